@@ -1,0 +1,47 @@
+#pragma once
+// The interface between the console and whatever shows the screen and reads the keys: an ncurses
+// terminal, a plain transcript for pipes, or a scripted one in tests.
+
+#include <chrono>
+
+#include "console/screen.h"
+
+namespace vantorel {
+
+struct Key {
+  enum class Kind { character, backspace, left, escape, enter, other };
+  Kind kind = Kind::other;
+  char character = 0;  // for Kind::character: a printable character, 32 to 126
+
+  static Key Character(char c) { return {Kind::character, c}; }
+  static Key Of(Kind kind) { return {kind, 0}; }
+  bool operator==(const Key&) const = default;
+};
+
+// Ways out that are not failures. A terminal throws them from WaitKey and CheckInterrupts.
+struct OperatorBreak {};       // Ctrl+C: the run ends at once, without a report, saving nothing
+struct InputEnded {};          // the input ended while a key was awaited: ends as a break
+struct TerminationSignal {     // SIGTERM, SIGHUP or SIGQUIT: ends as a break, then re-raised
+  int signal;
+};
+
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+
+  // Makes the terminal show `screen` as it is now, cursor included.
+  virtual void Show(const Screen& screen) = 0;
+  // The next key; keys typed earlier, even before the first read, are kept for it. Never a
+  // resize or "no key". May throw OperatorBreak, InputEnded or TerminationSignal.
+  virtual Key WaitKey() = 0;
+  // Throws OperatorBreak or TerminationSignal when one is pending; other keys typed meanwhile
+  // stay for the next WaitKey. Called before every screen output.
+  virtual void CheckInterrupts() = 0;
+  // Waits for `duration`, reading nothing and writing nothing; typed keys stay queued.
+  virtual void Pause(std::chrono::milliseconds duration) = 0;
+  // Called once as the run ends: gives the terminal back as it was found. With
+  // `showLastScreen`, the rows of `last` are left readable for the user afterwards.
+  virtual void Finish(const Screen& last, bool showLastScreen) = 0;
+};
+
+}  // namespace vantorel

@@ -1,0 +1,31 @@
+#pragma once
+// What one run shares: the configuration record, the console, the file system, the date, and the
+// dialogue variables. Every routine of the dialogue takes it by reference.
+
+#include <functional>
+#include <string>
+
+#include "config/file_system.h"
+#include "config/system_config.h"
+#include "console/console.h"
+
+namespace vantorel {
+
+struct Date {
+  int month = 1;  // 1 to 12
+  int day = 1;    // 1 to 31
+  int year = 1970;
+};
+
+struct Dialogue {
+  Console& console;
+  FileSystem& files;
+  std::function<Date()> today;  // read once per save
+
+  SystemConfig config;
+  std::string answer;       // the item of the last change prompt
+  bool changed = false;     // true when `answer` is not empty
+  Real categoryChoice = 0;  // the category menu's answer as typed; 0 in review-all mode
+};
+
+}  // namespace vantorel

@@ -1,0 +1,26 @@
+#pragma once
+// The spine of a run: the title screen, loading, the dialogue, and the ways a run ends.
+
+#include <chrono>
+
+#include "control/dialogue.h"
+
+namespace vantorel {
+
+enum class ExitStatus : int { saved = 0, failureReported = 1, usage = 2, operatorBreak = 130 };
+
+// How long the title screen stands before the file is read.
+inline constexpr std::chrono::milliseconds titlePause{300};
+
+void ShowTitleScreen(Console& console);
+
+// Clears the screen and runs the mode menu, then the categories in review-all mode or the
+// category menu; returns when the save has ended the run.
+void RunDialogue(Dialogue& dialogue);
+
+// A whole run from the title screen to its end: saved, or a failure reported. Every failure is
+// handed to HandleFailure here. OperatorBreak, InputEnded and TerminationSignal pass through to
+// the caller, which ends the run without a report.
+ExitStatus RunProgram(Dialogue& dialogue);
+
+}  // namespace vantorel
