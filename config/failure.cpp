@@ -1,1 +1,29 @@
-// (to be written)
+#include "config/failure.h"
+
+#include <cerrno>
+
+namespace vantorel {
+
+FailureCode FailureCodeFromErrno(int error) {
+  switch (error) {
+    case ENOENT:
+      return FailureCode::fileNotFound;
+    case EACCES:
+    case EPERM:
+      return FailureCode::pathFileAccessError;
+    case EMFILE:
+    case ENFILE:
+      return FailureCode::tooManyFiles;
+    case EROFS:
+      return FailureCode::diskWriteProtected;
+    case ENOSPC:
+    case EDQUOT:
+      return FailureCode::diskFull;
+    case EIO:
+      return FailureCode::deviceIoError;
+    default:
+      return FailureCode::fileError;
+  }
+}
+
+}  // namespace vantorel

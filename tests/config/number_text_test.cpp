@@ -1,0 +1,223 @@
+#include "config/number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+
+#include "config/failure.h"
+
+namespace vantorel {
+namespace {
+
+struct TextCase {
+  Real value;
+  const char* text;
+};
+
+TEST(NumberTextTest, WritesTheFileForm) {
+  const TextCase cases[] = {
+      {0.0f, "0"},
+      {-0.0f, "0"},
+      {12.0f, "12"},
+      {-3.0f, "-3"},
+      {1234567.0f, "1234567"},
+      {123456789.0f, "123456792"},
+      {0.5f, ".5"},
+      {-0.75f, "-.75"},
+      {2.5f, "2.5"},
+      {0.1f, ".1000000014901161"},
+      {3.2f, "3.200000047683716"},
+      {0.0625f, "6.25E-002"},
+      {0.05f, "5.000000074505806E-002"},
+      {0.000012f, "1.200000042445026E-005"},
+      {1e20f, "1.000000020040877E+020"},
+      // The edges of fixed notation: 0.1 and 1E16 (both rounded to the nearest Real).
+      {0.099999994f, "9.999999403953552E-002"},
+      {1e15f, "999999986991104"},
+      {1e16f, "1.000000027256422E+016"},
+      {9999999198822400.0f, "9999999198822400"},
+      {-1e16f, "-1.000000027256422E+016"},
+      // The largest and the smallest Reals.
+      {std::numeric_limits<Real>::max(), "3.402823466385289E+038"},
+      {std::numeric_limits<Real>::min(), "1.175494350822288E-038"},
+      {std::numeric_limits<Real>::denorm_min(), "1.401298464324817E-045"},
+      // A half in the 17th digit goes to the even digit: 2^-24 = 5.9604644775390625E-8.
+      {0x1p-24f, "5.960464477539062E-008"},
+      {0x3p-24f, "1.788139343261719E-007"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NumberText(c.value), c.text) << "value " << c.value;
+  }
+}
+
+struct ParseCase {
+  const char* text;
+  double value;
+};
+
+TEST(ParseNumberTest, ReadsTheNumberSyntax) {
+  const ParseCase cases[] = {
+      {"12", 12},
+      {"12abc", 12},
+      {"12.5 dB", 12.5},
+      {"-3", -3},
+      {"+4", 4},
+      {".5", 0.5},
+      {"5.", 5},
+      {"-.75", -0.75},
+      {"1E3", 1000},
+      {"1e3", 1000},
+      {"1D3", 1000},
+      {"1d3", 1000},
+      {"1E+3", 1000},
+      {"25E-1", 2.5},
+      {"1.5E-002", 0.015},
+      {"1,2", 1},
+      {"", 0},
+      {"-", 0},
+      {"+", 0},
+      {".", 0},
+      {"-.", 0},
+      {"abc", 0},
+      {" 12", 0},  // the field reader and the typed-answer reading drop blanks first
+      {"E5", 0},
+      {"1E", 0},
+      {"12E", 0},
+      {"12.5dB", 0},
+      {"1E+", 0},
+      {"1E-x", 0},
+      // 18 mantissa digits are read, 19 are not; leading and trailing zeros count.
+      {"123456789012345678", 123456789012345678.0},
+      {"1234567890123456789", 0},
+      {"0000000000000000001", 0},
+      {"1.000000000000000000", 0},
+      {"00000000000000000.1", 0.1},
+      // The exponent limits.
+      {"1E306", 1e306},
+      {"1E307", 0},
+      {"10E306", 1e307},
+      {"1.5E307", 1.5e307},
+      {"1.5E308", 0},
+      {"1E-306", 1e-306},
+      {"1E-307", 0},
+      {"10E-307", 0},
+      {".1E-305", 1e-306},
+      {"1E324", 0},
+      {"1E325", 0},
+      {"1E-325", 0},
+      {"1E00000000000000000003", 1000},
+      {"0E-324", 0},
+      // The & forms.
+      {"&H1F", 31},
+      {"&h1f", 31},
+      {"&HFFFF", -1},
+      {"&H8000", -32768},
+      {"&H7FFF", 32767},
+      {"&H10000", 0},
+      {"&HG", 0},
+      {"&H", 0},
+      {"&B101", 5},
+      {"&B102", 2},
+      {"&B1111111111111111", -1},
+      {"&B11111111111111111", 0},
+      {"&O17", 15},
+      {"&Q17", 15},
+      {"&17", 15},
+      {"&177777", -1},
+      {"&200000", 0},
+      {"&8", 0},
+      {"&", 0},
+      {"&Z7", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseNumber(c.text), c.value) << "text \"" << c.text << '"';
+  }
+}
+
+TEST(ParseNumberTest, ZeroHasNoSign) {
+  EXPECT_FALSE(std::signbit(ParseNumber("-0")));
+  EXPECT_FALSE(std::signbit(ParseNumber("-0.000E5")));
+  EXPECT_FALSE(std::signbit(ParseNumber("-abc")));
+}
+
+TEST(ParseNumberTest, BeyondTheDoubleRangeIsInfinite) {
+  EXPECT_EQ(ParseNumber("999999999999999999E306"), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(ParseNumber("-999999999999999999E306"), -std::numeric_limits<double>::infinity());
+}
+
+TEST(StoreRealTest, RoundsToTheNearestReal) {
+  EXPECT_EQ(StoreReal(0.1, 1), 0.1f);
+  EXPECT_EQ(StoreReal(-2.5, 1), -2.5f);
+  EXPECT_EQ(StoreReal(1e-50, 1), 0.0f);
+  EXPECT_FALSE(std::signbit(StoreReal(-1e-50, 1)));
+  EXPECT_EQ(StoreReal(0x1p-149, 1), std::numeric_limits<Real>::denorm_min());
+  EXPECT_EQ(StoreReal(0x1.fffffep127, 1), std::numeric_limits<Real>::max());
+  // Just below the halfway point to 2^128 still rounds down to the largest Real.
+  EXPECT_EQ(StoreReal(std::nextafter(0x1.ffffffp127, 0.0), 1), std::numeric_limits<Real>::max());
+  EXPECT_EQ(StoreReal(-std::nextafter(0x1.ffffffp127, 0.0), 1), -std::numeric_limits<Real>::max());
+}
+
+TEST(StoreRealTest, TooLargeForARealIsOverflow) {
+  const double tooLarge[] = {0x1.ffffffp127,
+                             -0x1.ffffffp127,
+                             1e39,
+                             -1e39,
+                             1e300,
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()};
+  for (double value : tooLarge) {
+    try {
+      StoreReal(value, 1234);
+      ADD_FAILURE() << "no failure for " << value;
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure, (Failure{FailureCode::overflow, 1234})) << value;
+    }
+  }
+}
+
+// Text and reading agree: every Real comes back bit for bit (a negative zero as zero).
+TEST(NumberTextTest, EveryRealReadsBack) {
+  const auto roundTrip = [](Real value) { return StoreReal(ParseNumber(NumberText(value)), 0); };
+  std::mt19937 random(20261220);
+  std::uniform_int_distribution<std::uint32_t> bits;
+  std::vector<std::uint32_t> patterns = {0x00000001, 0x00000002, 0x007FFFFF, 0x00800000,
+                                         0x7F7FFFFF, 0x7F7FFFFE, 0x3DCCCCCD, 0x3F800000};
+  for (std::uint32_t i = 0; i < 300000; ++i) patterns.push_back(bits(random));
+  for (std::uint32_t i = 1; i < 5000; ++i) {
+    patterns.push_back(i);               // subnormals
+    patterns.push_back(0x7F7FFFFF - i);  // the largest values
+  }
+  for (std::uint32_t pattern : patterns) {
+    for (std::uint32_t sign : {0u, 0x80000000u}) {
+      const Real value = std::bit_cast<Real>(pattern | sign);
+      if (!std::isfinite(value)) continue;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(roundTrip(value)), pattern | sign)
+          << NumberText(value);
+    }
+  }
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(roundTrip(-0.0f)), 0u);
+}
+
+TEST(FailureCodeTest, FromErrno) {
+  const std::pair<int, FailureCode> cases[] = {
+      {ENOENT, FailureCode::fileNotFound},
+      {EACCES, FailureCode::pathFileAccessError},
+      {EPERM, FailureCode::pathFileAccessError},
+      {EMFILE, FailureCode::tooManyFiles},
+      {ENFILE, FailureCode::tooManyFiles},
+      {EROFS, FailureCode::diskWriteProtected},
+      {ENOSPC, FailureCode::diskFull},
+      {EDQUOT, FailureCode::diskFull},
+      {EIO, FailureCode::deviceIoError},
+      {EINVAL, FailureCode::fileError},
+      {0, FailureCode::fileError},
+  };
+  for (const auto& [error, code] : cases) EXPECT_EQ(FailureCodeFromErrno(error), code) << error;
+}
+
+}  // namespace
+}  // namespace vantorel
