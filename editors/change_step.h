@@ -1,0 +1,76 @@
+#pragma once
+// The one change step that every editor row goes through: show the row's line, run the change
+// prompt, store a changed answer into the row's field, then write the row's blank lines. An
+// editor is a table of rows and the walks over its lists.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "config/config_file.h"
+#include "control/dialogue.h"
+
+namespace vantorel {
+
+enum class Composition {
+  valueLine,   // FieldLine(label, value)
+  numberLine,  // the label, the value in free number format, the suffix
+  entryLine,   // the label, the entry's number in free number format, the suffix, the entry's text
+  textLine,    // the label, the text
+};
+
+// One row of an editor over the fields of a Record. A value or number line changes `number`;
+// an entry or text line changes `text`.
+template <typename Record>
+struct Row {
+  std::string_view label;  // carries its own blanks
+  Composition composition;
+  Real Record::*number = nullptr;
+  std::string Record::*text = nullptr;
+  std::string_view suffix = {};
+  int blankLines = 0;
+  int location = 0;          // reported when the store overflows
+  std::size_t capacity = 0;  // for a list's count: the capacity of the list
+};
+
+// Shows a row's line from the field's current contents. `number` is the value of a value or
+// number line, or the entry's number of an entry line.
+void ShowLine(Console& console, Composition composition, std::string_view label,
+              std::string_view suffix, Real number, std::string_view text);
+
+// Runs the change prompt and leaves answer and changed in the dialogue; gives changed.
+bool PromptForChange(Dialogue& dialogue);
+
+// A changed answer as a number field takes it: NumberReading rounded to a Real, where a
+// magnitude beyond the largest Real throws Failure{overflow, location}. A count whose whole part
+// exceeds its list's capacity is stored as the capacity. A text field takes MendedText of the
+// answer, so that what the screen shows is what the file saves and reads back.
+Real NumberAnswer(std::string_view answer, int location, std::size_t capacity);
+
+void BlankLines(Console& console, int count);
+
+template <typename Record>
+void ChangeStep(Dialogue& dialogue, const Row<Record>& row, Record& record,
+                std::size_t entryNumber = 0) {
+  if (row.number != nullptr) {
+    Real& field = record.*row.number;
+    ShowLine(dialogue.console, row.composition, row.label, row.suffix, field, {});
+    if (PromptForChange(dialogue))
+      field = NumberAnswer(dialogue.answer, row.location, row.capacity);
+  } else {
+    std::string& field = record.*row.text;
+    ShowLine(dialogue.console, row.composition, row.label, row.suffix,
+             static_cast<Real>(entryNumber), field);
+    if (PromptForChange(dialogue)) field = MendedText(dialogue.answer);
+  }
+  BlankLines(dialogue.console, row.blankLines);
+}
+
+// Every row of `rows` in turn, over one record (`entryNumber` for an entry's rows).
+template <typename Record, std::size_t size>
+void ChangeSteps(Dialogue& dialogue, const Row<Record> (&rows)[size], Record& record,
+                 std::size_t entryNumber = 0) {
+  for (const Row<Record>& row : rows) ChangeStep(dialogue, row, record, entryNumber);
+}
+
+}  // namespace vantorel
