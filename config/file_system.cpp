@@ -1,1 +1,151 @@
-// (to be written)
+#include "config/file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace vantorel {
+
+namespace {
+
+[[noreturn]] void ThrowErrno() {
+  throw FileError{errno};
+}
+
+// An open descriptor that is closed when its owner goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  int get() const { return fd_; }
+
+  // Closes now; the descriptor is gone whatever close reports (Linux frees it even on EINTR).
+  void Close() {
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) ThrowErrno();
+  }
+
+ private:
+  int fd_;
+};
+
+int Open(const std::string& path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) ThrowErrno();
+  return fd;
+}
+
+class PosixInputFile final : public InputFile {
+ public:
+  explicit PosixInputFile(int fd) : fd_(fd) {}
+
+  std::size_t Read(char* buffer, std::size_t size) override {
+    for (;;) {
+      ssize_t n = ::read(fd_.get(), buffer, size);
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) ThrowErrno();
+    }
+  }
+
+ private:
+  Descriptor fd_;
+};
+
+class PosixOutputFile final : public OutputFile {
+ public:
+  explicit PosixOutputFile(int fd) : fd_(fd) {}
+
+  void Write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        ThrowErrno();
+      }
+      if (n == 0) throw FileError{ENOSPC};
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+  void Sync() override {
+    if (::fsync(fd_.get()) != 0) ThrowErrno();
+  }
+
+  void Close() override { fd_.Close(); }
+
+ private:
+  Descriptor fd_;
+};
+
+std::optional<struct stat> Status(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) == 0) return status;
+  if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+  ThrowErrno();
+}
+
+}  // namespace
+
+std::string PosixFileSystem::Path(const std::string& name) const {
+  return directory_ + "/" + name;
+}
+
+std::unique_ptr<InputFile> PosixFileSystem::OpenForReading(const std::string& name) {
+  return std::make_unique<PosixInputFile>(Open(Path(name), O_RDONLY));
+}
+
+bool PosixFileSystem::Exists(const std::string& name) {
+  return Status(Path(name)).has_value();
+}
+
+std::optional<unsigned> PosixFileSystem::PermissionBits(const std::string& name) {
+  struct stat status {};
+  if (::stat(Path(name).c_str(), &status) == 0) return status.st_mode & 07777;
+  if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+  ThrowErrno();
+}
+
+void PosixFileSystem::Link(const std::string& existing, const std::string& newName) {
+  if (::link(Path(existing).c_str(), Path(newName).c_str()) != 0) ThrowErrno();
+}
+
+std::unique_ptr<OutputFile> PosixFileSystem::CreateExclusive(const std::string& name,
+                                                             unsigned permissionBits) {
+  std::string path = Path(name);
+  int fd = Open(path, O_WRONLY | O_CREAT | O_EXCL, 0600);
+  // The creation mode passes through the umask; fchmod gives the exact bits asked for.
+  if (::fchmod(fd, static_cast<mode_t>(permissionBits & 07777)) != 0) {
+    int error = errno;
+    ::close(fd);
+    ::unlink(path.c_str());
+    throw FileError{error};
+  }
+  return std::make_unique<PosixOutputFile>(fd);
+}
+
+void PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+  if (::rename(Path(from).c_str(), Path(to).c_str()) != 0) ThrowErrno();
+}
+
+void PosixFileSystem::Remove(const std::string& name) {
+  if (::unlink(Path(name).c_str()) != 0) ThrowErrno();
+}
+
+void PosixFileSystem::SyncDirectory() {
+  Descriptor directory(Open(directory_, O_RDONLY | O_DIRECTORY));
+  if (::fsync(directory.get()) != 0) ThrowErrno();
+  directory.Close();
+}
+
+}  // namespace vantorel

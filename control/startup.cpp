@@ -1,1 +1,55 @@
-// (to be written)
+#include "control/startup.h"
+
+#include "config/config_file.h"
+#include "config/failure.h"
+#include "control/handle_failure.h"
+#include "control/menus.h"
+#include "editors/editors.h"
+
+namespace vantorel {
+
+void ShowTitleScreen(Console& console) {
+  console.ClearScreen();
+  int row = 4;
+  for (const char* line :
+       {"Vantorel System Configuration Utility", "This Utility requires a QKT.CNF file",
+        "If it is not available you have the option", "of Creating it or ending the utility."}) {
+    console.SetCursor(row++, 20);
+    console.PrintText(line);
+    console.EndLine();
+  }
+  console.EndLine();
+}
+
+void RunDialogue(Dialogue& dialogue) {
+  dialogue.console.ClearScreen();
+  if (ModeMenu(dialogue) == Mode::reviewAll) {
+    EditGlobalDefaults(dialogue);  // goes on through every category into the save
+  } else {
+    CategoryMenu(dialogue);
+  }
+}
+
+ExitStatus RunProgram(Dialogue& dialogue) {
+  try {
+    ShowTitleScreen(dialogue.console);
+    dialogue.console.Pause(titlePause);
+    dialogue.config = LoadConfig(dialogue.files);
+  } catch (const Failure& failure) {
+    if (HandleFailure(dialogue, failure) == FailureOutcome::reported) {
+      return ExitStatus::failureReported;
+    }
+  }
+  for (;;) {
+    try {
+      RunDialogue(dialogue);
+      return ExitStatus::saved;
+    } catch (const Failure& failure) {
+      if (HandleFailure(dialogue, failure) == FailureOutcome::reported) {
+        return ExitStatus::failureReported;
+      }
+    }
+  }
+}
+
+}  // namespace vantorel
