@@ -31,7 +31,7 @@ int Run() {
   auto terminal = vantorel::OpenTerminal();
   vantorel::Console console(*terminal);
   vantorel::PosixFileSystem files;
-  vantorel::Dialogue dialogue{console, files, Today};
+  vantorel::Dialogue dialogue{console, files, Today, {}, {}, false, 0};
   ExitStatus status = ExitStatus::operatorBreak;
   try {
     status = vantorel::RunProgram(dialogue);

@@ -1,0 +1,122 @@
+// The real file system under the interface: exclusive creation with exact permission bits,
+// links that never replace, renames that do, and errors that carry the system's error number.
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "config/file_system.h"
+#include "tests/support/temp_directory.h"
+
+namespace vantorel {
+namespace {
+
+using testing::TempDirectory;
+
+class PosixFileSystemTest : public ::testing::Test {
+ protected:
+  std::string ReadAll(const std::string& name) {
+    auto in = files.OpenForReading(name);
+    std::string bytes;
+    char buffer[7];  // small, so that reading takes several calls
+    while (std::size_t n = in->Read(buffer, sizeof buffer)) bytes.append(buffer, n);
+    return bytes;
+  }
+
+  int ErrorOf(auto operation) {
+    try {
+      operation();
+    } catch (const FileError& error) {
+      return error.error;
+    }
+    return 0;
+  }
+
+  TempDirectory directory;
+  PosixFileSystem files{directory.path()};
+};
+
+TEST_F(PosixFileSystemTest, ReadsAFileInTheDirectoryAndNotInTheCurrentOne) {
+  directory.Write("QKT.CNF", std::string("\"A\"\r\n1\r\n\x1a tail", 14));
+  EXPECT_EQ(ReadAll("QKT.CNF"), std::string("\"A\"\r\n1\r\n\x1a tail", 14));
+  EXPECT_TRUE(files.Exists("QKT.CNF"));
+  EXPECT_FALSE(files.Exists("QKTCNF.BAK"));
+}
+
+TEST_F(PosixFileSystemTest, AMissingFileFailsWithItsErrorNumber) {
+  EXPECT_EQ(ErrorOf([&] { files.OpenForReading("QKT.CNF"); }), ENOENT);
+  EXPECT_EQ(files.PermissionBits("QKT.CNF"), std::nullopt);
+  EXPECT_EQ(ErrorOf([&] { files.Remove("QKT.CNF"); }), ENOENT);
+  EXPECT_EQ(ErrorOf([&] { files.Rename("QKT.CNF", "X"); }), ENOENT);
+  PosixFileSystem gone(directory.PathOf("no-such-directory"));
+  EXPECT_EQ(ErrorOf([&] { gone.SyncDirectory(); }), ENOENT);
+}
+
+TEST_F(PosixFileSystemTest, CreatesExclusivelyWithTheExactPermissionBits) {
+  mode_t old = ::umask(077);  // the bits asked for are kept whatever the umask says
+  for (unsigned bits : {0644u, 0600u, 0664u, 0755u, 0400u}) {
+    std::string name = "file" + std::to_string(bits);
+    auto out = files.CreateExclusive(name, bits);
+    out->Write("abc");
+    out->Sync();
+    out->Close();
+    EXPECT_EQ(directory.PermissionBits(name), bits);
+    EXPECT_EQ(files.PermissionBits(name), bits);
+  }
+  ::umask(old);
+}
+
+TEST_F(PosixFileSystemTest, CreatingOverAnExistingFileFailsAndLeavesIt) {
+  directory.Write("QKT.CNF", "old");
+  EXPECT_EQ(ErrorOf([&] { files.CreateExclusive("QKT.CNF", 0644); }), EEXIST);
+  EXPECT_EQ(directory.Read("QKT.CNF"), "old");
+}
+
+TEST_F(PosixFileSystemTest, WritesEverythingHandedToIt) {
+  std::string big(1 << 20, 'x');
+  for (std::size_t i = 0; i < big.size(); i += 4093) big[i] = static_cast<char>('a' + i % 26);
+  auto out = files.CreateExclusive("big", 0644);
+  out->Write(big);
+  out->Write("");
+  out->Write("end");
+  out->Close();
+  EXPECT_EQ(directory.Read("big"), big + "end");
+}
+
+TEST_F(PosixFileSystemTest, ALinkNeverReplacesAnExistingName) {
+  directory.Write("QKT.CNF", "new");
+  directory.Write("QKTCNF.BAK", "first");
+  EXPECT_EQ(ErrorOf([&] { files.Link("QKT.CNF", "QKTCNF.BAK"); }), EEXIST);
+  EXPECT_EQ(directory.Read("QKTCNF.BAK"), "first");
+
+  files.Remove("QKTCNF.BAK");
+  files.Link("QKT.CNF", "QKTCNF.BAK");
+  EXPECT_EQ(directory.Read("QKTCNF.BAK"), "new");
+  EXPECT_EQ(directory.Read("QKT.CNF"), "new");
+}
+
+TEST_F(PosixFileSystemTest, ARenameReplacesTheTargetInOneStep) {
+  directory.Write("QKT.CNF", "old");
+  directory.Write(".tmp", "new");
+  files.Rename(".tmp", "QKT.CNF");
+  files.SyncDirectory();
+  EXPECT_EQ(directory.Read("QKT.CNF"), "new");
+  EXPECT_EQ(directory.Names(), std::vector<std::string>{"QKT.CNF"});
+}
+
+TEST_F(PosixFileSystemTest, AFileThatCannotBeCreatedFailsWithItsErrorNumber) {
+  PosixFileSystem nowhere(directory.PathOf("no-such-directory"));
+  EXPECT_EQ(ErrorOf([&] { nowhere.CreateExclusive("QKT.CNF", 0644); }), ENOENT);
+}
+
+TEST(PosixFileSystemDefault, NamesAreRelativeToTheWorkingDirectory) {
+  PosixFileSystem files;
+  EXPECT_FALSE(files.Exists("no such file, surely"));
+  EXPECT_NO_THROW(files.SyncDirectory());
+}
+
+}  // namespace
+}  // namespace vantorel

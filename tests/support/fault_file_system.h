@@ -1,0 +1,71 @@
+#pragma once
+// A file system that passes every operation on to another one, keeps a log of them, and makes
+// chosen calls fail with a chosen error number.
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/file_system.h"
+
+namespace vantorel::testing {
+
+enum class FileOperation {
+  openForReading,
+  exists,
+  permissionBits,
+  link,
+  createExclusive,
+  write,
+  sync,
+  close,
+  rename,
+  remove,
+  syncDirectory,
+};
+
+const char* OperationName(FileOperation operation);
+
+class FaultFileSystem final : public FileSystem {
+ public:
+  explicit FaultFileSystem(FileSystem& inner) : inner_(inner) {}
+
+  // Call number `occurrence` (from 1; 0 for every call) of `operation` fails with `error`. A
+  // failing write first passes on its first `bytesBefore` bytes, as a full disk does.
+  void FailAt(FileOperation operation, int occurrence, int error, std::size_t bytesBefore = 0);
+
+  int Count(FileOperation operation) const;
+  // One entry per call that reached this file system: the operation's name and its file names.
+  std::vector<std::string> log;
+  // The bytes of every write call, in order, failing ones included.
+  std::vector<std::string> writes;
+
+  std::unique_ptr<InputFile> OpenForReading(const std::string& name) override;
+  bool Exists(const std::string& name) override;
+  std::optional<unsigned> PermissionBits(const std::string& name) override;
+  void Link(const std::string& existing, const std::string& newName) override;
+  std::unique_ptr<OutputFile> CreateExclusive(const std::string& name,
+                                              unsigned permissionBits) override;
+  void Rename(const std::string& from, const std::string& to) override;
+  void Remove(const std::string& name) override;
+  void SyncDirectory() override;
+
+  struct Fault {
+    int occurrence;
+    int error;
+    std::size_t bytesBefore;
+  };
+  // Counts and logs one call; gives the fault set for it, or nullptr when it goes ahead.
+  const Fault* Enter(FileOperation operation, const std::string& detail);
+  // The same, throwing FileError when a fault is set.
+  void Check(FileOperation operation, const std::string& detail);
+
+ private:
+  FileSystem& inner_;
+  std::map<FileOperation, int> counts_;
+  std::multimap<FileOperation, Fault> faults_;
+};
+
+}  // namespace vantorel::testing

@@ -1,0 +1,31 @@
+#pragma once
+// A fresh directory for one test, removed with everything in it when the test ends.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantorel::testing {
+
+class TempDirectory {
+ public:
+  TempDirectory();
+  ~TempDirectory();
+  TempDirectory(const TempDirectory&) = delete;
+  TempDirectory& operator=(const TempDirectory&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string PathOf(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+  void Write(std::string_view name, std::string_view bytes) const;
+  std::string Read(std::string_view name) const;
+  bool Exists(std::string_view name) const;
+  unsigned PermissionBits(std::string_view name) const;
+  // The names in the directory, sorted.
+  std::vector<std::string> Names() const;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace vantorel::testing
