@@ -1,0 +1,115 @@
+#include "console/terminal_signals.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "console/terminal.h"
+
+namespace vantorel {
+
+namespace {
+
+constexpr int watchedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int fatalSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
+
+volatile sig_atomic_t pendingSignal = 0;
+
+void RecordSignal(int signo) {
+  pendingSignal = signo;
+}
+
+// What the fatal-signal handler needs, written once before the handler is installed and only
+// read by it; a handler can reach nothing else.
+struct CrashState {
+  int ttyFd = -1;
+  int outputFd = -1;
+  termios saved{};
+  char bytes[256] = {};
+  std::size_t length = 0;
+};
+CrashState crashState;
+
+void RestoreAndDie(int signo) {
+  tcsetattr(crashState.ttyFd, TCSANOW, &crashState.saved);
+  ssize_t ignored = write(crashState.outputFd, crashState.bytes, crashState.length);
+  (void)ignored;
+  raise(signo);  // SA_RESETHAND: the default action follows as the handler returns
+}
+
+sigset_t WatchedSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signo : watchedSignals) sigaddset(&set, signo);
+  return set;
+}
+
+}  // namespace
+
+SignalWatch::SignalWatch() {
+  pendingSignal = 0;
+  struct sigaction action {};
+  action.sa_handler = RecordSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked read returns with EINTR
+  for (int i = 0; i < 4; ++i) sigaction(watchedSignals[i], &action, &previous_[i]);
+}
+
+SignalWatch::~SignalWatch() {
+  for (int i = 0; i < 4; ++i) sigaction(watchedSignals[i], &previous_[i], nullptr);
+}
+
+void SignalWatch::ThrowIfPending() const {
+  int signo = pendingSignal;
+  if (signo == SIGINT) throw OperatorBreak{};
+  if (signo != 0) throw TerminationSignal{signo};
+}
+
+bool SignalWatch::WaitReadable(int fd, std::chrono::milliseconds limit) const {
+  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit);
+  timespec span{static_cast<time_t>(seconds.count()),
+                static_cast<long>(std::chrono::nanoseconds(limit - seconds).count())};
+  return Wait(fd, &span);
+}
+
+bool SignalWatch::WaitReadable(int fd) const {
+  return Wait(fd, nullptr);
+}
+
+// The signals stay blocked from the look at the flag until ppoll unblocks them atomically, so
+// one that arrives in between still wakes the wait.
+bool SignalWatch::Wait(int fd, const timespec* limit) const {
+  sigset_t watched = WatchedSet();
+  sigset_t original;
+  sigprocmask(SIG_BLOCK, &watched, &original);
+  bool readable = false;
+  if (pendingSignal == 0) {
+    pollfd entry{fd, POLLIN, 0};
+    int ready = ppoll(&entry, 1, limit, &original);
+    readable = ready > 0 && (entry.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+  }
+  sigprocmask(SIG_SETMASK, &original, nullptr);
+  return readable;
+}
+
+CrashRestore::CrashRestore(int ttyFd, const termios& saved, int outputFd,
+                           const std::string& resetBytes) {
+  crashState.ttyFd = ttyFd;
+  crashState.outputFd = outputFd;
+  crashState.saved = saved;
+  crashState.length = std::min(resetBytes.size(), sizeof crashState.bytes);
+  std::memcpy(crashState.bytes, resetBytes.data(), crashState.length);
+  struct sigaction action {};
+  action.sa_handler = RestoreAndDie;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  for (int i = 0; i < 5; ++i) sigaction(fatalSignals[i], &action, &previous_[i]);
+}
+
+CrashRestore::~CrashRestore() {
+  for (int i = 0; i < 5; ++i) sigaction(fatalSignals[i], &previous_[i], nullptr);
+}
+
+}  // namespace vantorel
