@@ -1,0 +1,126 @@
+#pragma once
+// A dialogue over a scripted terminal and a temporary directory, for driving the editors
+// directly, and the transcript of everything a run wrote, lines that scrolled away included.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/file_system.h"
+#include "console/console.h"
+#include "control/dialogue.h"
+#include "tests/support/scripted_terminal.h"
+
+namespace vantorel::testing {
+
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vantorel-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::filesystem::filesystem_error("mkdtemp", {});
+    path_ = pattern;
+  }
+  ~TemporaryDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A scripted terminal that also keeps the screen as it stands before every output operation,
+// so that no line is missed however fast the screen scrolls.
+class RecordingTerminal : public ScriptedTerminal {
+ public:
+  using ScriptedTerminal::ScriptedTerminal;
+
+  void CheckInterrupts() override {
+    ScriptedTerminal::CheckInterrupts();
+    if (console != nullptr) seen.push_back(console->screen());
+  }
+
+  const Console* console = nullptr;
+  std::vector<Screen> seen;
+};
+
+// The lines written while the screen had been cleared `clears` times, in order, up to the last
+// line written (the empty row the cursor rests on at column 1 is not part of it). Rows lose
+// their trailing blanks, as in Screen::Rows().
+inline std::vector<std::string> Transcript(const std::vector<Screen>& screens, const Screen& last,
+                                           std::uint64_t clears = 0) {
+  std::map<std::uint64_t, std::string> lines;
+  const Screen* latest = nullptr;
+  auto take = [&](const Screen& screen) {
+    if (screen.ClearCount() != clears) return;
+    const std::vector<std::string> rows = screen.Rows();
+    for (int row = 1; row <= scrollingRows; ++row)
+      lines[screen.ScrollCount() + row] = rows[row - 1];
+    latest = &screen;
+  };
+  for (const Screen& screen : screens) take(screen);
+  take(last);
+  std::vector<std::string> transcript;
+  if (latest == nullptr) return transcript;
+  const std::uint64_t end =
+      latest->ScrollCount() + latest->CursorRow() - (latest->CursorColumn() == 1 ? 1 : 0);
+  for (const auto& [number, text] : lines) {
+    if (number <= end) transcript.push_back(text);
+  }
+  return transcript;
+}
+
+inline std::string Blanks(std::size_t count) {
+  return std::string(count, ' ');
+}
+
+// A label filled with blanks to its width.
+inline std::string Padded(std::string_view text, std::size_t width) {
+  std::string padded(text);
+  padded.resize(width, ' ');
+  return padded;
+}
+
+// The prompt row with what was typed at it, as Screen::Rows() shows it.
+inline std::string PromptRow(std::string_view typed = "") {
+  std::string row = "Input change or <enter> to leave unchanged ? " + std::string(typed);
+  return row.substr(0, row.find_last_not_of(' ') + 1);
+}
+
+// A dialogue over a recording terminal with the keys `typed`, on the files of a fresh temporary
+// directory, saving with the date 03-07-1991.
+class EditorSession {
+ public:
+  explicit EditorSession(std::string_view typed = "") : terminal(typed) {
+    terminal.console = &console;
+  }
+
+  // Everything written since the start, up to the first clearing of the screen.
+  std::vector<std::string> Lines() const { return Transcript(terminal.seen, console.screen()); }
+
+  std::filesystem::path File(const std::string& name) const { return directory.path() / name; }
+
+  TemporaryDirectory directory;
+  RecordingTerminal terminal;
+  Console console{terminal};
+  PosixFileSystem files{directory.path().string()};
+  Dialogue dialogue{.console = console,
+                    .files = files,
+                    .today =
+                        [] {
+                          return Date{3, 7, 1991};
+                        },
+                    .config = {},
+                    .answer = {}};
+};
+
+}  // namespace vantorel::testing
