@@ -1,0 +1,341 @@
+// The save: the stamp, the backup that keeps the first old file, the new file, and a failure at
+// any step that leaves "QKT.CNF" exactly as it was.
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "config/config_file.h"
+#include "config/failure.h"
+#include "config/save_config.h"
+#include "tests/support/session.h"
+
+namespace vantorel {
+namespace {
+
+using testing::FileOperation;
+using testing::Session;
+using Names = std::vector<std::string>;
+
+constexpr const char* oldFile =
+    "\"OLD\"\r\n450\r\n1,2,3,4,5,6\r\n3.5\r\n0\r\n0\r\n0\r\n0\r\n"
+    "1,2,3,4\r\n5,6\r\n0\r\n0\r\n\"Conf. on 01-02-1990 for OLD\"\r\n";
+constexpr const char* confirmation = "  Configuration file saved to Disk. Old file named to *.bak";
+
+SystemConfig SampleConfig() {
+  SystemConfig config;
+  config.systemFile = "MAINLINE";
+  config.topEndFrequency = 450;
+  config.dcCount = 2;
+  config.dcs[1] = {8, 1.5f, .5f};
+  config.dcs[2] = {12, 1, .75f};
+  config.tapCount = 1;
+  config.taps[1] = {4, 1, 2, 3, 4};
+  config.ampModuleCount = 2;
+  config.ampModules[1] = {"AMP1", 7};
+  config.ampModules[2] = {"AMP2", 0};
+  config.stationCount = 1;
+  config.stations[1] = {"STATION"};
+  config.fwdEqCount = 1;
+  config.fwdEqs[1] = {"EQ", 1, 2};
+  config.bridgerCount = 2;
+  config.bridgers[1] = {"B1", 3, 4};
+  config.bridgers[2] = {"B2", 5, 6};
+  return config;
+}
+
+// The location that a failure while writing each line of SampleConfig's file carries.
+const std::vector<int> sampleLineLocations = {2130, 2140, 2150, 2160, 2170, 2190, 2190, 2220,
+                                              2240, 2270, 2290, 2300, 2290, 2300, 2330, 2350,
+                                              2380, 2390, 2400, 2420, 2450, 2470, 2470, 2590};
+
+SystemConfig Stamped(SystemConfig config) {
+  config.stampLine = StampLine(testing::sessionDate, config.systemFile);
+  return config;
+}
+
+bool Cleared(const Screen& screen) {
+  return screen == Screen() && screen.ClearCount() > 0;
+}
+
+class SaveConfigTest : public ::testing::Test {
+ protected:
+  SaveConfigTest() { session.dialogue.config = SampleConfig(); }
+
+  void WriteOldFile(unsigned bits = 0644) {
+    session.directory.Write(configFileName, oldFile);
+    ::chmod(session.directory.PathOf(configFileName).c_str(), bits);
+  }
+  std::string Read(const char* name) { return session.directory.Read(name); }
+  Names FilesLeft() { return session.directory.Names(); }
+
+  void ExpectConfirmed() {
+    ASSERT_FALSE(session.terminal.beforeOutput.empty());
+    const Screen& beforeClear = session.terminal.beforeOutput.back();
+    EXPECT_EQ(beforeClear.Rows()[0], confirmation);
+    EXPECT_EQ(beforeClear.CursorRow(), 2);
+    EXPECT_TRUE(Cleared(session.console.screen()));
+  }
+
+  Session session;
+};
+
+TEST(StampLineTest, DateWithLeadingZerosAndTheSystemFile) {
+  EXPECT_EQ(StampLine({3, 7, 1991}, "MAINLINE"), "Conf. on 03-07-1991 for MAINLINE");
+  EXPECT_EQ(StampLine({12, 31, 2026}, ""), "Conf. on 12-31-2026 for ");
+  EXPECT_EQ(StampLine({1, 1, 900}, "A, B "), "Conf. on 01-01-0900 for A, B ");
+}
+
+TEST_F(SaveConfigTest, FirstSaveKeepsTheOldFileAsTheBackup) {
+  WriteOldFile(0640);
+  SaveConfig(session.dialogue);
+
+  EXPECT_EQ(session.dialogue.config.stampLine, "Conf. on 03-07-1991 for MAINLINE");
+  EXPECT_EQ(Read(backupFileName), oldFile);
+  EXPECT_EQ(Read(configFileName), ConfigFileText(Stamped(SampleConfig())));
+  EXPECT_EQ(LoadConfig(session.disk), Stamped(SampleConfig()));
+  EXPECT_EQ(FilesLeft(), (Names{"QKT.CNF", "QKTCNF.BAK"}));
+  EXPECT_EQ(session.directory.PermissionBits(configFileName), 0640u);
+  ExpectConfirmed();
+  for (const std::string& entry : session.files.log) {  // the old file is never moved away
+    EXPECT_NE(entry.rfind("rename QKT.CNF", 0), 0u) << entry;
+    EXPECT_NE(entry.rfind("remove QKT.CNF", 0), 0u) << entry;
+  }
+}
+
+TEST_F(SaveConfigTest, AnExistingBackupIsNeverReplaced) {
+  WriteOldFile();
+  session.directory.Write(backupFileName, "the first old file");
+  SaveConfig(session.dialogue);
+  EXPECT_EQ(Read(backupFileName), "the first old file");
+  EXPECT_EQ(Read(configFileName), ConfigFileText(Stamped(SampleConfig())));
+  ExpectConfirmed();
+
+  session.dialogue.config.systemFile = "SECOND";  // a later save overwrites only QKT.CNF
+  SaveConfig(session.dialogue);
+  EXPECT_EQ(Read(backupFileName), "the first old file");
+  EXPECT_EQ(LoadConfig(session.disk).stampLine, "Conf. on 03-07-1991 for SECOND");
+  EXPECT_EQ(FilesLeft(), (Names{"QKT.CNF", "QKTCNF.BAK"}));
+}
+
+TEST_F(SaveConfigTest, WithNoOldFileCreatesItAndNoBackup) {
+  mode_t old = ::umask(077);
+  session.dialogue.config = SystemConfig{};
+  SaveConfig(session.dialogue);
+  ::umask(old);
+  std::string text = Read(configFileName);
+  EXPECT_EQ(text, ConfigFileText(Stamped(SystemConfig{})));
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13);
+  EXPECT_EQ(FilesLeft(), (Names{"QKT.CNF"}));
+  EXPECT_EQ(session.directory.PermissionBits(configFileName), 0644u);
+  ExpectConfirmed();
+}
+
+TEST_F(SaveConfigTest, KeepsThePermissionBitsOfTheOldFile) {
+  for (unsigned bits : {0600u, 0640u, 0664u, 0604u}) {
+    WriteOldFile(bits);
+    SaveConfig(session.dialogue);
+    EXPECT_EQ(session.directory.PermissionBits(configFileName), bits);
+  }
+}
+
+TEST_F(SaveConfigTest, WithoutLinksTheBackupIsAnExclusiveCopy) {
+  for (int error : {EPERM, EXDEV, ENOTSUP, EMLINK}) {
+    SCOPED_TRACE(error);
+    Session s;
+    s.dialogue.config = SampleConfig();
+    s.directory.Write(configFileName, oldFile);
+    ::chmod(s.directory.PathOf(configFileName).c_str(), 0600);
+    s.files.FailAt(FileOperation::link, 0, error);
+    SaveConfig(s.dialogue);
+    EXPECT_EQ(s.directory.Read(backupFileName), oldFile);
+    EXPECT_EQ(s.directory.PermissionBits(backupFileName), 0600u);
+    EXPECT_EQ(s.directory.Read(configFileName), ConfigFileText(Stamped(SampleConfig())));
+    EXPECT_EQ(s.directory.Names(), (Names{"QKT.CNF", "QKTCNF.BAK"}));
+  }
+}
+
+TEST_F(SaveConfigTest, TheCopyNeverReplacesAnExistingBackup) {
+  WriteOldFile();
+  session.directory.Write(backupFileName, "the first old file");
+  session.files.FailAt(FileOperation::link, 0, EXDEV);
+  SaveConfig(session.dialogue);
+  EXPECT_EQ(Read(backupFileName), "the first old file");
+  EXPECT_EQ(Read(configFileName), ConfigFileText(Stamped(SampleConfig())));
+}
+
+TEST_F(SaveConfigTest, ABackupThatCannotBeMadeIsNoReasonNotToSave) {
+  struct Case {
+    const char* what;
+    FileOperation operation;
+    int error;
+  };
+  for (Case c : {Case{"link fails", FileOperation::link, EIO},
+                 Case{"copy cut short", FileOperation::write, ENOSPC},
+                 Case{"copy not synced", FileOperation::sync, EIO},
+                 Case{"copy not closed", FileOperation::close, EIO},
+                 Case{"copy not created", FileOperation::createExclusive, EACCES}}) {
+    SCOPED_TRACE(c.what);
+    Session s;
+    s.dialogue.config = SampleConfig();
+    s.directory.Write(configFileName, oldFile);
+    if (c.operation != FileOperation::link) s.files.FailAt(FileOperation::link, 0, EXDEV);
+    s.files.FailAt(c.operation, 1, c.error, 5);
+    SaveConfig(s.dialogue);
+    EXPECT_EQ(s.directory.Read(configFileName), ConfigFileText(Stamped(SampleConfig())));
+    EXPECT_EQ(s.directory.Names(), (Names{"QKT.CNF"}));  // no partial backup
+  }
+}
+
+// A failure at each step after the backup: the old file stays byte for byte, nothing else is
+// left behind, and the report carries the step's code and location.
+TEST_F(SaveConfigTest, AFailureAtAnyStepLeavesTheOldFileAsItWas) {
+  struct Case {
+    const char* what;
+    FileOperation operation;
+    int error;
+    Failure expected;
+  };
+  const Case cases[] = {
+      {"stat refused",
+       FileOperation::permissionBits,
+       EACCES,
+       {FailureCode::pathFileAccessError, 2120}},
+      {"create refused",
+       FileOperation::createExclusive,
+       EACCES,
+       {FailureCode::pathFileAccessError, 2120}},
+      {"create read-only",
+       FileOperation::createExclusive,
+       EROFS,
+       {FailureCode::diskWriteProtected, 2120}},
+      {"create full", FileOperation::createExclusive, ENOSPC, {FailureCode::diskFull, 2120}},
+      {"sync", FileOperation::sync, EIO, {FailureCode::deviceIoError, 2590}},
+      {"close", FileOperation::close, EIO, {FailureCode::deviceIoError, 2590}},
+      {"close full", FileOperation::close, ENOSPC, {FailureCode::diskFull, 2590}},
+      {"rename", FileOperation::rename, EACCES, {FailureCode::pathFileAccessError, 2590}},
+      {"rename directory gone", FileOperation::rename, ENOENT, {FailureCode::fileNotFound, 2590}},
+  };
+  for (bool backupExists : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (backupExists ? ", backup exists" : ""));
+      Session s;
+      s.dialogue.config = SampleConfig();
+      s.directory.Write(configFileName, oldFile);
+      if (backupExists) s.directory.Write(backupFileName, "first");
+      s.files.FailAt(c.operation, 1, c.error);
+      try {
+        SaveConfig(s.dialogue);
+        ADD_FAILURE() << "the save did not fail";
+      } catch (const Failure& failure) {
+        EXPECT_EQ(failure, c.expected);
+      }
+      EXPECT_EQ(s.directory.Read(configFileName), oldFile);
+      EXPECT_EQ(s.directory.Read(backupFileName), backupExists ? "first" : oldFile);
+      EXPECT_EQ(s.directory.Names(), (Names{"QKT.CNF", "QKTCNF.BAK"}));
+      EXPECT_FALSE(s.ShowedRow(1, confirmation));
+      EXPECT_EQ(s.console.screen().ClearCount(), 0u);
+    }
+  }
+}
+
+TEST_F(SaveConfigTest, AFailureAtEachWriteCarriesTheLocationOfItsLine) {
+  std::vector<std::string> writes;
+  {
+    Session dry;
+    dry.dialogue.config = SampleConfig();
+    SaveConfig(dry.dialogue);
+    writes = dry.files.writes;
+  }
+  ASSERT_GE(writes.size(), sampleLineLocations.size());
+  std::size_t linesBefore = 0;
+  for (std::size_t n = 1; n <= writes.size(); ++n) {
+    SCOPED_TRACE("write " + std::to_string(n));
+    Session s;
+    s.dialogue.config = SampleConfig();
+    s.directory.Write(configFileName, oldFile);
+    s.directory.Write(backupFileName, "first");
+    s.files.FailAt(FileOperation::write, static_cast<int>(n), ENOSPC, writes[n - 1].size() / 2);
+    try {
+      SaveConfig(s.dialogue);
+      ADD_FAILURE() << "the save did not fail";
+    } catch (const Failure& failure) {
+      ASSERT_LT(linesBefore, sampleLineLocations.size());
+      EXPECT_EQ(failure, (Failure{FailureCode::diskFull, sampleLineLocations[linesBefore]}));
+    }
+    EXPECT_EQ(s.directory.Read(configFileName), oldFile);
+    EXPECT_EQ(s.directory.Names(), (Names{"QKT.CNF", "QKTCNF.BAK"}));
+    linesBefore += std::count(writes[n - 1].begin(), writes[n - 1].end(), '\n');
+  }
+  EXPECT_EQ(linesBefore, sampleLineLocations.size());
+}
+
+// Once the new file has replaced the old one, a directory that refuses to sync does not undo
+// the save: the new file is complete and in place.
+TEST_F(SaveConfigTest, ADirectorySyncFailureAfterTheRenameKeepsTheSave) {
+  WriteOldFile();
+  session.files.FailAt(FileOperation::syncDirectory, 0, EIO);
+  SaveConfig(session.dialogue);
+  EXPECT_EQ(Read(configFileName), ConfigFileText(Stamped(SampleConfig())));
+  EXPECT_EQ(FilesLeft(), (Names{"QKT.CNF", "QKTCNF.BAK"}));
+  ExpectConfirmed();
+}
+
+TEST_F(SaveConfigTest, ATemporaryNameInUseIsLeftAloneAndAnotherTaken) {
+  WriteOldFile();
+  std::string taken = ".QKT.CNF." + std::to_string(::getpid()) + ".tmp";
+  session.directory.Write(taken, "somebody's");
+  SaveConfig(session.dialogue);
+  EXPECT_EQ(Read(taken.c_str()), "somebody's");
+  EXPECT_EQ(Read(configFileName), ConfigFileText(Stamped(SampleConfig())));
+  EXPECT_EQ(FilesLeft(), (Names{taken, "QKT.CNF", "QKTCNF.BAK"}));
+}
+
+// A real full disk: a small tmpfs, filled up before the save.
+class FullDiskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    if (::mount("tmpfs", session.directory.path().c_str(), "tmpfs", 0, "size=16k") != 0) {
+      GTEST_SKIP() << "mounting a small tmpfs was refused (errno " << errno << ")";
+    }
+    mounted = true;
+  }
+  void TearDown() override {
+    if (mounted) ::umount2(session.directory.path().c_str(), MNT_DETACH);
+  }
+
+  Session session;
+  bool mounted = false;
+};
+
+TEST_F(FullDiskTest, ReportsDiskFullAndLeavesTheOldFile) {
+  session.directory.Write(configFileName, oldFile);
+  session.directory.Write(backupFileName, "first");
+  {
+    std::ofstream filler(session.directory.PathOf("filler"), std::ios::binary);
+    std::string page(4096, 'x');
+    for (int i = 0; i < 64 && filler.write(page.data(), page.size()); ++i) filler.flush();
+  }
+  session.dialogue.config = SampleConfig();
+  try {
+    SaveConfig(session.dialogue);
+    ADD_FAILURE() << "the save did not fail";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.code, FailureCode::diskFull);
+    EXPECT_EQ(failure.location, 2130);
+  }
+  EXPECT_EQ(session.directory.Read(configFileName), oldFile);
+  EXPECT_EQ(session.directory.Names(), (Names{"QKT.CNF", "QKTCNF.BAK", "filler"}));
+}
+
+}  // namespace
+}  // namespace vantorel
