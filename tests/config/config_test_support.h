@@ -1,0 +1,161 @@
+#pragma once
+// Records and small fakes that the configuration file tests share.
+
+#include <cerrno>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config_file.h"
+#include "config/failure.h"
+#include "config/file_system.h"
+#include "config/system_config.h"
+
+namespace vantorel {
+
+inline void PrintTo(const Failure& failure, std::ostream* out) {
+  *out << "Failure{" << static_cast<int>(failure.code) << ", " << failure.location << "}";
+}
+
+}  // namespace vantorel
+
+namespace vantorel::testing {
+
+// The Failure that `step` throws, or nothing when it completes.
+template <typename Step>
+std::optional<Failure> FailureOf(Step step) {
+  try {
+    step();
+  } catch (const Failure& failure) {
+    return failure;
+  }
+  return std::nullopt;
+}
+
+// The example configuration MAINLINE and the 16 lines that store it.
+inline SystemConfig ExampleConfig() {
+  SystemConfig config;
+  config.systemFile = "MAINLINE";
+  config.topEndFrequency = 450;
+  config.atten500FusedCh2 = 1.5f;
+  config.atten500P3Ch2 = 1.75f;
+  config.atten750FusedCh2 = 1.25f;
+  config.atten750P3Ch2 = 2.25f;
+  config.inlineEqHiAtten = 0.5f;
+  config.inlineEqLoAtten = 0.25f;
+  config.twoPortSplitterLoss = 3.5f;
+  config.dcCount = 1;
+  config.dcs[1] = {8, 1.5f, 0.5f};
+  config.ampModuleCount = 1;
+  config.ampModules[1] = {"AMP1", 0};
+  config.feederLevelHi = 48;
+  config.feederLevelLo = 40;
+  config.trunkLevelHi = 46;
+  config.trunkLevelLo = 38;
+  config.tapPortMinHi = 12;
+  config.tapPortMinLo = 10;
+  config.stampLine = "Conf. on 03-07-1991 for MAINLINE";
+  return config;
+}
+
+inline const std::vector<std::string> exampleLines = {"\"MAINLINE\"",
+                                                      "450",
+                                                      "1.5,1.75,1.25,2.25,.5,.25",
+                                                      "3.5",
+                                                      "1",
+                                                      "8,1.5,.5",
+                                                      "0",
+                                                      "1",
+                                                      "\"AMP1\"",
+                                                      "0",
+                                                      "0",
+                                                      "48,40,46,38",
+                                                      "12,10",
+                                                      "0",
+                                                      "0",
+                                                      "\"Conf. on 03-07-1991 for MAINLINE\""};
+
+inline std::string JoinLines(const std::vector<std::string>& lines, std::string_view end) {
+  std::string text;
+  for (const auto& line : lines) text += line + std::string(end);
+  return text;
+}
+
+inline std::string ExampleText() {
+  return JoinLines(exampleLines, "\r\n");
+}
+
+// An input file that gives its bytes in pieces of at most `piece` and fails with `error` once
+// `failAt` bytes have been read.
+class FaultyInputFile final : public InputFile {
+ public:
+  FaultyInputFile(std::string bytes, std::size_t failAt, int error, std::size_t piece = 7)
+      : bytes_(std::move(bytes)), failAt_(failAt), error_(error), piece_(piece) {}
+
+  std::size_t Read(char* buffer, std::size_t size) override {
+    if (position_ >= failAt_) throw FileError{error_};
+    const std::size_t count =
+        std::min({size, piece_, failAt_ - position_, bytes_.size() - position_});
+    bytes_.copy(buffer, count, position_);
+    position_ += count;
+    return count;
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t position_ = 0;
+  std::size_t failAt_;
+  int error_;
+  std::size_t piece_;
+};
+
+// A file system holding at most "QKT.CNF", whose opening can be made to fail. Only reading is
+// supported.
+class OneFileSystem final : public FileSystem {
+ public:
+  std::string bytes;
+  int openError = 0;        // when not 0, opening fails with it
+  std::size_t failAt = -1;  // a read failing after so many bytes
+  int readError = EIO;
+
+  std::unique_ptr<InputFile> OpenForReading(const std::string& name) override {
+    if (name != configFileName) throw FileError{ENOENT};
+    if (openError != 0) throw FileError{openError};
+    return std::make_unique<FaultyInputFile>(bytes, failAt, readError);
+  }
+  bool Exists(const std::string& name) override { return name == configFileName; }
+  std::optional<unsigned> PermissionBits(const std::string&) override { return 0644; }
+  void Link(const std::string&, const std::string&) override { throw FileError{EPERM}; }
+  std::unique_ptr<OutputFile> CreateExclusive(const std::string&, unsigned) override {
+    throw FileError{EROFS};
+  }
+  void Rename(const std::string&, const std::string&) override { throw FileError{EROFS}; }
+  void Remove(const std::string&) override { throw FileError{EROFS}; }
+  void SyncDirectory() override {}
+};
+
+// An output file that keeps every write apart and fails write number `failAt` (from 1).
+class RecordingOutputFile final : public OutputFile {
+ public:
+  explicit RecordingOutputFile(int failAt = 0, int error = ENOSPC)
+      : failAt_(failAt), error_(error) {}
+
+  std::vector<std::string> writes;
+
+  void Write(std::string_view bytes) override {
+    if (static_cast<int>(writes.size()) + 1 == failAt_) throw FileError{error_};
+    writes.emplace_back(bytes);
+  }
+  void Sync() override {}
+  void Close() override {}
+
+ private:
+  int failAt_;
+  int error_;
+};
+
+}  // namespace vantorel::testing
