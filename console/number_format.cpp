@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "config/number_text.h"
@@ -25,8 +26,8 @@ struct DecimalDigits {
   std::string decimals;
 };
 
-// Reads "[-]digits[.digits][E±ddd]". False for any other text, and for a value far too large to
-// fit; both take the overflow form.
+// Reads "[-]digits[.digits][E+ddd]" (or "E-ddd"). False for any other text, and for a value far too
+// large to fit; both take the overflow form.
 bool ReadDigits(std::string_view text, DecimalDigits& digits) {
   digits.negative = !text.empty() && text.front() == '-';
   if (digits.negative) text.remove_prefix(1);

@@ -5,6 +5,8 @@
 #include <limits>
 #include <string>
 
+#include "config/number_text.h"
+
 namespace vantorel {
 namespace {
 
@@ -41,6 +43,16 @@ INSTANTIATE_TEST_SUITE_P(
         // Below 1E-36 in magnitude a value counts as zero, without its sign.
         FormatCase{-5e-36f, "-0.00"}, FormatCase{-5e-37f, " 0.00"}, FormatCase{1e-40f, " 0.00"},
         FormatCase{std::numeric_limits<Real>::max(), "%3.402823466385289E+038 "}));
+
+// A value that is no finite number cannot come from the file or a typed answer; it is still
+// shown without harm, in the overflow form.
+TEST(FixedTextTest, ValuesThatAreNoNumberTakeTheOverflowForm) {
+  for (const Real value :
+       {std::numeric_limits<Real>::infinity(), -std::numeric_limits<Real>::infinity(),
+        std::numeric_limits<Real>::quiet_NaN()}) {
+    EXPECT_EQ(FixedText(value), "%" + NumberText(value) + " ");
+  }
+}
 
 class NumberItemTest : public ::testing::TestWithParam<FormatCase> {};
 
