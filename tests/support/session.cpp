@@ -13,6 +13,14 @@ void WatchingTerminal::Pause(std::chrono::milliseconds duration) {
   ScriptedTerminal::Pause(duration);
 }
 
+ExitStatus Session::Run() {
+  try {
+    return RunProgram(dialogue);
+  } catch (const InputEnded&) {
+    return ExitStatus::operatorBreak;
+  }
+}
+
 bool Session::ShowedRow(int row, std::string_view text) const {
   for (const Screen& screen : terminal.beforeOutput) {
     if (screen.Rows()[row - 1] == text) return true;

@@ -9,6 +9,7 @@
 #include "config/file_system.h"
 #include "console/console.h"
 #include "control/dialogue.h"
+#include "control/startup.h"
 #include "tests/support/fault_file_system.h"
 #include "tests/support/scripted_terminal.h"
 #include "tests/support/temp_directory.h"
@@ -16,6 +17,12 @@
 namespace vantorel::testing {
 
 inline constexpr Date sessionDate{3, 7, 1991};
+
+// A small stored configuration: one coupler, one amplifier module, every other list empty.
+inline constexpr std::string_view exampleConfigFile =
+    "\"MAINLINE\"\r\n450\r\n1.5,1.75,1.25,2.25,.5,.25\r\n3.5\r\n1\r\n8,1.5,.5\r\n0\r\n1\r\n"
+    "\"AMP1\"\r\n0\r\n0\r\n48,40,46,38\r\n12,10\r\n0\r\n0\r\n"
+    "\"Conf. on 03-07-1991 for MAINLINE\"\r\n";
 
 // A scripted terminal that also sees the console's screen at every output and at the pause.
 class WatchingTerminal : public ScriptedTerminal {
@@ -33,6 +40,9 @@ class WatchingTerminal : public ScriptedTerminal {
 
 struct Session {
   explicit Session(std::string_view typed = "") : terminal(typed) { terminal.console = &console; }
+
+  // The whole program from its title screen; an input that ends first counts as a break.
+  ExitStatus Run();
 
   // True when some screen before an output operation showed `text` on `row`.
   bool ShowedRow(int row, std::string_view text) const;
