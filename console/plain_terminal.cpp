@@ -32,6 +32,7 @@ class PlainTerminal final : public Terminal {
   unsigned char Take() { return static_cast<unsigned char>(input_[next_++]); }
   Key AfterEscape();
   void PrintCells(const Screen& screen, int row, int from, int to);
+  void FinishRow(const Screen& screen, int row);
   void Emit();
 
   int inputFd_;
@@ -51,6 +52,7 @@ class PlainTerminal final : public Terminal {
   std::uint64_t clears_ = 0;
   std::uint64_t scrolls_ = 0;
   bool finished_ = false;
+  Screen lastShown_;
   std::string output_;
 };
 
@@ -136,45 +138,46 @@ void PlainTerminal::PrintCells(const Screen& screen, int row, int from, int to) 
   }
 }
 
+// Prints what is left of `row` of `screen` after the printed columns, trailing blanks dropped,
+// and ends the line.
+void PlainTerminal::FinishRow(const Screen& screen, int row) {
+  std::string text = screen.RowText(row);
+  std::size_t end = text.find_last_not_of(' ');
+  int last = end == std::string::npos ? 0 : static_cast<int>(end) + 1;
+  PrintCells(screen, row, printed_ + 1, last);
+  output_ += '\n';
+  printed_ = 0;
+}
+
 // Prints the rows the cursor has left since the last look, each once, and the start of the
 // cursor's row up to the cursor when nothing of it is printed yet, so that a prompt is seen.
+// A row that is cleared or scrolled away before the cursor leaves it is finished as it was last
+// shown.
 void PlainTerminal::Show(const Screen& screen) {
   if (finished_) return;
-  if (screen.ClearCount() != clears_) {
-    if (printed_ > 0) output_ += '\n';
+  std::uint64_t scrolled = screen.ScrollCount() - scrolls_;
+  if (screen.ClearCount() != clears_ || scrolled >= static_cast<std::uint64_t>(openRow_)) {
+    if (printed_ > 0) FinishRow(lastShown_, openRow_);
     openRow_ = 1;
-    printed_ = 0;
   } else {
-    std::uint64_t scrolled = screen.ScrollCount() - scrolls_;
-    if (scrolled >= static_cast<std::uint64_t>(openRow_)) {
-      if (printed_ > 0) output_ += '\n';  // the open row has scrolled away
-      openRow_ = 1;
-      printed_ = 0;
-    } else {
-      openRow_ -= static_cast<int>(scrolled);
-    }
+    openRow_ -= static_cast<int>(scrolled);
   }
   clears_ = screen.ClearCount();
   scrolls_ = screen.ScrollCount();
 
-  for (; openRow_ < screen.CursorRow(); ++openRow_, printed_ = 0) {
-    std::string text = screen.RowText(openRow_);
-    std::size_t end = text.find_last_not_of(' ');
-    int last = end == std::string::npos ? 0 : static_cast<int>(end) + 1;
-    PrintCells(screen, openRow_, printed_ + 1, last);
-    output_ += '\n';
-  }
+  for (; openRow_ < screen.CursorRow(); ++openRow_) FinishRow(screen, openRow_);
   if (openRow_ == screen.CursorRow() && printed_ == 0) {
     printed_ = screen.CursorColumn() - 1;
     PrintCells(screen, openRow_, 1, printed_);
   }
+  lastShown_ = screen;
   Emit();
 }
 
 void PlainTerminal::Finish(const Screen& last, bool /*showLastScreen: the transcript has it*/) {
   if (finished_) return;
   Show(last);
-  if (printed_ > 0) output_ += '\n';
+  if (printed_ > 0) FinishRow(last, openRow_);
   Emit();
   finished_ = true;
 }

@@ -1,0 +1,224 @@
+// The program in a real terminal: what ncurses shows is the screen model, keys act as typed, and
+// the terminal is given back as it was found whichever way the run ends.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "control/startup.h"
+#include "tests/e2e/tmux_session.h"
+#include "tests/support/session.h"
+#include "tests/support/temp_directory.h"
+
+namespace vantorel::testing {
+namespace {
+
+constexpr const char* utf8Locale = "LC_ALL=C.UTF-8";
+constexpr const char* changePrompt = "Input change or <enter> to leave unchanged ? ";
+
+std::string ExampleConfig() {
+  std::ifstream file(VANTOREL_EXAMPLE_CONFIG, std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+// The example configuration with another system file name.
+std::string ConfigNamed(std::string_view name) {
+  std::string config = ExampleConfig();
+  std::size_t end = config.find('\r');
+  return "\"" + std::string(name) + "\"" + config.substr(end);
+}
+
+// The screen model after `typed`, from an in-process run on the same file.
+Screen ModelScreen(std::string_view config, std::string_view typed) {
+  Session session(typed);
+  if (!config.empty()) session.directory.Write("QKT.CNF", config);
+  try {
+    RunProgram(session.dialogue);
+  } catch (const InputEnded&) {
+  }
+  return session.console.screen();
+}
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  // Runs the program in the pane between two snapshots of the terminal settings.
+  void Start(std::string_view config, const std::vector<std::string>& environment = {utf8Locale}) {
+    if (!config.empty()) directory.Write("QKT.CNF", config);
+    for (const char* name : {"stty.before", "stty.after", "program.pid"}) {
+      std::filesystem::remove(directory.PathOf(name));
+    }
+    session.emplace("stty -g >stty.before; sh -c 'echo $$ >program.pid; exec " +
+                        std::string(VANTOREL_PROGRAM) + "'; status=$?; stty -g >stty.after; " +
+                        "exit $status",
+                    directory.path(), environment);
+  }
+
+  TmuxSession& Pane() { return *session; }
+
+  // Waits until the pane shows the model's rows and cursor after `typed`.
+  void ExpectScreenAfter(std::string_view config, std::string_view typed) {
+    Screen model = ModelScreen(config, typed);
+    std::vector<std::string> expected = model.Rows();
+    TmuxSession::Cursor cursor{model.CursorColumn() - 1, model.CursorRow() - 1};
+    EXPECT_TRUE(Pane().WaitUntil([&] { return Pane().Rows() == expected; })) << Pane().Text();
+    EXPECT_EQ(Pane().CursorPosition(), cursor);
+  }
+
+  void ExpectSettingsRestored() {
+    ASSERT_TRUE(directory.Exists("stty.after")) << Pane().Text();
+    EXPECT_EQ(directory.Read("stty.before"), directory.Read("stty.after"));
+  }
+
+  int ProgramId() { return std::stoi(directory.Read("program.pid")); }
+
+  TempDirectory directory;
+  std::optional<TmuxSession> session;
+};
+
+TEST_F(TerminalTest, ShowsTheModelRowsAndCursor) {
+  std::string config = ExampleConfig();
+  Start(config);
+  ASSERT_TRUE(Pane().WaitForText("Please select either 1 or 2 ?")) << Pane().Text();
+  ExpectScreenAfter(config, "");
+
+  Pane().SendText("2");
+  Pane().SendKeys({"Enter"});
+  Pane().SendText("1");
+  Pane().SendKeys({"Enter"});
+  Pane().SendText("NEW NAME");
+  ExpectScreenAfter(config, "2\r1\rNEW NAME");
+}
+
+TEST_F(TerminalTest, ScrollingKeepsRowsAndRowTwentyFive) {
+  std::string config = ExampleConfig();
+  Start(config);
+  ASSERT_TRUE(Pane().WaitForText("Please select either 1 or 2 ?")) << Pane().Text();
+  // Review-all mode: every Enter scrolls the editor lines up through rows 1 to 24.
+  std::string typed = "1\r";
+  Pane().SendText("1");
+  Pane().SendKeys({"Enter"});
+  for (int i = 0; i < 14; ++i) {
+    typed += "\r";
+    Pane().SendKeys({"Enter"});
+  }
+  ExpectScreenAfter(config, typed);
+}
+
+TEST_F(TerminalTest, LoneEscapeClearsTheLineAtOnce) {
+  std::string config = ExampleConfig();
+  Start(config);
+  ASSERT_TRUE(Pane().WaitForText("Please select either 1 or 2 ?")) << Pane().Text();
+  Pane().SendText("2");
+  Pane().SendKeys({"Enter"});
+  Pane().SendText("1");
+  Pane().SendKeys({"Enter"});
+  Pane().SendText("abc");
+  ASSERT_TRUE(Pane().WaitForText(std::string(changePrompt) + "abc")) << Pane().Text();
+  Pane().SendKeys({"Escape"});  // nothing follows it
+  EXPECT_TRUE(Pane().WaitUntil([&] { return Pane().CursorPosition().column == 45; }))
+      << Pane().Text();
+  Pane().SendText("xy");
+  Pane().SendKeys({"BSpace", "Left"});
+  Pane().SendText("z");
+  ExpectScreenAfter(config, "2\r1\rabc\x1bxy\b\bz");
+}
+
+TEST_F(TerminalTest, CtrlCEndsTheRunAndRestoresTheTerminal) {
+  Start(ExampleConfig());
+  ASSERT_TRUE(Pane().WaitForText("Please select either 1 or 2 ?")) << Pane().Text();
+  Pane().SendText("2");
+  Pane().SendKeys({"Enter"});
+  ASSERT_TRUE(Pane().WaitForText("Select either 1, 2, 3 or 4")) << Pane().Text();
+  Pane().SendKeys({"C-c"});
+  EXPECT_EQ(Pane().WaitForExit(), 130);
+  ExpectSettingsRestored();
+  EXPECT_EQ(directory.Read("QKT.CNF"), ExampleConfig());
+}
+
+TEST_F(TerminalTest, TerminationSignalsRestoreTheTerminalAndEndTheProcess) {
+  for (int signo : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signo);
+    Start(ExampleConfig());
+    ASSERT_TRUE(Pane().WaitForText("Please select either 1 or 2 ?")) << Pane().Text();
+    ASSERT_EQ(kill(ProgramId(), signo), 0);
+    EXPECT_EQ(Pane().WaitForExit(), 128 + signo);  // the signal itself ends the process
+    ExpectSettingsRestored();
+    session.reset();
+  }
+}
+
+TEST_F(TerminalTest, FileTextWithEscapeSequencesShowsAsVisibleCharacters) {
+  // Would clear the screen, set the title and ring the bell if it reached the terminal raw.
+  std::string config = ConfigNamed("A\x1b[2J\x1b]2;owned\x07Z\x9b");
+  Start(config);
+  ASSERT_TRUE(Pane().WaitForText("Please select either 1 or 2 ?")) << Pane().Text();
+  Pane().SendText("2");
+  Pane().SendKeys({"Enter"});
+  Pane().SendText("1");
+  Pane().SendKeys({"Enter"});
+  ASSERT_TRUE(Pane().WaitForText("A\u2190[2J\u2190]2;owned\u2022Z\u00a2")) << Pane().Text();
+  EXPECT_NE(Pane().Rows()[0], "");  // nothing cleared the screen
+}
+
+TEST_F(TerminalTest, WithoutUtf8FileBytesShowAsQuestionMarks) {
+  std::string config = ConfigNamed("A\x1b[2JZ\xe9");
+  Start(config, {"LC_ALL=C"});
+  ASSERT_TRUE(Pane().WaitForText("Please select either 1 or 2 ?")) << Pane().Text();
+  Pane().SendText("2");
+  Pane().SendKeys({"Enter"});
+  Pane().SendText("1");
+  Pane().SendKeys({"Enter"});
+  EXPECT_TRUE(Pane().WaitForText("A?[2JZ?")) << Pane().Text();
+}
+
+TEST_F(TerminalTest, ResizeBelowTheScreenAndBackLosesNothing) {
+  std::string config = ExampleConfig();
+  Start(config);
+  ASSERT_TRUE(Pane().WaitForText("Please select either 1 or 2 ?")) << Pane().Text();
+  Pane().SendText("2");
+  Pane().SendKeys({"Enter"});
+  ASSERT_TRUE(Pane().WaitForText("Select either 1, 2, 3 or 4")) << Pane().Text();
+  Pane().Resize({60, 15});
+  EXPECT_TRUE(Pane().WaitForText("at least 80 columns by 25 rows")) << Pane().Text();
+  Pane().Resize({80, 25});
+  ExpectScreenAfter(config, "2\r");
+  Pane().SendText("1");  // keys still work after the resize
+  Pane().SendKeys({"Enter"});
+  EXPECT_TRUE(Pane().WaitForText("Current System File")) << Pane().Text();
+}
+
+TEST_F(TerminalTest, FailureReportStaysReadableAfterTheRun) {
+  Start("");  // no QKT.CNF: the program offers to create it
+  ASSERT_TRUE(Pane().WaitForText("Would you like to create")) << Pane().Text();
+  std::vector<std::string> report = ModelScreen("", "n").Rows();
+  Pane().SendText("n");
+  EXPECT_EQ(Pane().WaitForExit(), 1);
+  ExpectSettingsRestored();
+  std::string shown = Pane().Text();
+  for (const std::string& row : report) {
+    if (!row.empty()) {
+      EXPECT_NE(shown.find(row), std::string::npos) << row << "\n" << shown;
+    }
+  }
+  EXPECT_NE(shown.find("in line#"), std::string::npos) << shown;
+}
+
+TEST_F(TerminalTest, PipedInputGivesAPlainTranscript) {
+  directory.Write("QKT.CNF", ExampleConfig());
+  session.emplace(std::string("printf '2\\n4\\n' | ") + VANTOREL_PROGRAM + " >transcript",
+                  directory.path(), std::vector<std::string>{utf8Locale});
+  EXPECT_EQ(Pane().WaitForExit(), 0);
+  std::string transcript = directory.Read("transcript");
+  EXPECT_EQ(transcript.find('\x1b'), std::string::npos);
+  EXPECT_NE(transcript.find("Please select either 1 or 2 ? 2\n"), std::string::npos) << transcript;
+}
+
+}  // namespace
+}  // namespace vantorel::testing
