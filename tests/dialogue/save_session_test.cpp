@@ -1,0 +1,97 @@
+// Whole runs that end in the save: the confirmation where the cursor stands, the cleared
+// screen, the backup rule, and failures of the save reported without touching "QKT.CNF".
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "config/config_file.h"
+#include "tests/support/session.h"
+
+namespace vantorel {
+namespace {
+
+using testing::FileOperation;
+using testing::Session;
+using Names = std::vector<std::string>;
+
+const std::string confirmation = "  Configuration file saved to Disk. Old file named to *.bak";
+
+SystemConfig SavedExample(const std::string& systemFile = "MAINLINE") {
+  SystemConfig config = LoadConfigFromBytes(testing::exampleConfigFile);
+  config.systemFile = systemFile;
+  config.stampLine = "Conf. on 03-07-1991 for " + systemFile;
+  return config;
+}
+
+struct SaveSession : Session {
+  explicit SaveSession(const std::string& typed) : Session(typed) {
+    directory.Write(configFileName, testing::exampleConfigFile);
+  }
+  // The screen just before the save cleared it.
+  const Screen& BeforeClear() const { return terminal.beforeOutput.back(); }
+};
+
+TEST(SaveSessionTest, MenuModeConfirmsOnTheTopLineAndEndsOnABlankScreen) {
+  SaveSession s("2\r4\r");
+  EXPECT_EQ(s.Run(), ExitStatus::saved);
+  EXPECT_EQ(s.BeforeClear().Rows()[0], confirmation);
+  EXPECT_EQ(s.BeforeClear().CursorRow(), 2);
+  EXPECT_EQ(s.console.screen().Rows(), std::vector<std::string>(25));
+  EXPECT_EQ(s.directory.Read(configFileName), ConfigFileText(SavedExample()));
+  EXPECT_EQ(s.directory.Read(backupFileName), testing::exampleConfigFile);
+  EXPECT_EQ(s.directory.Names(), (Names{"QKT.CNF", "QKTCNF.BAK"}));
+}
+
+TEST(SaveSessionTest, ReviewAllConfirmsBelowTheLastEditorLine) {
+  SaveSession s("1\rNEW NAME, more\r" + std::string(80, '\r'));
+  EXPECT_EQ(s.Run(), ExitStatus::saved);
+  const Screen& before = s.BeforeClear();
+  EXPECT_GT(before.CursorRow(), 2);
+  EXPECT_EQ(before.Rows()[before.CursorRow() - 2], confirmation);
+  EXPECT_EQ(before.Rows()[before.CursorRow() - 3], "");  // the editors' last blank line
+  EXPECT_EQ(s.directory.Read(configFileName), ConfigFileText(SavedExample("NEW NAME")));
+}
+
+TEST(SaveSessionTest, AnExistingBackupIsLeftAsItWas) {
+  SaveSession s("2\r1\rSECOND\r" + std::string(10, '\r') + "4\r");
+  s.directory.Write(backupFileName, "the configuration before the first save");
+  EXPECT_EQ(s.Run(), ExitStatus::saved);
+  EXPECT_EQ(s.directory.Read(backupFileName), "the configuration before the first save");
+  EXPECT_EQ(s.directory.Read(configFileName), ConfigFileText(SavedExample("SECOND")));
+}
+
+TEST(SaveSessionTest, AFailedSaveIsReportedAndTheOldFileStays) {
+  struct Case {
+    const char* what;
+    FileOperation operation;
+    int occurrence;
+    int error;
+    std::string report;
+  };
+  for (const Case& c : {
+           Case{"create refused", FileOperation::createExclusive, 1, EACCES,
+                " 75           in line# 2120"},
+           Case{"disk full at line 3", FileOperation::write, 3, ENOSPC,
+                " 61           in line# 2150"},
+           Case{"sync", FileOperation::sync, 1, EIO, " 57           in line# 2590"},
+           // The directory vanished: a 53 here is reported, never answered with "create?".
+           Case{"rename", FileOperation::rename, 1, ENOENT, " 53           in line# 2590"},
+       }) {
+    SCOPED_TRACE(c.what);
+    SaveSession s("2\r4\ry\r");
+    s.files.FailAt(c.operation, c.occurrence, c.error, 2);
+    EXPECT_EQ(s.Run(), ExitStatus::failureReported);
+    std::vector<std::string> expected(25);
+    expected[0] = c.report;
+    EXPECT_EQ(s.console.screen().Rows(), expected);
+    EXPECT_EQ(s.terminal.KeysLeft(), 2u);  // nothing asked after the report
+    EXPECT_EQ(s.directory.Read(configFileName), testing::exampleConfigFile);
+    EXPECT_EQ(s.directory.Names(), (Names{"QKT.CNF", "QKTCNF.BAK"}));
+  }
+}
+
+}  // namespace
+}  // namespace vantorel
