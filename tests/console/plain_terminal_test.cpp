@@ -1,0 +1,221 @@
+// The plain form over pipes: the keys its input bytes make, and the transcript it writes for a
+// scripted sequence of screens.
+
+#include "console/plain_terminal.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vantorel {
+namespace {
+
+using Kind = Key::Kind;
+
+// A plain terminal reading `input` from a pipe (closed after it) and writing to a file.
+class PlainTerminalTest : public ::testing::Test {
+ protected:
+  void Open(std::string_view input, bool utf8 = true, bool closeInput = true) {
+    Close();
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    inputFd_ = fds[0];
+    ASSERT_EQ(write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    if (closeInput) {
+      close(fds[1]);
+    } else {
+      writer_ = fds[1];
+    }
+    output_ = std::tmpfile();
+    ASSERT_NE(output_, nullptr);
+    terminal_ = OpenPlainTerminal(inputFd_, fileno(output_), utf8);
+  }
+
+  ~PlainTerminalTest() override { Close(); }
+
+  void Close() {
+    terminal_.reset();
+    if (inputFd_ >= 0) close(inputFd_);
+    if (writer_ >= 0) close(writer_);
+    if (output_ != nullptr) std::fclose(output_);
+    inputFd_ = writer_ = -1;
+    output_ = nullptr;
+  }
+
+  // Every key up to the end of the input.
+  std::vector<Key> AllKeys() {
+    std::vector<Key> keys;
+    try {
+      for (;;) keys.push_back(terminal_->WaitKey());
+    } catch (const InputEnded&) {
+    }
+    return keys;
+  }
+
+  // What has been written so far.
+  std::string Transcript() {
+    std::string text;
+    std::rewind(output_);
+    for (int c; (c = std::fgetc(output_)) != EOF;) text += static_cast<char>(c);
+    return text;
+  }
+
+  // The transcript written by one Show of `screen`.
+  std::string ShowAndTake(const Screen& screen) {
+    std::size_t before = Transcript().size();
+    terminal_->Show(screen);
+    return Transcript().substr(before);
+  }
+
+  std::unique_ptr<Terminal> terminal_;
+  int inputFd_ = -1;
+  int writer_ = -1;
+  std::FILE* output_ = nullptr;
+};
+
+TEST_F(PlainTerminalTest, InputBytesDecodeToKeys) {
+  const Key enter = Key::Of(Kind::enter);
+  const Key backspace = Key::Of(Kind::backspace);
+  const Key escape = Key::Of(Kind::escape);
+  const Key left = Key::Of(Kind::left);
+  const Key other = Key::Of(Kind::other);
+  struct Case {
+    std::string input;
+    std::vector<Key> keys;
+  };
+  const std::vector<Case> cases = {
+      {"", {}},
+      {"a Z~",
+       {Key::Character('a'), Key::Character(' '), Key::Character('Z'), Key::Character('~')}},
+      {"\r", {enter}},
+      {"\n", {enter}},
+      {"\r\n", {enter}},
+      {"\r\r\n\n", {enter, enter, enter}},
+      {"\n\r", {enter, enter}},
+      {"1\r\n2\n", {Key::Character('1'), enter, Key::Character('2'), enter}},
+      {"\b\x7f", {backspace, backspace}},
+      {"\x1b[D", {left}},
+      {"\x1b", {escape}},
+      {"\x1b"
+       "x",
+       {escape, Key::Character('x')}},
+      {"\x1b\x1b[D", {escape, left}},
+      {"\x1b[A\x1b[1;5D\x1b[3~", {other, other, other}},
+      {"\x1b[", {other}},
+      {"\t\x01\x80\xff", {other, other, other, other}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.input));
+    Open(c.input);
+    EXPECT_EQ(AllKeys(), c.keys);
+  }
+}
+
+TEST_F(PlainTerminalTest, EndOfInputKeepsThrowingAndCtrlCIsABreak) {
+  Open(
+      "a\x03"
+      "b");
+  EXPECT_EQ(terminal_->WaitKey(), Key::Character('a'));
+  EXPECT_THROW(terminal_->WaitKey(), OperatorBreak);
+  EXPECT_EQ(terminal_->WaitKey(), Key::Character('b'));
+  EXPECT_THROW(terminal_->WaitKey(), InputEnded);
+  EXPECT_THROW(terminal_->WaitKey(), InputEnded);
+  terminal_->CheckInterrupts();  // the end of input is no interrupt
+}
+
+TEST_F(PlainTerminalTest, SignalsBecomeBreaksAndTerminations) {
+  Open("abc");
+  raise(SIGINT);
+  EXPECT_THROW(terminal_->CheckInterrupts(), OperatorBreak);
+  Open("abc");
+  terminal_->CheckInterrupts();
+  raise(SIGTERM);
+  try {
+    terminal_->WaitKey();
+    FAIL() << "no signal";
+  } catch (const TerminationSignal& signal) {
+    EXPECT_EQ(signal.signal, SIGTERM);
+  }
+}
+
+TEST_F(PlainTerminalTest, ASignalWakesABlockedKeyWait) {
+  Open("", true, /*closeInput=*/false);  // no key will ever come
+  pthread_t waiter = pthread_self();
+  std::thread sender([waiter] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pthread_kill(waiter, SIGHUP);
+  });
+  try {
+    terminal_->WaitKey();
+    ADD_FAILURE() << "no signal";
+  } catch (const TerminationSignal& signal) {
+    EXPECT_EQ(signal.signal, SIGHUP);
+  }
+  sender.join();
+}
+
+TEST_F(PlainTerminalTest, TranscriptPrintsEachFinishedRowOnceAndThePromptBeforeAWait) {
+  Open("");
+  Screen screen;
+  screen.ClearScreen();
+  screen.SetCursor(2, 5);
+  screen.PrintText("Title");
+  screen.EndLine();
+  screen.Write("Name ? ");
+  EXPECT_EQ(ShowAndTake(screen), "\n    Title\nName ? ");
+  screen.Write("ab");
+  EXPECT_EQ(ShowAndTake(screen), "");  // the echo follows with its row
+  screen.EraseBack();
+  screen.Write("c");
+  screen.EndLine();
+  EXPECT_EQ(ShowAndTake(screen), "ac\n");
+  screen.Write("Next ? ");
+  EXPECT_EQ(ShowAndTake(screen), "Next ? ");
+  screen.Write("x");
+  screen.ClearScreen();  // the row is finished as it was last shown
+  screen.Write("After");
+  EXPECT_EQ(ShowAndTake(screen), "\nAfter");
+  screen.EndLine();
+  terminal_->Finish(screen, true);
+  EXPECT_EQ(Transcript(), "\n    Title\nName ? ac\nNext ? \nAfter\n");
+  EXPECT_EQ(Transcript().find('\x1b'), std::string::npos);
+}
+
+TEST_F(PlainTerminalTest, TranscriptFollowsScrollingRows) {
+  Open("");
+  Screen screen;
+  std::string expected;
+  for (int line = 1; line <= 60; ++line) {
+    std::string text = "line " + std::to_string(line);
+    screen.PrintText(text);
+    screen.EndLine();
+    expected += text + "\n";
+    if (line % 7 == 0) terminal_->Show(screen);  // several rows, and scrolls, between looks
+  }
+  screen.Write("? ");
+  terminal_->Show(screen);
+  screen.Write("12");
+  terminal_->Show(screen);
+  terminal_->Finish(screen, false);
+  EXPECT_EQ(Transcript(), expected + "? 12\n");
+}
+
+TEST_F(PlainTerminalTest, FileBytesShowAsVisibleSubstitutes) {
+  for (bool utf8 : {true, false}) {
+    Open("", utf8);
+    Screen screen;
+    screen.PrintText("A\x1b[2J\x07\xe9 ");
+    screen.EndLine();
+    terminal_->Finish(screen, false);
+    EXPECT_EQ(Transcript(), utf8 ? "A\u2190[2J\u2022\u0398\n" : "A?[2J??\n");
+  }
+}
+
+}  // namespace
+}  // namespace vantorel
