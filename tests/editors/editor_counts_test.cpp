@@ -148,7 +148,7 @@ TEST(CountChanges, LoweredThenRaisedCouplersComeBackAndOnlyThoseInUseAreSaved) {
   for (const Lines* expected : {&raised, &lowered, &raisedAgain}) {
     session.console.ClearScreen();
     EditEqualizersSplitterAndCouplers(session.dialogue);
-    EXPECT_EQ(Transcript(session.terminal.seen, session.console.screen(),
+    EXPECT_EQ(Transcript(session.terminal.beforeOutput, session.console.screen(),
                          session.console.screen().ClearCount()),
               *expected + tapRows);
   }
@@ -178,7 +178,7 @@ TEST(CountChanges, LoweredThenRaisedStationNamesComeBack) {
     session.console.ClearScreen();
     EditBridgersAndAmpModules(session.dialogue);
   }
-  const Lines last = Transcript(session.terminal.seen, session.console.screen(),
+  const Lines last = Transcript(session.terminal.beforeOutput, session.console.screen(),
                                 session.console.screen().ClearCount());
   const Lines stations(last.begin() + 18, last.begin() + 27);
   EXPECT_EQ(stations, (Lines{Padded("Total Stations available", 43) + " 0", PromptRow("3"), "",

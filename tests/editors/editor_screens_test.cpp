@@ -53,7 +53,7 @@ TEST_P(MenuModeScreens, CategoryWritesItsRowsFromRowOneAndReturns) {
 
   c.edit(session.dialogue);
 
-  EXPECT_EQ(Transcript(session.terminal.seen, session.console.screen(), 1), *c.rows);
+  EXPECT_EQ(Transcript(session.terminal.beforeOutput, session.console.screen(), 1), *c.rows);
   ASSERT_FALSE(session.terminal.shown.empty());
   EXPECT_EQ(session.terminal.shown.front().Rows().front(), c.rows->front());
   EXPECT_EQ(session.terminal.KeysLeft(), 0u);

@@ -1,8 +1,6 @@
 #pragma once
-// A dialogue over a scripted terminal and a temporary directory, for driving the editors
-// directly, and the transcript of everything a run wrote, lines that scrolled away included.
-
-#include <unistd.h>
+// The transcript of everything a run wrote, lines that scrolled away included, and a session for
+// driving the editors directly.
 
 #include <cstdint>
 #include <filesystem>
@@ -11,47 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "config/file_system.h"
-#include "console/console.h"
-#include "control/dialogue.h"
-#include "tests/support/scripted_terminal.h"
+#include "tests/support/session.h"
 
 namespace vantorel::testing {
-
-class TemporaryDirectory {
- public:
-  TemporaryDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantorel-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::filesystem::filesystem_error("mkdtemp", {});
-    path_ = pattern;
-  }
-  ~TemporaryDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TemporaryDirectory(const TemporaryDirectory&) = delete;
-  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-// A scripted terminal that also keeps the screen as it stands before every output operation,
-// so that no line is missed however fast the screen scrolls.
-class RecordingTerminal : public ScriptedTerminal {
- public:
-  using ScriptedTerminal::ScriptedTerminal;
-
-  void CheckInterrupts() override {
-    ScriptedTerminal::CheckInterrupts();
-    if (console != nullptr) seen.push_back(console->screen());
-  }
-
-  const Console* console = nullptr;
-  std::vector<Screen> seen;
-};
 
 // The lines written while the screen had been cleared `clears` times, in order, up to the last
 // line written (the empty row the cursor rests on at column 1 is not part of it). Rows lose
@@ -96,31 +56,17 @@ inline std::string PromptRow(std::string_view typed = "") {
   return row.substr(0, row.find_last_not_of(' ') + 1);
 }
 
-// A dialogue over a recording terminal with the keys `typed`, on the files of a fresh temporary
+// A dialogue over a watching terminal with the keys `typed`, on the files of a fresh temporary
 // directory, saving with the date 03-07-1991.
-class EditorSession {
- public:
-  explicit EditorSession(std::string_view typed = "") : terminal(typed) {
-    terminal.console = &console;
-  }
+struct EditorSession : Session {
+  using Session::Session;
 
   // Everything written since the start, up to the first clearing of the screen.
-  std::vector<std::string> Lines() const { return Transcript(terminal.seen, console.screen()); }
+  std::vector<std::string> Lines() const {
+    return Transcript(terminal.beforeOutput, console.screen());
+  }
 
-  std::filesystem::path File(const std::string& name) const { return directory.path() / name; }
-
-  TemporaryDirectory directory;
-  RecordingTerminal terminal;
-  Console console{terminal};
-  PosixFileSystem files{directory.path().string()};
-  Dialogue dialogue{.console = console,
-                    .files = files,
-                    .today =
-                        [] {
-                          return Date{3, 7, 1991};
-                        },
-                    .config = {},
-                    .answer = {}};
+  std::filesystem::path File(const std::string& name) const { return directory.PathOf(name); }
 };
 
 }  // namespace vantorel::testing
