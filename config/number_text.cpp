@@ -1,5 +1,6 @@
 #include "config/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -71,38 +72,41 @@ double ParseBasedNumber(std::string_view rest) {
 
 std::string NumberText(Real value) {
   if (value == 0) return "0";
-  char buffer[64];
+  char scientific[32];
   const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, std::fabs(static_cast<double>(value)),
-                    std::chars_format::scientific, 15);
-  const std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
-  std::string text = std::signbit(value) ? "-" : "";
-  if (!std::isfinite(value)) return text + std::string(scientific);
+      std::to_chars(scientific, scientific + sizeof scientific,
+                    std::fabs(static_cast<double>(value)), std::chars_format::scientific, 15);
+  if (!std::isfinite(value)) return (value < 0 ? "-" : "") + std::string(scientific, result.ptr);
 
   // scientific is "d.ddddddddddddddde+XX": 16 significant digits, correctly rounded.
-  std::string digits;
-  digits += scientific[0];
-  digits += scientific.substr(2, 15);
-  const std::size_t e = scientific.find('e');
+  char digits[16];
+  digits[0] = scientific[0];
+  std::copy(scientific + 2, scientific + 17, digits + 1);
   int exponent = 0;
-  std::from_chars(scientific.data() + e + (scientific[e + 1] == '+' ? 2 : 1),
-                  scientific.data() + scientific.size(), exponent);
+  for (const char* p = scientific + 19; p < result.ptr; ++p) exponent = exponent * 10 + (*p - '0');
+  if (scientific[18] == '-') exponent = -exponent;
+  int last = 15;  // the last digit that is not a trailing zero
+  while (digits[last] == '0') --last;
 
-  const auto trimmed = [](std::string whole, std::string fraction) {
-    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-    return fraction.empty() ? whole : whole + "." + fraction;
-  };
-  if (exponent >= -1 && exponent <= 15) {
-    const std::size_t before = static_cast<std::size_t>(exponent + 1);
-    return text + trimmed(digits.substr(0, before), digits.substr(before));
+  char text[32];
+  char* out = text;
+  if (value < 0) *out++ = '-';
+  const bool fixed = exponent >= -1 && exponent <= 15;
+  const int before = fixed ? exponent + 1 : 1;  // digits before the point
+  out = std::copy(digits, digits + before, out);
+  if (last >= before) {
+    *out++ = '.';
+    out = std::copy(digits + before, digits + last + 1, out);
   }
-  const int magnitude = std::abs(exponent);
-  text += trimmed(digits.substr(0, 1), digits.substr(1));
-  text += exponent < 0 ? "E-" : "E+";
-  text += static_cast<char>('0' + magnitude / 100);
-  text += static_cast<char>('0' + magnitude / 10 % 10);
-  text += static_cast<char>('0' + magnitude % 10);
-  return text;
+  if (!fixed) {
+    const int magnitude = std::abs(exponent);
+    *out++ = 'E';
+    *out++ = exponent < 0 ? '-' : '+';
+    *out++ = static_cast<char>('0' + magnitude / 100);
+    *out++ = static_cast<char>('0' + magnitude / 10 % 10);
+    *out++ = static_cast<char>('0' + magnitude % 10);
+  }
+  return std::string(text, out);
 }
 
 double ParseNumber(std::string_view text) {
@@ -113,39 +117,48 @@ double ParseNumber(std::string_view text) {
   bool negative = false;
   if (peek() == '+' || peek() == '-') negative = text[at++] == '-';
 
-  std::string mantissa;  // every digit before the exponent, the point left out
+  // The mantissa's digits without the point, then "e" and the scale: a whole number times a
+  // power of ten, which from_chars rounds once.
+  constexpr std::size_t maxDigits = 18;
+  char decimal[maxDigits + 8];
+  std::size_t digits = 0;
   std::size_t fractionDigits = 0;
-  while (IsDigit(peek())) mantissa += text[at++];
+  const auto takeDigits = [&](bool fraction) {
+    for (; IsDigit(peek()); ++at, ++digits) {
+      if (digits < maxDigits) decimal[digits] = text[at];
+      if (fraction) ++fractionDigits;
+    }
+  };
+  takeDigits(false);
   if (peek() == '.') {
     ++at;
-    while (IsDigit(peek())) {
-      mantissa += text[at++];
-      ++fractionDigits;
-    }
+    takeDigits(true);
   }
-  if (mantissa.empty() || mantissa.size() > 18) return 0;
+  if (digits == 0 || digits > maxDigits) return 0;
 
-  long exponent = 0;
+  int exponent = 0;
   const char letter = peek();
   if (letter == 'E' || letter == 'e' || letter == 'D' || letter == 'd') {
     ++at;
     bool negativeExponent = false;
     if (peek() == '+' || peek() == '-') negativeExponent = text[at++] == '-';
     if (!IsDigit(peek())) return 0;
-    while (IsDigit(peek())) {
-      exponent = exponent * 10 + (text[at++] - '0');
+    for (; IsDigit(peek()); ++at) {
+      exponent = exponent * 10 + (text[at] - '0');
       if (exponent > 324) return 0;
     }
     if (negativeExponent) exponent = -exponent;
   }
-  const long scale = exponent - static_cast<long>(fractionDigits);
+  const int scale = exponent - static_cast<int>(fractionDigits);
   if (scale < -306 || scale > 306) return 0;
 
-  // The mantissa as a whole number times ten to the scale, rounded once by from_chars.
-  const std::string decimal = mantissa + "e" + std::to_string(scale);
+  char* end = decimal + digits;
+  *end++ = 'e';
+  end = std::to_chars(end, decimal + sizeof decimal, scale).ptr;
   double value = 0;
-  const auto result = std::from_chars(decimal.data(), decimal.data() + decimal.size(), value);
-  if (result.ec == std::errc::result_out_of_range) value = std::numeric_limits<double>::infinity();
+  if (std::from_chars(decimal, end, value).ec == std::errc::result_out_of_range) {
+    value = std::numeric_limits<double>::infinity();  // only beyond the largest double
+  }
   if (value == 0) return 0;
   return negative ? -value : value;
 }
