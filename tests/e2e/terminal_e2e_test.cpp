@@ -154,6 +154,47 @@ TEST_F(TerminalTest, TerminationSignalsRestoreTheTerminalAndEndTheProcess) {
   }
 }
 
+TEST_F(TerminalTest, FatalSignalsRestoreTheTerminalBeforeTheProcessDies) {
+  for (int signo : {SIGSEGV, SIGABRT}) {
+    SCOPED_TRACE(signo);
+    Start(ExampleConfig());
+    ASSERT_TRUE(Pane().WaitForText("Please select either 1 or 2 ?")) << Pane().Text();
+    ASSERT_EQ(kill(ProgramId(), signo), 0);
+    EXPECT_EQ(Pane().WaitForExit(), 128 + signo);
+    ExpectSettingsRestored();
+    // Back on the normal screen: the program's screen went with the alternate one.
+    EXPECT_FALSE(Pane().WaitForText("Please select", std::chrono::milliseconds(0)))
+        << Pane().Text();
+    session.reset();
+  }
+}
+
+TEST_F(TerminalTest, CtrlZSuspendsWithTheTerminalRestoredAndRedrawsOnResume) {
+  std::string config = ExampleConfig();
+  directory.Write("QKT.CNF", config);
+  session.emplace("exec sh -i", directory.path(),
+                  std::vector<std::string>{utf8Locale, "PS1=$ ", "ENV="});
+  Pane().SendText(std::string("stty -g >stty.before; ") + VANTOREL_PROGRAM);
+  Pane().SendKeys({"Enter"});
+  ASSERT_TRUE(Pane().WaitForText("Please select either 1 or 2 ?")) << Pane().Text();
+  Pane().SendKeys({"C-z"});
+  ASSERT_TRUE(Pane().WaitUntil([&] { return Pane().Rows()[0].rfind("$ stty", 0) == 0; }))
+      << Pane().Text();
+  Pane().SendText("stty -g >stty.after; echo done");
+  Pane().SendKeys({"Enter"});
+  ASSERT_TRUE(Pane().WaitUntil([&] { return directory.Exists("stty.after"); }));
+  ASSERT_TRUE(Pane().WaitForText("done")) << Pane().Text();
+  EXPECT_EQ(directory.Read("stty.before"), directory.Read("stty.after"));
+  Pane().SendText("fg");
+  Pane().SendKeys({"Enter"});
+  ExpectScreenAfter(config, "");
+  Pane().SendText("2");
+  Pane().SendKeys({"Enter"});
+  ExpectScreenAfter(config, "2\r");
+  Pane().SendKeys({"C-c"});
+  EXPECT_TRUE(Pane().WaitForText("$ fg")) << Pane().Text();
+}
+
 TEST_F(TerminalTest, FileTextWithEscapeSequencesShowsAsVisibleCharacters) {
   // Would clear the screen, set the title and ring the bell if it reached the terminal raw.
   std::string config = ConfigNamed("A\x1b[2J\x1b]2;owned\x07Z\x9b");
