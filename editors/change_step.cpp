@@ -1,5 +1,7 @@
 #include "editors/change_step.h"
 
+#include <utility>
+
 #include "config/number_text.h"
 #include "console/change_prompt.h"
 
@@ -27,8 +29,9 @@ bool PromptForChange(Dialogue& dialogue) {
 
 Real NumberAnswer(std::string_view answer, int location, std::size_t capacity) {
   Real stored = StoreReal(NumberReading(answer), location);
-  if (capacity > 0 && stored >= static_cast<Real>(capacity + 1))
+  if (capacity > 0 && stored >= static_cast<Real>(capacity + 1)) {
     stored = static_cast<Real>(capacity);
+  }
   return stored;
 }
 

@@ -43,20 +43,23 @@ bool PromptForChange(Dialogue& dialogue);
 
 // A changed answer as a number field takes it: NumberReading rounded to a Real, where a
 // magnitude beyond the largest Real throws Failure{overflow, location}. A count whose whole part
-// exceeds its list's capacity is stored as the capacity. A text field takes MendedText of the
-// answer, so that what the screen shows is what the file saves and reads back.
+// exceeds its list's capacity is stored as the capacity, so no entry beyond the list is walked.
 Real NumberAnswer(std::string_view answer, int location, std::size_t capacity);
 
 void BlankLines(Console& console, int count);
 
+// Shows the row's line, prompts, stores a changed answer and writes the row's blank lines. A text
+// field takes the answer mended as the file can hold it, so that what the screen shows is what
+// is saved and read back.
 template <typename Record>
 void ChangeStep(Dialogue& dialogue, const Row<Record>& row, Record& record,
                 std::size_t entryNumber = 0) {
   if (row.number != nullptr) {
     Real& field = record.*row.number;
     ShowLine(dialogue.console, row.composition, row.label, row.suffix, field, {});
-    if (PromptForChange(dialogue))
+    if (PromptForChange(dialogue)) {
       field = NumberAnswer(dialogue.answer, row.location, row.capacity);
+    }
   } else {
     std::string& field = record.*row.text;
     ShowLine(dialogue.console, row.composition, row.label, row.suffix,
