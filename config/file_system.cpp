@@ -102,7 +102,9 @@ std::string PosixFileSystem::Path(const std::string& name) const {
 }
 
 std::unique_ptr<InputFile> PosixFileSystem::OpenForReading(const std::string& name) {
-  return std::make_unique<PosixInputFile>(Open(Path(name), O_RDONLY));
+  // Without O_NONBLOCK a FIFO under the name would hold the start up for ever; on a regular
+  // file the flag changes nothing.
+  return std::make_unique<PosixInputFile>(Open(Path(name), O_RDONLY | O_NONBLOCK));
 }
 
 bool PosixFileSystem::Exists(const std::string& name) {
