@@ -1,8 +1,10 @@
 #include "config/config_file.h"
 
 #include <algorithm>
-#include <cstring>
 #include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
 
 #include "config/failure.h"
 #include "config/field_reader.h"
@@ -14,7 +16,7 @@ namespace vantorel {
 
 std::size_t BytesInputFile::Read(char* buffer, std::size_t size) {
   const std::size_t count = std::min(size, bytes_.size());
-  std::memcpy(buffer, bytes_.data(), count);
+  std::copy_n(bytes_.data(), count, buffer);
   bytes_.remove_prefix(count);
   return count;
 }

@@ -68,6 +68,28 @@ double ParseBasedNumber(std::string_view rest) {
   return value >= 0x8000 ? static_cast<double>(value) - 65536.0 : static_cast<double>(value);
 }
 
+// Halfway between the largest Real and 2^128: from here on the rounding to a Real overflows.
+constexpr double realLimit = 0x1.ffffffp127;
+
+// Whether a positive double lies exactly halfway between two neighbouring Reals.
+bool HalfwayBetweenReals(double value) {
+  if (value >= realLimit) return value == realLimit;
+  const float rounded = static_cast<float>(value);
+  if (rounded == value) return false;
+  const float other =
+      std::nextafter(rounded, rounded < value ? std::numeric_limits<float>::infinity() : 0.0f);
+  return (static_cast<double>(rounded) + static_cast<double>(other)) / 2 == value;
+}
+
+// A decimal that from_chars has rounded to a double halfway between two Reals may itself lie a
+// little off that point. The double then moves one step toward the Real that the decimal is
+// nearest to, so that rounding it to a Real gives that Real and not the even neighbour.
+double TowardNearestReal(double halfway, const char* first, const char* last) {
+  float nearest = 0;
+  if (std::from_chars(first, last, nearest).ec != std::errc{}) return halfway;  // 0 or too large
+  return std::nextafter(halfway, static_cast<double>(nearest));
+}
+
 }  // namespace
 
 std::string NumberText(Real value) {
@@ -160,13 +182,12 @@ double ParseNumber(std::string_view text) {
     value = std::numeric_limits<double>::infinity();  // only beyond the largest double
   }
   if (value == 0) return 0;
+  if (HalfwayBetweenReals(value)) value = TowardNearestReal(value, decimal, end);
   return negative ? -value : value;
 }
 
 Real StoreReal(double value, int location) {
-  // Halfway between the largest Real and 2^128: from here on the rounding leaves the range.
-  constexpr double limit = 0x1.ffffffp127;
-  if (!(std::fabs(value) < limit)) throw Failure{FailureCode::overflow, location};
+  if (!(std::fabs(value) < realLimit)) throw Failure{FailureCode::overflow, location};
   const Real stored = static_cast<Real>(value);
   return stored == 0 ? Real{0} : stored;
 }

@@ -406,6 +406,8 @@ TEST(LoadConfigTest, Failures) {
   for (const auto& c : cases) {
     EXPECT_EQ(FailureOf([&] { LoadConfigFromBytes(c.bytes); }), c.failure) << c.name;
   }
+  EXPECT_EQ(FailureOf([] { LoadConfigFromBytes(std::string_view()); }),
+            (Failure{FailureCode::inputPastEnd, 320}));
 }
 
 // ---- Through the file system ----

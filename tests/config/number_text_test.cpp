@@ -77,6 +77,9 @@ TEST(ParseNumberTest, ReadsTheNumberSyntax) {
       {"25E-1", 2.5},
       {"1.5E-002", 0.015},
       {"1,2", 1},
+      {"12,5", 12},
+      {"1 2", 1},
+      {"12.5x", 12.5},
       {"", 0},
       {"-", 0},
       {"+", 0},
@@ -159,6 +162,28 @@ TEST(StoreRealTest, RoundsToTheNearestReal) {
   // Just below the halfway point to 2^128 still rounds down to the largest Real.
   EXPECT_EQ(StoreReal(std::nextafter(0x1.ffffffp127, 0.0), 1), std::numeric_limits<Real>::max());
   EXPECT_EQ(StoreReal(-std::nextafter(0x1.ffffffp127, 0.0), 1), -std::numeric_limits<Real>::max());
+}
+
+// Decimals a hair off the point halfway between two Reals go to the nearer one, although their
+// nearest double lies exactly on that point.
+TEST(StoreRealTest, RoundsOnceFromTheDecimal) {
+  const struct {
+    const char* text;
+    Real stored;
+  } cases[] = {
+      {"1.00000005960464478", 0x1.000002p0f},
+      {"1.00000005960464477", 1.0f},
+      {"-1.00000005960464478", -0x1.000002p0f},
+      {"1.00000017881393433", 0x1.000004p0f},  // halfway point 1 + 3 * 2^-24, even above
+      {"1.00000017881393432", 0x1.000002p0f},
+      {".1000000014901161", 0.1f},
+      {"3.4028235677973366E+38", std::numeric_limits<Real>::max()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StoreReal(ParseNumber(c.text), 1), c.stored) << c.text;
+  // Halfway to 2^128, 3.40282356779733661637539395458142568448E38, a Real overflows; a decimal
+  // just below that point does not.
+  EXPECT_THROW(StoreReal(ParseNumber("340282356779733662E21"), 1), Failure);
+  EXPECT_EQ(StoreReal(ParseNumber("340282356779733661E21"), 1), std::numeric_limits<Real>::max());
 }
 
 TEST(StoreRealTest, TooLargeForARealIsOverflow) {
