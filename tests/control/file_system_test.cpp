@@ -55,6 +55,11 @@ TEST_F(PosixFileSystemTest, AMissingFileFailsWithItsErrorNumber) {
   EXPECT_EQ(ErrorOf([&] { gone.SyncDirectory(); }), ENOENT);
 }
 
+TEST_F(PosixFileSystemTest, AFifoUnderTheNameReadsAsEmptyInsteadOfWaiting) {
+  ASSERT_EQ(::mkfifo(directory.PathOf("QKT.CNF").c_str(), 0644), 0);
+  EXPECT_EQ(ReadAll("QKT.CNF"), "");
+}
+
 TEST_F(PosixFileSystemTest, CreatesExclusivelyWithTheExactPermissionBits) {
   mode_t old = ::umask(077);  // the bits asked for are kept whatever the umask says
   for (unsigned bits : {0644u, 0600u, 0664u, 0755u, 0400u}) {
