@@ -187,7 +187,10 @@ double ParseNumber(std::string_view text) {
 }
 
 Real StoreReal(double value, int location) {
-  if (!(std::fabs(value) < realLimit)) throw Failure{FailureCode::overflow, location};
+  const double magnitude = std::fabs(value);
+  if (!(magnitude < realLimit)) throw Failure{FailureCode::overflow, location};
+  constexpr Real largest = std::numeric_limits<Real>::max();
+  if (magnitude > largest) return value < 0 ? -largest : largest;  // no cast from beyond the range
   const Real stored = static_cast<Real>(value);
   return stored == 0 ? Real{0} : stored;
 }
