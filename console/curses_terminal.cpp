@@ -68,7 +68,7 @@ class CursesTerminal final : public Terminal {
 
  private:
   void ThrowIfInterrupted() const;
-  void Drain();
+  int Drain();
   void Take(int input);
   void Suspend();
   void RedrawAll();
@@ -112,9 +112,9 @@ bool CursesTerminal::Start() {
   sigaction(SIGTSTP, &ignore, &previousStop);
   undo_.Push([previousStop] { sigaction(SIGTSTP, &previousStop, nullptr); });
 
-  if (std::getenv("ESCDELAY") == nullptr) set_escdelay(defaultEscapeDelay);
   curses_ = newterm(nullptr, stdout, stdin);
   if (curses_ == nullptr) return false;
+  if (std::getenv("ESCDELAY") == nullptr) set_escdelay(defaultEscapeDelay);
   undo_.Push([this] {
     endwin();
     delscreen(curses_);
@@ -137,6 +137,7 @@ bool CursesTerminal::Start() {
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   idlok(stdscr, TRUE);
+  for (auto& row : shown_) row.fill(' ');
   active_ = true;
   RedrawAll();
   return true;
@@ -215,10 +216,12 @@ void CursesTerminal::ThrowIfInterrupted() const {
   if (breakPending_) throw OperatorBreak{};
 }
 
-// Moves every key that has arrived into the queue.
-void CursesTerminal::Drain() {
-  for (int input = wgetch(stdscr); input != ERR; input = wgetch(stdscr)) Take(input);
+// Moves every key that has arrived into the queue; the number of inputs read.
+int CursesTerminal::Drain() {
+  int taken = 0;
+  for (int input = wgetch(stdscr); input != ERR; input = wgetch(stdscr), ++taken) Take(input);
   lastLook_ = Clock::now();
+  return taken;
 }
 
 void CursesTerminal::Take(int input) {
@@ -268,17 +271,22 @@ void CursesTerminal::Suspend() {
   RedrawAll();
 }
 
+// A terminal that keeps reporting input but yields none has hung up: its input has ended.
 Key CursesTerminal::WaitKey() {
+  bool woken = false;
+  int emptyWakeups = 0;
   for (;;) {
     ThrowIfInterrupted();
-    Drain();
+    int taken = Drain();
     ThrowIfInterrupted();
     if (!keys_.empty()) {
       Key key = keys_.front();
       keys_.pop_front();
       return key;
     }
-    signals_->WaitReadable(STDIN_FILENO, resizeHeartbeat);
+    emptyWakeups = woken && taken == 0 ? emptyWakeups + 1 : 0;
+    if (emptyWakeups > 3) throw InputEnded{};
+    woken = signals_->WaitReadable(STDIN_FILENO, resizeHeartbeat);
   }
 }
 

@@ -111,6 +111,17 @@ TEST_F(TerminalTest, ScrollingKeepsRowsAndRowTwentyFive) {
   ExpectScreenAfter(config, typed);
 }
 
+TEST_F(TerminalTest, KeysTypedAheadAreKeptForTheirReads) {
+  std::string config = ExampleConfig();
+  Start(config);
+  Pane().SendText("2");  // while the program starts and its title screen stands
+  Pane().SendKeys({"Enter"});
+  Pane().SendText("1");
+  Pane().SendKeys({"Enter"});
+  Pane().SendText("AB");
+  ExpectScreenAfter(config, "2\r1\rAB");
+}
+
 TEST_F(TerminalTest, LoneEscapeClearsTheLineAtOnce) {
   std::string config = ExampleConfig();
   Start(config);
