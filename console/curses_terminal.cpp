@@ -273,6 +273,7 @@ void CursesTerminal::Suspend() {
 
 // A terminal that keeps reporting input but yields none has hung up: its input has ended.
 Key CursesTerminal::WaitKey() {
+  if (!active_) throw InputEnded{};
   bool woken = false;
   int emptyWakeups = 0;
   for (;;) {
@@ -291,8 +292,9 @@ Key CursesTerminal::WaitKey() {
 }
 
 void CursesTerminal::CheckInterrupts() {
+  if (!active_) return;
   ThrowIfInterrupted();
-  if (!active_ || Clock::now() - lastLook_ < lookInterval) return;
+  if (Clock::now() - lastLook_ < lookInterval) return;
   if (signals_->WaitReadable(STDIN_FILENO, std::chrono::milliseconds(0))) {
     Drain();
   } else {
@@ -302,7 +304,7 @@ void CursesTerminal::CheckInterrupts() {
 }
 
 void CursesTerminal::Pause(std::chrono::milliseconds duration) {
-  signals_->WaitReadable(-1, duration);
+  if (active_) signals_->WaitReadable(-1, duration);
 }
 
 void CursesTerminal::Finish(const Screen& last, bool showLastScreen) {

@@ -88,7 +88,7 @@ bool SignalWatch::Wait(int fd, const timespec* limit) const {
   if (pendingSignal == 0) {
     pollfd entry{fd, POLLIN, 0};
     int ready = ppoll(&entry, 1, limit, &original);
-    readable = ready > 0 && (entry.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+    readable = ready > 0 && entry.revents != 0;  // input, its end, or an error to read
   }
   sigprocmask(SIG_SETMASK, &original, nullptr);
   return readable;

@@ -23,8 +23,8 @@ class SignalWatch {
 
   // Throws OperatorBreak for SIGINT, TerminationSignal for the others, once one has arrived.
   void ThrowIfPending() const;
-  // Waits until `fd` has input (or is at its end), a watched signal arrives, or `limit` passes;
-  // a negative `fd` only waits. True when `fd` is readable.
+  // Waits until `fd` has input (or is at its end, or fails), a watched signal arrives, or `limit`
+  // passes; a negative `fd` only waits. True when a read of `fd` will not block.
   bool WaitReadable(int fd, std::chrono::milliseconds limit) const;
   // As WaitReadable, without a time limit.
   bool WaitReadable(int fd) const;

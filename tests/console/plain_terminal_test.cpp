@@ -129,6 +129,18 @@ TEST_F(PlainTerminalTest, EndOfInputKeepsThrowingAndCtrlCIsABreak) {
   terminal_->CheckInterrupts();  // the end of input is no interrupt
 }
 
+TEST_F(PlainTerminalTest, AClosedInputIsAnEndedInput) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  close(fds[1]);
+  std::FILE* output = std::tmpfile();
+  auto terminal = OpenPlainTerminal(fds[0], fileno(output), true);
+  EXPECT_THROW(terminal->WaitKey(), InputEnded);
+  terminal.reset();
+  std::fclose(output);
+}
+
 TEST_F(PlainTerminalTest, SignalsBecomeBreaksAndTerminations) {
   Open("abc");
   raise(SIGINT);
