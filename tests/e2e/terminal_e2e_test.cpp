@@ -54,7 +54,7 @@ class TerminalTest : public ::testing::Test {
     for (const char* name : {"stty.before", "stty.after", "program.pid"}) {
       std::filesystem::remove(directory.PathOf(name));
     }
-    session.emplace("stty -g >stty.before; sh -c 'echo $$ >program.pid; exec " +
+    session.emplace("trap : INT; stty -g >stty.before; sh -c 'echo $$ >program.pid; exec " +
                         std::string(VANTOREL_PROGRAM) + "'; status=$?; stty -g >stty.after; " +
                         "exit $status",
                     directory.path(), environment);
@@ -260,6 +260,22 @@ TEST_F(TerminalTest, FailureReportStaysReadableAfterTheRun) {
     }
   }
   EXPECT_NE(shown.find("in line#"), std::string::npos) << shown;
+}
+
+TEST_F(TerminalTest, ATerminalNcursesCannotDriveGetsThePlainForm) {
+  for (const char* type : {"TERM=dumb", "TERM=no-such-terminal"}) {
+    SCOPED_TRACE(type);
+    Start(ExampleConfig(), {utf8Locale, type});
+    ASSERT_TRUE(Pane().WaitForText("Please select either 1 or 2 ?")) << Pane().Text();
+    Pane().SendText("2");
+    Pane().SendKeys({"Enter"});
+    ASSERT_TRUE(Pane().WaitForText("Select either 1, 2, 3 or 4")) << Pane().Text();
+    EXPECT_TRUE(Pane().WaitForText("Vantorel System Configuration Utility", {})) << Pane().Text();
+    Pane().SendKeys({"C-c"});  // the terminal's own interrupt character: SIGINT
+    EXPECT_EQ(Pane().WaitForExit(), 130);
+    ExpectSettingsRestored();
+    session.reset();
+  }
 }
 
 TEST_F(TerminalTest, PipedInputGivesAPlainTranscript) {

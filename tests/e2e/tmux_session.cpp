@@ -85,7 +85,9 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& workDire
       script << "export " << setting.substr(0, equals) << "="
              << ShellQuoted(setting.substr(equals + 1)) << "\n";
     }
-    script << "( " << command << " )\n"
+    // The wrapper outlives a Ctrl+C that the terminal sends as SIGINT, so the mark is always set.
+    script << "trap : INT\n"
+           << "( " << command << " )\n"
            << "printf '\\033]2;" << exitMark << "%d\\033\\\\' \"$?\"\n"
            << "exec sleep 86400\n";
   }
