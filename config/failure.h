@@ -5,13 +5,13 @@ namespace vantorel {
 
 // The codes that the failure report can show.
 enum class FailureCode : int {
-  overflow = 6,              // a number too large in magnitude for a Real
-  subscriptOutOfRange = 9,   // a count in the file above its list's capacity
-  fileError = 51,            // any other file failure the system reports
+  overflow = 6,             // a number too large in magnitude for a Real
+  subscriptOutOfRange = 9,  // a count in the file above its list's capacity
+  fileError = 51,           // any other file failure the system reports
   fileNotFound = 53,
   deviceIoError = 57,
   diskFull = 61,
-  inputPastEnd = 62,         // a field read where the file has ended
+  inputPastEnd = 62,  // a field read where the file has ended
   tooManyFiles = 67,
   diskWriteProtected = 70,
   diskNotReady = 71,

@@ -118,6 +118,12 @@ std::optional<unsigned> PosixFileSystem::PermissionBits(const std::string& name)
   ThrowErrno();
 }
 
+void PosixFileSystem::CheckWritable(const std::string& name) {
+  if (::faccessat(AT_FDCWD, Path(name).c_str(), W_OK, AT_EACCESS) == 0) return;
+  if (errno == ENOENT) return;
+  ThrowErrno();
+}
+
 void PosixFileSystem::Link(const std::string& existing, const std::string& newName) {
   if (::link(Path(existing).c_str(), Path(newName).c_str()) != 0) ThrowErrno();
 }

@@ -40,6 +40,8 @@ class FileSystem {
   virtual bool Exists(const std::string& name) = 0;
   // The permission bits of an existing file, or nothing when it does not exist.
   virtual std::optional<unsigned> PermissionBits(const std::string& name) = 0;
+  // Fails (EACCES, EROFS) when `name` exists and this process may not write to it.
+  virtual void CheckWritable(const std::string& name) = 0;
   // A second name for an existing file; fails (EEXIST) when `newName` exists.
   virtual void Link(const std::string& existing, const std::string& newName) = 0;
   // A new, empty file; fails (EEXIST) when `name` exists.
@@ -59,6 +61,7 @@ class PosixFileSystem final : public FileSystem {
   std::unique_ptr<InputFile> OpenForReading(const std::string& name) override;
   bool Exists(const std::string& name) override;
   std::optional<unsigned> PermissionBits(const std::string& name) override;
+  void CheckWritable(const std::string& name) override;
   void Link(const std::string& existing, const std::string& newName) override;
   std::unique_ptr<OutputFile> CreateExclusive(const std::string& name,
                                               unsigned permissionBits) override;

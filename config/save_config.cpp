@@ -88,6 +88,9 @@ std::unique_ptr<OutputFile> CreateTemporary(FileSystem& files, unsigned bits, st
 void ReplaceConfigFile(FileSystem& files, const SystemConfig& config) {
   unsigned bits = newFilePermissionBits;
   try {
+    // A write-protected "QKT.CNF" is not replaced behind its owner's back: the save fails as
+    // opening it for writing would.
+    files.CheckWritable(configFileName);
     bits = files.PermissionBits(configFileName).value_or(newFilePermissionBits);
   } catch (const FileError& error) {
     throw FailureAt(error, createLocation);

@@ -129,6 +129,7 @@ class OneFileSystem final : public FileSystem {
   }
   bool Exists(const std::string& name) override { return name == configFileName; }
   std::optional<unsigned> PermissionBits(const std::string&) override { return 0644; }
+  void CheckWritable(const std::string&) override { throw FileError{EROFS}; }
   void Link(const std::string&, const std::string&) override { throw FileError{EPERM}; }
   std::unique_ptr<OutputFile> CreateExclusive(const std::string&, unsigned) override {
     throw FileError{EROFS};

@@ -42,6 +42,8 @@ const char* OperationName(FileOperation operation) {
       return "exists";
     case FileOperation::permissionBits:
       return "permissions";
+    case FileOperation::checkWritable:
+      return "writable";
     case FileOperation::link:
       return "link";
     case FileOperation::createExclusive:
@@ -100,6 +102,11 @@ bool FaultFileSystem::Exists(const std::string& name) {
 std::optional<unsigned> FaultFileSystem::PermissionBits(const std::string& name) {
   Check(FileOperation::permissionBits, name);
   return inner_.PermissionBits(name);
+}
+
+void FaultFileSystem::CheckWritable(const std::string& name) {
+  Check(FileOperation::checkWritable, name);
+  inner_.CheckWritable(name);
 }
 
 void FaultFileSystem::Link(const std::string& existing, const std::string& newName) {

@@ -16,6 +16,7 @@ enum class FileOperation {
   openForReading,
   exists,
   permissionBits,
+  checkWritable,
   link,
   createExclusive,
   write,
@@ -45,6 +46,7 @@ class FaultFileSystem final : public FileSystem {
   std::unique_ptr<InputFile> OpenForReading(const std::string& name) override;
   bool Exists(const std::string& name) override;
   std::optional<unsigned> PermissionBits(const std::string& name) override;
+  void CheckWritable(const std::string& name) override;
   void Link(const std::string& existing, const std::string& newName) override;
   std::unique_ptr<OutputFile> CreateExclusive(const std::string& name,
                                               unsigned permissionBits) override;
