@@ -326,6 +326,13 @@ void CursesTerminal::Finish(const Screen& last, bool showLastScreen) {
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// A newterm that fails on an unknown terminal type keeps its first allocation for good.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:new_prescr\n";
+}
+#endif
+
 std::unique_ptr<Terminal> OpenCursesTerminal() {
   auto terminal = std::make_unique<CursesTerminal>();
   if (!terminal->Start()) return nullptr;

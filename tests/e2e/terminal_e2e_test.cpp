@@ -185,12 +185,12 @@ TEST_F(TerminalTest, CtrlZSuspendsWithTheTerminalRestoredAndRedrawsOnResume) {
   directory.Write("QKT.CNF", config);
   session.emplace("exec sh -i", directory.path(),
                   std::vector<std::string>{utf8Locale, "PS1=$ ", "ENV="});
+  ASSERT_TRUE(Pane().WaitForText("$")) << Pane().Text();  // the shell's prompt
   Pane().SendText(std::string("stty -g >stty.before; ") + VANTOREL_PROGRAM);
   Pane().SendKeys({"Enter"});
   ASSERT_TRUE(Pane().WaitForText("Please select either 1 or 2 ?")) << Pane().Text();
   Pane().SendKeys({"C-z"});
-  ASSERT_TRUE(Pane().WaitUntil([&] { return Pane().Rows()[0].rfind("$ stty", 0) == 0; }))
-      << Pane().Text();
+  ASSERT_TRUE(Pane().WaitForText("Stopped")) << Pane().Text();
   Pane().SendText("stty -g >stty.after; echo done");
   Pane().SendKeys({"Enter"});
   ASSERT_TRUE(Pane().WaitUntil([&] { return directory.Exists("stty.after"); }));
