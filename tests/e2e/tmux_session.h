@@ -12,7 +12,8 @@
 // The command runs under /bin/sh in `workDirectory`, inside a wrapper that sets the pane title
 // to an end mark holding the exit status after the command's last byte, and then keeps the pane
 // alive (remain-on-exit is on as well), so the final screen can still be read. The destructor
-// kills this session's own server and removes the temporary directory.
+// kills this session's own server and removes the temporary directory. A test program links the
+// `tmux_harness` library (tests/e2e/CMakeLists.txt); sessions may run in parallel.
 
 #include <chrono>
 #include <functional>
