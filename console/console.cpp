@@ -6,6 +6,7 @@ namespace vantorel {
 
 void Console::ClearScreen() {
   BeforeOutput();
+  terminal_.BeforeClear(screen_);
   screen_.ClearScreen();
 }
 

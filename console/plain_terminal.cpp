@@ -20,6 +20,7 @@ class PlainTerminal final : public Terminal {
       : inputFd_(inputFd), outputFd_(outputFd), utf8_(utf8) {}
 
   void Show(const Screen& screen) override;
+  void BeforeClear(const Screen& screen) override { Show(screen); }
   Key WaitKey() override;
   void CheckInterrupts() override { signals_.ThrowIfPending(); }
   void Pause(std::chrono::milliseconds duration) override { signals_.WaitReadable(-1, duration); }

@@ -19,9 +19,9 @@ struct Key {
 };
 
 // Ways out that are not failures. A terminal throws them from WaitKey and CheckInterrupts.
-struct OperatorBreak {};       // Ctrl+C: the run ends at once, without a report, saving nothing
-struct InputEnded {};          // the input ended while a key was awaited: ends as a break
-struct TerminationSignal {     // SIGTERM, SIGHUP or SIGQUIT: ends as a break, then re-raised
+struct OperatorBreak {};    // Ctrl+C: the run ends at once, without a report, saving nothing
+struct InputEnded {};       // the input ended while a key was awaited: ends as a break
+struct TerminationSignal {  // SIGTERM, SIGHUP or SIGQUIT: ends as a break, then re-raised
   int signal;
 };
 
@@ -37,6 +37,10 @@ class Terminal {
   // Throws OperatorBreak or TerminationSignal when one is pending; other keys typed meanwhile
   // stay for the next WaitKey. Called before every screen output.
   virtual void CheckInterrupts() = 0;
+  // The screen is about to be cleared. A form that keeps a transcript records what `screen`
+  // shows that it has not seen yet (a line written just before a clear, such as the save's
+  // confirmation); a form that shows the screen itself has nothing to do.
+  virtual void BeforeClear(const Screen& screen) { (void)screen; }
   // Waits for `duration`, reading nothing and writing nothing; typed keys stay queued.
   virtual void Pause(std::chrono::milliseconds duration) = 0;
   // Called once as the run ends: gives the terminal back as it was found. With

@@ -3,6 +3,8 @@
 
 #include "console/plain_terminal.h"
 
+#include "console/console.h"
+
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
@@ -197,6 +199,17 @@ TEST_F(PlainTerminalTest, TranscriptPrintsEachFinishedRowOnceAndThePromptBeforeA
   terminal_->Finish(screen, true);
   EXPECT_EQ(Transcript(), "\n    Title\nName ? ac\nNext ? \nAfter\n");
   EXPECT_EQ(Transcript().find('\x1b'), std::string::npos);
+}
+
+// A line written just before a clear, with no key wait between, still reaches the transcript.
+TEST_F(PlainTerminalTest, TranscriptKeepsALineWrittenJustBeforeAClear) {
+  Open("");
+  Console console(*terminal_);
+  console.PrintText("  Configuration file saved to Disk. Old file named to *.bak");
+  console.EndLine();
+  console.ClearScreen();
+  terminal_->Finish(console.screen(), false);
+  EXPECT_EQ(Transcript(), "  Configuration file saved to Disk. Old file named to *.bak\n");
 }
 
 TEST_F(PlainTerminalTest, TranscriptFollowsScrollingRows) {
