@@ -3,11 +3,13 @@
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 20
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test test-fast test-asan bench install clean
+.PHONY: all build run test test-fast test-asan test-fuzz bench install clean
 
 all: build
 
@@ -21,7 +23,7 @@ run: build
 	cp examples/QKT.CNF $(BUILD)/scratch/QKT.CNF
 	cd $(BUILD)/scratch && ../vantorel-config
 
-test: test-fast test-asan
+test: test-fast test-asan test-fuzz
 
 test-fast: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -31,6 +33,20 @@ test-asan:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Each fuzz target for FUZZ_SECONDS from its seed corpus; what it finds goes to $(FUZZ_BUILD).
+test-fuzz:
+	@if ! command -v clang++ >/dev/null; then echo "test-fuzz: skipped, clang++ is not installed"; exit 0; fi; \
+	set -e; \
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DVANTOREL_FUZZ=ON \
+	  -DVANTOREL_TESTS=OFF -DVANTOREL_BENCH=OFF $(CMAKE_FLAGS); \
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_load_config fuzz_parse_number; \
+	for t in load_config parse_number; do \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/artifacts; \
+	  $(FUZZ_BUILD)/tests/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$t- \
+	    $(FUZZ_BUILD)/corpus/$$t tests/fuzz/corpus/$$t; \
+	done
+
 bench: build
 	$(MAKE) -C . build
 	cd $(BUILD) && for b in bench/bench_*; do [ -x "$$b" ] && "$$b"; done
@@ -39,4 +55,4 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
