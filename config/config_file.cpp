@@ -40,7 +40,30 @@ int ByteSource::Peek() {
 }
 
 void ByteSource::Next() {
-  if (Peek() != end) ++position_;
+  const int byte = Peek();
+  if (byte == end) return;
+  ++position_;
+  ++where_.offset;
+  if (byte == '\n') {
+    ++where_.line;
+    where_.column = 1;
+  } else {
+    ++where_.column;
+  }
+}
+
+std::uint64_t ByteSource::CountRest(std::uint64_t limit) {
+  std::uint64_t count = size_ - position_;
+  position_ = size_;
+  while (count < limit) {
+    const std::size_t n = file_.Read(buffer_.data(), buffer_.size());
+    if (n == 0) break;
+    count += n;
+  }
+  count = std::min(count, limit);
+  size_ = 0;
+  ended_ = true;
+  return count;
 }
 
 // ---- Fields ----
@@ -68,6 +91,7 @@ auto AtLocation(int location, Step step) {
 
 void FieldReader::SkipBlanks(int location) {
   while (bytes_.Peek() == blank) bytes_.Next();
+  fieldStart_ = bytes_.Position();
   if (bytes_.Peek() == ByteSource::end) throw Failure{FailureCode::inputPastEnd, location};
 }
 
@@ -138,19 +162,28 @@ std::string FieldReader::CollectText(int location) {
   }
 }
 
+void FieldReader::Tell(bool isText, int location, std::string_view text, bool quoted) {
+  if (observer_ != nullptr) observer_->Collected({isText, location, fieldStart_, text, quoted});
+}
+
 Real FieldReader::ReadNumberField(int location) {
   const std::string field = AtLocation(location, [&] {
     SkipBlanks(location);
     return CollectNumber();
   });
+  Tell(false, location, field, false);
   return StoreReal(ParseNumber(field), location);
 }
 
 std::string FieldReader::ReadTextField(int location) {
-  return AtLocation(location, [&] {
+  bool quoted = false;
+  std::string text = AtLocation(location, [&] {
     SkipBlanks(location);
+    quoted = bytes_.Peek() == quote;
     return CollectText(location);
   });
+  Tell(true, location, text, quoted);
+  return text;
 }
 
 // ---- Loading ----
@@ -250,6 +283,40 @@ SystemConfig LoadConfigFromBytes(std::string_view bytes) {
   BytesInputFile file(bytes);
   FieldReader in(file);
   return ReadConfig(in);
+}
+
+namespace {
+
+SystemConfig ReadObserved(InputFile& file, FieldObserver& observer) {
+  FieldReader in(file, &observer);
+  SystemConfig config;
+  try {
+    config = ReadConfig(in);
+  } catch (const Failure&) {
+    observer.Stopped(in.Stop());
+    throw;
+  }
+  ReadStop stop = in.Stop();
+  stop.bytesLeft = AtLocation(690, [&] { return in.CountRest(maxCountedBytes); });
+  observer.Stopped(stop);
+  return config;
+}
+
+}  // namespace
+
+SystemConfig LoadConfig(FileSystem& files, FieldObserver& observer) {
+  std::unique_ptr<InputFile> file;
+  try {
+    file = files.OpenForReading(configFileName);
+  } catch (const FileError& error) {
+    throw Failure{FailureCodeFromErrno(error.error), 310};
+  }
+  return ReadObserved(*file, observer);
+}
+
+SystemConfig LoadConfigFromBytes(std::string_view bytes, FieldObserver& observer) {
+  BytesInputFile file(bytes);
+  return ReadObserved(file, observer);
 }
 
 // ---- Writing ----

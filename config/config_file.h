@@ -9,6 +9,8 @@
 
 namespace vantorel {
 
+class FieldObserver;  // config/field_reader.h
+
 inline constexpr const char* configFileName = "QKT.CNF";
 inline constexpr const char* backupFileName = "QKTCNF.BAK";
 
@@ -18,6 +20,12 @@ SystemConfig LoadConfig(FileSystem& files);
 
 // The same reading over bytes already in memory (`bytes` stands for the whole file).
 SystemConfig LoadConfigFromBytes(std::string_view bytes);
+
+// The same two loads, telling `observer` of every field collected and of where the reading
+// stopped, and then counting the bytes after the stamp's line. They load and fail exactly as
+// the two above do; only a read error while counting fails besides, at 690.
+SystemConfig LoadConfig(FileSystem& files, FieldObserver& observer);
+SystemConfig LoadConfigFromBytes(std::string_view bytes, FieldObserver& observer);
 
 // Writes every line of the layout to `out`, each ended by CR LF; a failing write throws Failure
 // with the location of the line being written.

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,45 @@ namespace vantorel {
 
 // The longest field the reader collects; what follows is left to the next field.
 inline constexpr std::size_t maxFieldLength = 255;
+
+// Where a byte stands in the file, for reports on it: its line (lines end at a line feed) and
+// its column, both counted from 1, and its offset from the start of the file.
+struct TextPosition {
+  std::size_t line = 1;
+  std::size_t column = 1;
+  std::uint64_t offset = 0;
+  bool operator==(const TextPosition&) const = default;
+};
+
+// One field as the reader collected it, before its number is stored.
+struct FieldRead {
+  bool isText = false;
+  int location = 0;
+  TextPosition start;     // its first character (the opening quote of a quoted text)
+  std::string_view text;  // the characters collected, a quoted text without its quotes
+  bool quoted = false;
+};
+
+// The most bytes after the stamp that a load counts, so that a device under the name that never
+// ends cannot hold the count up for ever.
+inline constexpr std::uint64_t maxCountedBytes = std::uint64_t{1} << 26;
+
+// Where the reading of a load stopped.
+struct ReadStop {
+  TextPosition where;           // the next byte the reader would have taken
+  TextPosition fieldStart;      // the first character of the last field begun
+  std::uint64_t bytesLeft = 0;  // after a complete load: the bytes after the stamp's line end,
+                                // counted up to maxCountedBytes
+};
+
+// Told of what a load reads, for a report on the file; loading itself never depends on it.
+class FieldObserver {
+ public:
+  virtual ~FieldObserver() = default;
+  virtual void Collected(const FieldRead& field) = 0;
+  // Once, when the reading stops: after the stamp, or at the failure that stopped it.
+  virtual void Stopped(const ReadStop& stop) = 0;
+};
 
 // Bytes already in memory, read like a file.
 class BytesInputFile final : public InputFile {
@@ -37,32 +77,49 @@ class ByteSource {
   int Peek();   // the next byte (0 to 255), or `end`
   void Next();  // moves past the byte that Peek gave
 
+  // Where the next byte stands.
+  const TextPosition& Position() const { return where_; }
+  // Reads on to the true end of the file, past a control-Z too, and counts the bytes from the
+  // next one on, stopping at `limit`.
+  std::uint64_t CountRest(std::uint64_t limit);
+
  private:
   InputFile& file_;
   std::array<char, 4096> buffer_{};
   std::size_t position_ = 0;
   std::size_t size_ = 0;
   bool ended_ = false;
+  TextPosition where_;
 };
 
 // Reads one field at a time, the separator after it included. Each read takes the location of
 // the field: the end of the file where a field should begin, or inside a text, throws
 // Failure{inputPastEnd, location}, a failing read Failure{its code, location}, and a number too
 // large for a Real Failure{overflow, location}.
+//
+// An observer, when given, is told of each field as it is collected.
 class FieldReader {
  public:
-  explicit FieldReader(InputFile& file) : bytes_(file) {}
+  explicit FieldReader(InputFile& file, FieldObserver* observer = nullptr)
+      : bytes_(file), observer_(observer) {}
 
   Real ReadNumberField(int location);
   std::string ReadTextField(int location);
+
+  // Where the reading stands now, and the first character of the last field begun.
+  ReadStop Stop() const { return {bytes_.Position(), fieldStart_, 0}; }
+  std::uint64_t CountRest(std::uint64_t limit) { return bytes_.CountRest(limit); }
 
  private:
   void SkipBlanks(int location);
   void SkipSeparator();
   std::string CollectNumber();
   std::string CollectText(int location);
+  void Tell(bool isText, int location, std::string_view text, bool quoted);
 
   ByteSource bytes_;
+  FieldObserver* observer_;
+  TextPosition fieldStart_;
 };
 
 }  // namespace vantorel
