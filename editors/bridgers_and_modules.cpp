@@ -54,6 +54,13 @@ constexpr Row<AmplifierModule> moduleRows[] = {
      .location = 1610},
 };
 
+// Only listed: the number kept with a module, which no screen shows.
+constexpr Row<AmplifierModule> moduleNumberRows[] = {
+    {.label = "Number kept with the module                ",
+     .composition = valueLine,
+     .number = &AmplifierModule::number},
+};
+
 }  // namespace
 
 void EditBridgersAndAmpModules(Dialogue& dialogue) {
@@ -68,6 +75,19 @@ void EditBridgersAndAmpModules(Dialogue& dialogue) {
     ChangeSteps(dialogue, moduleRows, config.ampModules[i], i);
   }
   EditStationsLevelsAndFwdEqs(dialogue);
+}
+
+void ListBridgersAndAmpModules(const SystemConfig& config, SettingListing& listing) {
+  ListRows(listing, bridgerCountRows, config);
+  for (std::size_t i = 1; i <= EntriesInUse(config.bridgerCount, config.bridgers.capacity); ++i) {
+    ListRows(listing, bridgerRows, config.bridgers[i], i, "Bridger splitter");
+  }
+  ListRows(listing, moduleCountRows, config);
+  for (std::size_t i = 1; i <= EntriesInUse(config.ampModuleCount, config.ampModules.capacity);
+       ++i) {
+    ListRows(listing, moduleRows, config.ampModules[i], i);
+    ListRows(listing, moduleNumberRows, config.ampModules[i], i, "Amplifier module");
+  }
 }
 
 }  // namespace vantorel

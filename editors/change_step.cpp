@@ -4,6 +4,8 @@
 
 #include "config/number_text.h"
 #include "console/change_prompt.h"
+#include "console/number_format.h"
+#include "editors/editors.h"
 
 namespace vantorel {
 
@@ -37,6 +39,35 @@ Real NumberAnswer(std::string_view answer, int location, std::size_t capacity) {
 
 void BlankLines(Console& console, int count) {
   for (int i = 0; i < count; ++i) console.EndLine();
+}
+
+void ListLine(SettingListing& listing, std::string_view entryName, std::size_t entryNumber,
+              Composition composition, std::string_view label, std::string_view suffix, Real number,
+              const std::string* text) {
+  std::string line;
+  if (!entryName.empty() && composition != Composition::entryLine) {
+    line = std::string(entryName) + " #" + std::to_string(entryNumber) + "  ";
+  }
+  line += label;
+  if (composition == Composition::valueLine) {
+    line += NumberText(number);
+  } else if (composition != Composition::textLine) {
+    line += NumberItem(number);
+  }
+  line += suffix;
+  if (text != nullptr) line += listing.textForm(*text);
+  listing.lines.push_back(std::move(line));
+}
+
+std::vector<std::string> SettingLines(
+    const SystemConfig& config, const std::function<std::string(std::string_view)>& textForm) {
+  SettingListing listing{textForm, {}};
+  ListGlobalDefaults(config, listing);
+  ListEqualizersSplitterAndCouplers(config, listing);
+  ListTaps(config, listing);
+  ListBridgersAndAmpModules(config, listing);
+  ListStationsLevelsAndFwdEqs(config, listing);
+  return std::move(listing.lines);
 }
 
 }  // namespace vantorel

@@ -4,8 +4,10 @@
 // editor is a table of rows and the walks over its lists.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/config_file.h"
 #include "control/dialogue.h"
@@ -75,5 +77,38 @@ void ChangeSteps(Dialogue& dialogue, const Row<Record> (&rows)[size], Record& re
                  std::size_t entryNumber = 0) {
   for (const Row<Record>& row : rows) ChangeStep(dialogue, row, record, entryNumber);
 }
+
+// ---- Listing ----
+
+// The settings as lines, without the dialogue: each row's line as ShowLine composes it, except
+// that a value line shows its value as NumberText instead of "##.##" and a text shows as
+// `textForm` gives it. A row of a list entry whose line does not number the entry starts with the
+// entry's name and number ("DC #2  ").
+struct SettingListing {
+  std::function<std::string(std::string_view)> textForm;
+  std::vector<std::string> lines;
+};
+
+void ListLine(SettingListing& listing, std::string_view entryName, std::size_t entryNumber,
+              Composition composition, std::string_view label, std::string_view suffix, Real number,
+              const std::string* text);
+
+template <typename Record, std::size_t size>
+void ListRows(SettingListing& listing, const Row<Record> (&rows)[size], const Record& record,
+              std::size_t entryNumber = 0, std::string_view entryName = {}) {
+  for (const Row<Record>& row : rows) {
+    const bool numbered = row.number != nullptr;
+    ListLine(listing, entryName, entryNumber, row.composition, row.label, row.suffix,
+             numbered ? record.*row.number : static_cast<Real>(entryNumber),
+             numbered ? nullptr : &(record.*row.text));
+  }
+}
+
+// Each category's rows, in the order its editor shows them.
+void ListGlobalDefaults(const SystemConfig& config, SettingListing& listing);
+void ListEqualizersSplitterAndCouplers(const SystemConfig& config, SettingListing& listing);
+void ListTaps(const SystemConfig& config, SettingListing& listing);
+void ListBridgersAndAmpModules(const SystemConfig& config, SettingListing& listing);
+void ListStationsLevelsAndFwdEqs(const SystemConfig& config, SettingListing& listing);
 
 }  // namespace vantorel

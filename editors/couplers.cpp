@@ -63,4 +63,11 @@ void EditEqualizersSplitterAndCouplers(Dialogue& dialogue) {
   EditTaps(dialogue);
 }
 
+void ListEqualizersSplitterAndCouplers(const SystemConfig& config, SettingListing& listing) {
+  ListRows(listing, passiveRows, config);
+  for (std::size_t i = 1; i <= EntriesInUse(config.dcCount, config.dcs.capacity); ++i) {
+    ListRows(listing, couplerRows, config.dcs[i], i, "DC");
+  }
+}
+
 }  // namespace vantorel

@@ -2,6 +2,11 @@
 // The category editors. In menu mode (categoryChoice above 0) each category returns to the menu
 // when done; in review-all mode each goes on into the next, and category 3 into saving.
 
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "control/dialogue.h"
 
 namespace vantorel {
@@ -11,5 +16,12 @@ void EditEqualizersSplitterAndCouplers(Dialogue& dialogue);  // category 2, firs
 void EditTaps(Dialogue& dialogue);                           // category 2, second half
 void EditBridgersAndAmpModules(Dialogue& dialogue);          // category 3, first half
 void EditStationsLevelsAndFwdEqs(Dialogue& dialogue);        // category 3, second half
+
+// Every setting of `config` on a line of its own, in the order the editors show them, without
+// the dialogue: each row's line as its editor composes it, with a "##.##" value as its NumberText
+// and each text as `textForm` gives it; a row of a list entry that its line does not number starts
+// with the entry's name and number ("DC #2  "). Lines may end in blanks.
+std::vector<std::string> SettingLines(const SystemConfig& config,
+                                      const std::function<std::string(std::string_view)>& textForm);
 
 }  // namespace vantorel

@@ -50,4 +50,8 @@ void EditGlobalDefaults(Dialogue& dialogue) {
   EditEqualizersSplitterAndCouplers(dialogue);
 }
 
+void ListGlobalDefaults(const SystemConfig& config, SettingListing& listing) {
+  ListRows(listing, globalRows, config);
+}
+
 }  // namespace vantorel

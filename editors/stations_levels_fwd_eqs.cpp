@@ -97,4 +97,15 @@ void EditStationsLevelsAndFwdEqs(Dialogue& dialogue) {
   SaveConfig(dialogue);
 }
 
+void ListStationsLevelsAndFwdEqs(const SystemConfig& config, SettingListing& listing) {
+  ListRows(listing, stationCountRows, config);
+  for (std::size_t i = 1; i <= EntriesInUse(config.stationCount, config.stations.capacity); ++i) {
+    ListRows(listing, stationRows, config.stations[i], i);
+  }
+  ListRows(listing, levelAndEqCountRows, config);
+  for (std::size_t i = 1; i <= EntriesInUse(config.fwdEqCount, config.fwdEqs.capacity); ++i) {
+    ListRows(listing, equalizerRows, config.fwdEqs[i], i, "Forward Equalizer");
+  }
+}
+
 }  // namespace vantorel

@@ -75,4 +75,12 @@ void EditTaps(Dialogue& dialogue) {
   EditBridgersAndAmpModules(dialogue);
 }
 
+void ListTaps(const SystemConfig& config, SettingListing& listing) {
+  ListRows(listing, tapCountRows, config);
+  for (std::size_t i = 1; i <= EntriesInUse(config.tapCount, config.taps.capacity); ++i) {
+    ListRows(listing, tapRows, config.taps[i], i, "Tap");
+  }
+  ListRows(listing, tapPortMinimumRows, config);
+}
+
 }  // namespace vantorel
