@@ -1,24 +1,31 @@
-// The entry point: arguments, the terminal, one run, the exit status.
+// The entry point: arguments, the directory, the terminal, one run or report, the exit status.
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/file_system.h"
 #include "console/console.h"
 #include "console/open_terminal.h"
+#include "control/check_config.h"
 #include "control/dialogue.h"
+#include "control/escaped_text.h"
 #include "control/menus.h"
+#include "control/options.h"
+#include "control/print_config.h"
+#include "control/run_lock.h"
 #include "control/startup.h"
 
 namespace {
 
 using vantorel::ExitStatus;
-
-constexpr const char* usageText =
-    "Usage: vantorel-config [--help | --version]\n"
-    "Reviews and changes the configuration file QKT.CNF in the current directory.\n";
 
 vantorel::Date Today() {
   std::time_t now = std::time(nullptr);
@@ -32,9 +39,10 @@ int Run() {
   vantorel::Console console(*terminal);
   vantorel::PosixFileSystem files;
   vantorel::Dialogue dialogue{console, files, Today, {}, {}, false, 0};
+  vantorel::DirectoryLock lock;  // held from the load to the end of the run
   ExitStatus status = ExitStatus::operatorBreak;
   try {
-    status = vantorel::RunProgram(dialogue);
+    status = vantorel::RunProgram(dialogue, &lock);
   } catch (const vantorel::OperatorBreak&) {
     status = ExitStatus::operatorBreak;
   } catch (const vantorel::InputEnded&) {
@@ -51,21 +59,63 @@ int Run() {
   return static_cast<int>(status);
 }
 
+// Each line with a line end; false when the output cannot be written.
+bool WriteLines(const std::vector<std::string>& lines, std::FILE* out) {
+  for (const std::string& line : lines) {
+    std::fwrite(line.data(), 1, line.size(), out);
+    std::fputc('\n', out);
+  }
+  return std::fflush(out) == 0 && !std::ferror(out);
+}
+
+int Written(bool written, int status) {
+  if (written) return status;
+  std::fprintf(stderr, "vantorel-config: the output cannot be written: %s\n", std::strerror(errno));
+  return static_cast<int>(ExitStatus::failureReported);
+}
+
+int Check() {
+  vantorel::PosixFileSystem files;
+  const vantorel::CheckReport report = vantorel::CheckConfig(files);
+  return Written(WriteLines(report.lines, stdout), static_cast<int>(report.status));
+}
+
+int Print() {
+  vantorel::PosixFileSystem files;
+  const vantorel::PrintReport report = vantorel::PrintConfig(files);
+  if (!report.error.empty()) std::fprintf(stderr, "vantorel-config: %s\n", report.error.c_str());
+  return Written(WriteLines(report.lines, stdout), report.status);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) {
-    std::string_view argument = argv[1];
-    if (argc == 2 && argument == "--help") {
-      std::fputs(usageText, stdout);
-      return 0;
-    }
-    if (argc == 2 && argument == "--version") {
-      std::printf("Vantorel System Configuration Utility %s\n", vantorel::versionText);
-      return 0;
-    }
-    std::fprintf(stderr, "vantorel-config: unknown argument '%s'\n%s", argv[1], usageText);
+  const vantorel::Options options = vantorel::ParseOptions({argv + 1, argv + argc});
+  if (!options.error.empty()) {
+    std::fprintf(stderr, "vantorel-config: %s\n%s", options.error.c_str(), vantorel::usageText);
     return static_cast<int>(ExitStatus::usage);
   }
-  return Run();
+  if (options.command == vantorel::Command::help) {
+    std::fputs(vantorel::usageText, stdout);
+    return 0;
+  }
+  if (options.command == vantorel::Command::version) {
+    std::printf("Vantorel System Configuration Utility %s\n", vantorel::versionText);
+    return 0;
+  }
+  for (const std::string& directory : options.directories) {
+    if (::chdir(directory.c_str()) != 0) {
+      std::fprintf(stderr, "vantorel-config: cannot enter the directory '%s': %s\n",
+                   vantorel::EscapedText(directory).c_str(), std::strerror(errno));
+      return static_cast<int>(ExitStatus::usage);
+    }
+  }
+  switch (options.command) {
+    case vantorel::Command::check:
+      return Check();
+    case vantorel::Command::print:
+      return Print();
+    default:
+      return Run();
+  }
 }

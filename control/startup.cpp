@@ -4,6 +4,7 @@
 #include "config/failure.h"
 #include "control/handle_failure.h"
 #include "control/menus.h"
+#include "control/run_lock.h"
 #include "editors/editors.h"
 
 namespace vantorel {
@@ -30,10 +31,11 @@ void RunDialogue(Dialogue& dialogue) {
   }
 }
 
-ExitStatus RunProgram(Dialogue& dialogue) {
+ExitStatus RunProgram(Dialogue& dialogue, DirectoryLock* lock) {
   try {
     ShowTitleScreen(dialogue.console);
     dialogue.console.Pause(titlePause);
+    if (lock != nullptr) lock->Take();
     dialogue.config = LoadConfig(dialogue.files);
   } catch (const Failure& failure) {
     if (HandleFailure(dialogue, failure) == FailureOutcome::reported) {

@@ -18,9 +18,12 @@ void ShowTitleScreen(Console& console);
 // category menu; returns when the save has ended the run.
 void RunDialogue(Dialogue& dialogue);
 
+class DirectoryLock;  // control/run_lock.h
+
 // A whole run from the title screen to its end: saved, or a failure reported. Every failure is
 // handed to HandleFailure here. OperatorBreak, InputEnded and TerminationSignal pass through to
-// the caller, which ends the run without a report.
-ExitStatus RunProgram(Dialogue& dialogue);
+// the caller, which ends the run without a report. A `lock`, when given, is taken just before
+// the load and kept for the rest of the run; another run holding it is a load failure.
+ExitStatus RunProgram(Dialogue& dialogue, DirectoryLock* lock = nullptr);
 
 }  // namespace vantorel

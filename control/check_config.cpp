@@ -1,0 +1,230 @@
+#include "control/check_config.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "config/config_file.h"
+#include "config/number_text.h"
+#include "control/escaped_text.h"
+
+namespace vantorel {
+
+namespace {
+
+constexpr int openLocation = 310;
+constexpr int stampLocation = 690;
+
+// Keeps a copy of every field and the end of the reading.
+class Recorder final : public FieldObserver {
+ public:
+  explicit Recorder(ObservedLoad& load) : load_(load) {}
+  void Collected(const FieldRead& field) override {
+    load_.fields.push_back({field.isText, field.location, field.start, std::string(field.text)});
+  }
+  void Stopped(const ReadStop& stop) override { load_.stop = stop; }
+
+ private:
+  ObservedLoad& load_;
+};
+
+// What the fields read at `location` hold, in words.
+std::string_view FieldsAt(int location) {
+  struct Name {
+    int location;
+    std::string_view words;
+  };
+  static constexpr Name names[] = {
+      {320, "the system file name"},
+      {330, "the top end frequency"},
+      {340, "the cable and in-line equalizer attenuations"},
+      {350, "the two-port splitter loss"},
+      {360, "the directional coupler count"},
+      {380, "a directional coupler"},
+      {410, "the tap count"},
+      {430, "a tap"},
+      {460, "the amplifier module count"},
+      {480, "an amplifier module's name"},
+      {490, "an amplifier module's number"},
+      {520, "the station count"},
+      {540, "a station's name"},
+      {570, "the default feeder and trunk levels"},
+      {580, "the default tap port minimums"},
+      {590, "the forward equalizer count"},
+      {610, "a forward equalizer"},
+      {640, "the bridger splitter count"},
+      {660, "a bridger splitter"},
+      {690, "the stamp"},
+  };
+  for (const Name& name : names) {
+    if (name.location == location) return name.words;
+  }
+  return "a field";
+}
+
+std::string_view CodeMeaning(FailureCode code) {
+  switch (code) {
+    case FailureCode::overflow:
+      return "arithmetic overflow";
+    case FailureCode::subscriptOutOfRange:
+      return "a count above its list's capacity";
+    case FailureCode::fileError:
+      return "the system refused the file operation";
+    case FailureCode::fileNotFound:
+      return "file not found";
+    case FailureCode::deviceIoError:
+      return "device input/output error";
+    case FailureCode::diskFull:
+      return "disk full";
+    case FailureCode::inputPastEnd:
+      return "input past end";
+    case FailureCode::tooManyFiles:
+      return "too many files open";
+    case FailureCode::diskWriteProtected:
+      return "disk write-protected";
+    case FailureCode::diskNotReady:
+      return "disk not ready";
+    case FailureCode::diskMediaError:
+      return "disk media error";
+    case FailureCode::pathFileAccessError:
+      return "access refused";
+  }
+  return "failure";
+}
+
+std::string Where(const TextPosition& position) {
+  return std::string(configFileName) + ":" + std::to_string(position.line) + ":" +
+         std::to_string(position.column) + ": ";
+}
+
+std::string Quoted(std::string_view text) {
+  return "\"" + EscapedText(text) + "\"";
+}
+
+std::string Explanation(const ObservedLoad& load, const ReadStop& stop) {
+  const Failure& failure = *load.failure;
+  const std::string fields(FieldsAt(failure.location));
+  const std::string last = load.fields.empty() ? "" : Quoted(load.fields.back().text);
+  switch (failure.code) {
+    case FailureCode::inputPastEnd:
+      if (stop.where == stop.fieldStart) return "the file ends where " + fields + " should begin";
+      return "the file ends inside the text of " + fields + " that begins at line " +
+             std::to_string(stop.fieldStart.line) + ", column " +
+             std::to_string(stop.fieldStart.column) + ": its closing double quote is missing";
+    case FailureCode::overflow:
+      return "the number " + last + " of " + fields + " is too large for a Real";
+    case FailureCode::subscriptOutOfRange:
+      return fields + " " + last + " is above the " +
+             std::to_string(failure.location == 410 ? tapCapacity : listCapacity) +
+             " entries its list holds";
+    default:
+      return "reading " + fields + " failed: " + std::string(CodeMeaning(failure.code));
+  }
+}
+
+bool HoldsControlCharacter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 32 || byte == 127;
+  });
+}
+
+}  // namespace
+
+ObservedLoad ObserveLoad(FileSystem& files) {
+  ObservedLoad load;
+  Recorder recorder(load);
+  try {
+    load.config = LoadConfig(files, recorder);
+  } catch (const Failure& failure) {
+    load.failure = failure;
+  }
+  return load;
+}
+
+std::string FailureLine(const ObservedLoad& load) {
+  const Failure& failure = *load.failure;
+  const std::string report = "failure " + std::to_string(static_cast<int>(failure.code)) +
+                             " in line# " + std::to_string(failure.location) + ": ";
+  if (!load.stop) {  // nothing was read: the file did not open
+    const std::string opening = std::string(configFileName) + ": " + report;
+    if (failure.code == FailureCode::fileNotFound) {
+      return opening + "there is no " + configFileName +
+             " in this directory (a run offers to create it)";
+    }
+    return opening + configFileName +
+           " cannot be opened for reading: " + std::string(CodeMeaning(failure.code));
+  }
+  const ReadStop& stop = *load.stop;
+  const bool atField =
+      failure.code == FailureCode::overflow || failure.code == FailureCode::subscriptOutOfRange;
+  return Where(atField ? stop.fieldStart : stop.where) + report + Explanation(load, stop);
+}
+
+std::vector<std::string> WarningLines(const ObservedLoad& load) {
+  std::vector<std::string> lines;
+  const auto warn = [&lines](const TextPosition& where, const std::string& what) {
+    lines.push_back(Where(where) + "warning: " + what);
+  };
+  for (const CollectedField& field : load.fields) {
+    const std::string of = " of " + std::string(FieldsAt(field.location));
+    if (!field.isText) {
+      const std::string saved = NumberText(StoreReal(ParseNumber(field.text), field.location));
+      if (saved != field.text) {
+        warn(field.start,
+             "the number " + Quoted(field.text) + of + " is saved as " + Quoted(saved));
+      }
+      continue;
+    }
+    if (field.location == stampLocation) continue;  // every save writes a new stamp
+    const std::string text = "the text " + Quoted(field.text) + of;
+    if (field.text.size() >= maxFieldLength) {
+      warn(field.start,
+           text + " is cut at " + std::to_string(maxFieldLength) +
+               " characters, the rest read as the next field; a save keeps the first " +
+               std::to_string(maxFieldLength - 1));
+    }
+    if (field.text.find('"') != std::string::npos) {
+      warn(field.start, text + " holds a double quote, which a save writes as an apostrophe");
+    }
+    if (HoldsControlCharacter(field.text)) {
+      warn(field.start,
+           text +
+               " holds a control character, which the screens show as a symbol and no key "
+               "can type");
+    }
+  }
+  if (load.stop && load.stop->bytesLeft > 0) {
+    const std::uint64_t count = load.stop->bytesLeft;
+    warn(load.stop->where, (count >= maxCountedBytes ? "at least " : "") + std::to_string(count) +
+                               (count == 1 ? " byte" : " bytes") +
+                               " after the stamp's line, never read, which a save drops");
+  }
+  return lines;
+}
+
+CheckReport CheckConfig(FileSystem& files) {
+  const ObservedLoad load = ObserveLoad(files);
+  CheckReport report;
+  const std::string name = std::string(configFileName) + ": ";
+  if (load.failure) {
+    report.status = CheckStatus::loadFails;
+    report.lines = {FailureLine(load),
+                    name + (load.failure->code == FailureCode::fileNotFound && !load.stop
+                                ? "does not exist; nothing was changed"
+                                : "does not load: a run would end with this failure report")};
+    return report;
+  }
+  report.lines = WarningLines(load);
+  if (report.lines.empty()) {
+    report.lines.push_back(name + "loads cleanly; a save keeps every value as it is");
+    return report;
+  }
+  report.status = CheckStatus::warnings;
+  const std::size_t count = report.lines.size();
+  report.lines.push_back(name + "loads, with " + std::to_string(count) +
+                         (count == 1 ? " warning" : " warnings") +
+                         ": a save would not write back what the file holds");
+  return report;
+}
+
+}  // namespace vantorel

@@ -1,0 +1,14 @@
+#pragma once
+// Bytes from a file or a command line made safe to print on a terminal.
+
+#include <string>
+#include <string_view>
+
+namespace vantorel {
+
+// Printable ASCII as itself, except that a backslash becomes "\\" and a double quote "\"";
+// every other byte, a control byte or one from 128 up, becomes "\xNN" (two upper-case hex
+// digits). What comes out never holds a control sequence and reads back unambiguously.
+std::string EscapedText(std::string_view bytes);
+
+}  // namespace vantorel

@@ -1,0 +1,38 @@
+#include "control/print_config.h"
+
+#include <string_view>
+
+#include "control/check_config.h"
+#include "control/escaped_text.h"
+#include "editors/editors.h"
+
+namespace vantorel {
+
+namespace {
+
+std::string QuotedText(std::string_view text) {
+  return "\"" + EscapedText(text) + "\"";
+}
+
+void TrimEnd(std::string& line) {
+  line.erase(line.find_last_not_of(' ') + 1);
+}
+
+}  // namespace
+
+PrintReport PrintConfig(FileSystem& files) {
+  const ObservedLoad load = ObserveLoad(files);
+  PrintReport report;
+  if (load.failure) {
+    report.status = 1;
+    report.error = FailureLine(load);
+    return report;
+  }
+  report.lines = SettingLines(load.config, QuotedText);
+  report.lines.push_back("Stamp of the last save                     " +
+                         QuotedText(load.config.stampLine));
+  for (std::string& line : report.lines) TrimEnd(line);
+  return report;
+}
+
+}  // namespace vantorel

@@ -1,0 +1,21 @@
+#pragma once
+// --print: every setting of "QKT.CNF" on a line of its own, changing nothing.
+
+#include <string>
+#include <vector>
+
+#include "config/file_system.h"
+
+namespace vantorel {
+
+struct PrintReport {
+  int status = 0;                  // 0, or 1 when the file does not load
+  std::vector<std::string> lines;  // the settings, for standard output
+  std::string error;               // the failure line, for standard error
+};
+
+// The settings in the editors' order with the screens' labels, every number as the file's
+// NumberText, every text in double quotes and escaped, then the stamp; no line ends in a blank.
+PrintReport PrintConfig(FileSystem& files);
+
+}  // namespace vantorel
