@@ -1,0 +1,158 @@
+#pragma once
+// The built program in a tmux pane, for whole-program tests, beside the same run in-process:
+//
+//   ProgramPane pane;
+//   pane.Start(ExampleConfig());
+//   ModelRun model = ModelRun::Of(ExampleConfig(), "2\r");
+//   pane.Type("2\r");
+//   EXPECT_TRUE(pane.Shows(model.screen));
+//
+// The pane runs `sh -c 'stty -g >stty.before; vantorel-config; stty -g >stty.after'` in the
+// fixture's directory, so a terminal the program left changed shows as two different snapshots
+// (an interactive shell would mend it and hide the fault). The model runs the same keys over the
+// same file with today's date, and keeps the screen it ends on and the file it saved.
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config_file.h"
+#include "control/startup.h"
+#include "tests/e2e/tmux_session.h"
+#include "tests/support/session.h"
+#include "tests/support/temp_directory.h"
+
+namespace vantorel::testing {
+
+inline std::string ExampleConfig() {
+  std::ifstream file(VANTOREL_EXAMPLE_CONFIG, std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+inline Date Today() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return {local.tm_mon + 1, local.tm_mday, local.tm_year + 1900};
+}
+
+// The program run in-process on `config` (none when empty) with the keys `typed`, until it ends
+// or the keys run out.
+struct ModelRun {
+  Screen screen;
+  std::optional<ExitStatus> status;  // none when the keys ran out first
+  std::optional<std::string> saved;  // "QKT.CNF" afterwards, when there is one
+
+  static ModelRun Of(std::string_view config, std::string_view typed,
+                     void (*faults)(FaultFileSystem&) = nullptr) {
+    Session session(typed);
+    session.dialogue.today = Today;
+    if (!config.empty()) session.directory.Write(configFileName, config);
+    if (faults != nullptr) faults(session.files);
+    ModelRun run;
+    try {
+      run.status = RunProgram(session.dialogue);
+    } catch (const InputEnded&) {
+    }
+    run.screen = session.console.screen();
+    if (session.directory.Exists(configFileName)) {
+      run.saved = session.directory.Read(configFileName);
+    }
+    return run;
+  }
+};
+
+class ProgramPane {
+ public:
+  static constexpr const char* utf8Locale = "LC_ALL=C.UTF-8";
+
+  // Writes `config` as "QKT.CNF" (none when empty) and starts the program in a new pane;
+  // `prefix` goes in front of the program's path on its command line (e.g. "setpriv ...").
+  void Start(std::string_view config, const std::vector<std::string>& environment = {utf8Locale},
+             const std::string& prefix = "") {
+    if (!config.empty()) directory.Write(configFileName, config);
+    session.reset();
+    for (const char* name : {"stty.before", "stty.after", "program.pid"}) {
+      std::filesystem::remove(directory.PathOf(name));
+    }
+    session.emplace("trap : INT; stty -g >stty.before; sh -c 'echo $$ >program.pid; exec " +
+                        prefix + " " + VANTOREL_PROGRAM + "'; status=$?; " +
+                        "stty -g >stty.after; exit $status",
+                    directory.path(), environment);
+  }
+
+  TmuxSession& Pane() { return *session; }
+
+  // Types `keys` as the model reads them: "\r" Enter, "\x1b" Esc, "\b" Backspace, every other
+  // character as itself.
+  void Type(std::string_view keys) {
+    std::string text;
+    for (char key : keys) {
+      const char* named = key == '\r'     ? "Enter"
+                          : key == '\x1b' ? "Escape"
+                          : key == '\b'   ? "BSpace"
+                                          : nullptr;
+      if (named == nullptr) {
+        text += key;
+        continue;
+      }
+      if (!text.empty()) Pane().SendText(text);
+      text.clear();
+      Pane().SendKeys({named});
+    }
+    if (!text.empty()) Pane().SendText(text);
+  }
+
+  // Waits until the pane shows the rows and the cursor of `screen`.
+  ::testing::AssertionResult Shows(const Screen& screen) {
+    std::vector<std::string> rows = screen.Rows();
+    TmuxSession::Cursor cursor{screen.CursorColumn() - 1, screen.CursorRow() - 1};
+    if (!Pane().WaitUntil(
+            [&] { return Pane().Rows() == rows && Pane().CursorPosition() == cursor; })) {
+      return ::testing::AssertionFailure() << "the pane shows\n"
+                                           << Pane().Text() << "instead of\n"
+                                           << Joined(rows);
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  // After the program has ended: the pane's rows are the model's rows that are not blank at the
+  // end, printed on the normal screen from its top.
+  ::testing::AssertionResult ShowsAfterTheEnd(const Screen& screen) {
+    std::vector<std::string> rows = screen.Rows();
+    std::vector<std::string> shown = Pane().Rows();
+    if (shown != rows) {
+      return ::testing::AssertionFailure() << "the pane shows\n"
+                                           << Joined(shown) << "instead of\n"
+                                           << Joined(rows);
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  void ExpectSettingsRestored() {
+    ASSERT_TRUE(directory.Exists("stty.after")) << Pane().Text();
+    EXPECT_EQ(directory.Read("stty.before"), directory.Read("stty.after"));
+  }
+
+  int ProgramId() { return std::stoi(directory.Read("program.pid")); }
+
+  static std::string Joined(const std::vector<std::string>& rows) {
+    std::string text;
+    for (const std::string& row : rows) text += row + "\n";
+    return text;
+  }
+
+  TempDirectory directory;
+  std::optional<TmuxSession> session;
+};
+
+}  // namespace vantorel::testing

@@ -1,0 +1,227 @@
+// The save survives being killed at any point: the built program runs under ptrace and is killed
+// with SIGKILL on entering its N-th system call, for every N from just before the save begins to
+// the end of the run. "QKT.CNF" is then always the old content or the new one, whole, and the
+// next run loads it and saves again, whatever temporary files the killed run left behind.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_directory.h"
+
+namespace vantorel::testing {
+namespace {
+
+// Menu mode: a new system file name in category 1, then quit and write.
+constexpr const char* changeAndSave = "2\n1\nNEWNAME\n\n\n\n\n\n4\n";
+constexpr const char* saveAsLoaded = "2\n4\n";
+
+std::string ExampleConfig() {
+  std::ifstream file(VANTOREL_EXAMPLE_CONFIG, std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+struct TracedRun {
+  int systemCalls = 0;          // entered before the end (or the kill)
+  int firstLink = -1;           // the number of the first link(2): the save's first step
+  std::optional<int> exitCode;  // when the program ended by itself
+};
+
+bool IsLink(long number) {
+#ifdef SYS_link
+  if (number == SYS_link) return true;
+#endif
+  return number == SYS_linkat;
+}
+
+// Runs the program in `directory` with `input` as its standard input (so in the plain form)
+// under ptrace, and kills it on entering system call number `killAt` when given (counted from 1
+// after the exec).
+TracedRun RunTraced(const TempDirectory& directory, const std::string& input,
+                    std::optional<int> killAt) {
+  directory.Write("input", input);
+  pid_t child = fork();
+  if (child < 0) std::abort();
+  if (child == 0) {
+    if (chdir(directory.path().c_str()) != 0) _exit(126);
+    if (!freopen("input", "r", stdin) || !freopen("/dev/null", "w", stdout) ||
+        !freopen("/dev/null", "w", stderr)) {
+      _exit(126);
+    }
+    // LeakSanitizer traces the process itself at its end, which a traced process cannot.
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    raise(SIGSTOP);
+    execl(VANTOREL_PROGRAM, VANTOREL_PROGRAM, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);  // the SIGSTOP before the exec
+  ptrace(PTRACE_SETOPTIONS, child, nullptr,
+         PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
+  ptrace(PTRACE_CONT, child, nullptr, nullptr);
+
+  TracedRun run;
+  bool execed = false;
+  for (;;) {
+    if (waitpid(child, &status, 0) < 0) std::abort();
+    if (WIFEXITED(status)) {
+      run.exitCode = WEXITSTATUS(status);
+      return run;
+    }
+    if (WIFSIGNALED(status)) return run;
+    int signo = WSTOPSIG(status);
+    int inject = 0;
+    if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXEC << 8))) {
+      execed = true;
+    } else if (signo == (SIGTRAP | 0x80)) {
+      __ptrace_syscall_info info{};
+      ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info);
+      if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+        ++run.systemCalls;
+        if (run.firstLink < 0 && IsLink(static_cast<long>(info.entry.nr))) {
+          run.firstLink = run.systemCalls;
+        }
+        if (killAt && run.systemCalls == *killAt) {
+          kill(child, SIGKILL);
+          waitpid(child, &status, 0);
+          return run;
+        }
+      }
+    } else if (signo != SIGTRAP && signo != SIGSTOP) {
+      inject = signo;
+    }
+    ptrace(execed ? PTRACE_SYSCALL : PTRACE_CONT, child, nullptr, inject);
+  }
+}
+
+// Runs the program untraced on `input`; its exit status.
+int RunPlain(const TempDirectory& directory, const std::string& input) {
+  directory.Write("input", input);
+  std::string command =
+      "cd '" + directory.path() + "' && '" VANTOREL_PROGRAM "' <input >/dev/null 2>&1";
+  int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void ResetDirectory(const TempDirectory& directory, const std::string& config) {
+  for (const std::string& name : directory.Names())
+    std::filesystem::remove_all(directory.PathOf(name));
+  directory.Write("QKT.CNF", config);
+}
+
+std::vector<std::string> TemporaryNames(const TempDirectory& directory) {
+  std::vector<std::string> names;
+  for (const std::string& name : directory.Names()) {
+    if (name.ends_with(".tmp")) names.push_back(name);
+  }
+  return names;
+}
+
+TEST(SaveCrash, KilledAtEverySystemCallOfTheSaveLeavesTheOldOrTheNewFileWhole) {
+  TempDirectory directory;
+  const std::string old = ExampleConfig();
+
+  // The run as it goes when nothing stops it, and what re-saving either file gives.
+  ResetDirectory(directory, old);
+  TracedRun whole = RunTraced(directory, changeAndSave, std::nullopt);
+  ASSERT_EQ(whole.exitCode, 0);
+  ASSERT_GT(whole.firstLink, 0) << "no link(2) in the save";
+  const std::string changed = directory.Read("QKT.CNF");
+  ASSERT_NE(changed.find("NEWNAME"), std::string::npos);
+  ResetDirectory(directory, old);
+  ASSERT_EQ(RunPlain(directory, saveAsLoaded), 0);
+  const std::string oldSavedAgain = directory.Read("QKT.CNF");
+
+  int oldKept = 0;
+  int newWhole = 0;
+  for (int killAt = whole.firstLink - 1; killAt <= whole.systemCalls; ++killAt) {
+    SCOPED_TRACE("killed on entering system call " + std::to_string(killAt) + " of " +
+                 std::to_string(whole.systemCalls));
+    ResetDirectory(directory, old);
+    TracedRun killed = RunTraced(directory, changeAndSave, killAt);
+    ASSERT_FALSE(killed.exitCode.has_value()) << "ended before the kill";
+
+    const std::string left = directory.Read("QKT.CNF");
+    ASSERT_TRUE(left == old || left == changed) << left;
+    (left == old ? oldKept : newWhole)++;
+    if (directory.Exists("QKTCNF.BAK")) {
+      EXPECT_EQ(directory.Read("QKTCNF.BAK"), old);
+    }
+
+    // The next run loads what is there and saves it, beside any temporary file left over.
+    std::vector<std::string> leftOver = TemporaryNames(directory);
+    ASSERT_EQ(RunPlain(directory, saveAsLoaded), 0);
+    EXPECT_EQ(directory.Read("QKT.CNF"), left == old ? oldSavedAgain : changed);
+    EXPECT_EQ(TemporaryNames(directory), leftOver);  // the later run leaves none of its own
+  }
+  // Both outcomes were met: the kills reached into the save and past its last step.
+  EXPECT_GT(oldKept, 0);
+  EXPECT_GT(newWhole, 0);
+  RecordProperty("kill_points", whole.systemCalls - whole.firstLink + 2);
+}
+
+// A temporary name in use when the save begins, as after a kill by a process that had the same
+// id, is passed over; what stands under it is left alone and nothing outside is written.
+TEST(SaveCrash, AStaleTemporaryUnderTheNextRunsNameIsPassedOver) {
+  enum class Stale { file, symbolicLink, directory };
+  for (Stale kind : {Stale::file, Stale::symbolicLink, Stale::directory}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    TempDirectory directory;
+    TempDirectory outside;
+    outside.Write("victim", "must stay");
+    directory.Write("QKT.CNF", ExampleConfig());
+    directory.Write("input", saveAsLoaded);
+
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // The program keeps this process's id across the exec, so the stale name is its own.
+      if (chdir(directory.path().c_str()) != 0) _exit(126);
+      std::string stale = ".QKT.CNF." + std::to_string(getpid()) + ".tmp";
+      bool made = false;
+      switch (kind) {
+        case Stale::file:
+          made = static_cast<bool>(std::ofstream(stale) << "\"HALF");
+          break;
+        case Stale::symbolicLink:
+          made = symlink(outside.PathOf("victim").c_str(), stale.c_str()) == 0;
+          break;
+        case Stale::directory:
+          made = mkdir(stale.c_str(), 0755) == 0;
+          break;
+      }
+      if (!made || !freopen("input", "r", stdin) || !freopen("/dev/null", "w", stdout)) _exit(126);
+      execl(VANTOREL_PROGRAM, VANTOREL_PROGRAM, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(directory.Read("QKT.CNF").find("\"Conf. on "), std::string::npos);
+    EXPECT_EQ(outside.Read("victim"), "must stay");
+    std::string stale = ".QKT.CNF." + std::to_string(child) + ".tmp";
+    EXPECT_EQ(TemporaryNames(directory), std::vector<std::string>{stale});
+    if (kind == Stale::file) {
+      EXPECT_EQ(directory.Read(stale), "\"HALF");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::testing
