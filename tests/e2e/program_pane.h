@@ -75,18 +75,19 @@ class ProgramPane {
  public:
   static constexpr const char* utf8Locale = "LC_ALL=C.UTF-8";
 
-  // Writes `config` as "QKT.CNF" (none when empty) and starts the program in a new pane;
-  // `prefix` goes in front of the program's path on its command line (e.g. "setpriv ...").
+  // Writes `config` as "QKT.CNF" (none when empty) and starts the program in a new pane, in
+  // the fixture's directory or in `subdirectory` of it; `prefix` goes in front of the program's
+  // path on its command line (e.g. "setpriv ..."). The snapshots stay in the fixture's directory.
   void Start(std::string_view config, const std::vector<std::string>& environment = {utf8Locale},
-             const std::string& prefix = "") {
+             const std::string& prefix = "", const std::string& subdirectory = ".") {
     if (!config.empty()) directory.Write(configFileName, config);
     session.reset();
     for (const char* name : {"stty.before", "stty.after", "program.pid"}) {
       std::filesystem::remove(directory.PathOf(name));
     }
-    session.emplace("trap : INT; stty -g >stty.before; sh -c 'echo $$ >program.pid; exec " +
-                        prefix + " " + VANTOREL_PROGRAM + "'; status=$?; " +
-                        "stty -g >stty.after; exit $status",
+    session.emplace("trap : INT; stty -g >stty.before; sh -c 'echo $$ >program.pid; cd " +
+                        subdirectory + " && exec " + prefix + " " + VANTOREL_PROGRAM +
+                        "'; status=$?; stty -g >stty.after; exit $status",
                     directory.path(), environment);
   }
 

@@ -1,0 +1,150 @@
+// Saves that the file system refuses, through the whole program in a real terminal: a full
+// disk, a read-only file system and a directory the user may not write. Each ends with the
+// failure report of the refused step, as the in-process run with the same refusal shows it, and
+// leaves "QKT.CNF" exactly as it was, with no temporary file beside it.
+//
+// Mounting needs root, and so does running as another user; where the machine refuses either,
+// the test is skipped and says why. Every mount is undone when its test ends, passed or not.
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/program_pane.h"
+
+namespace vantorel::testing {
+namespace {
+
+constexpr const char* modeMenuPrompt = "Please select either 1 or 2 ?";
+constexpr const char* menuModeSave = "2\r4\r";  // the category menu, then quit and write
+constexpr int nobody = 65534;
+
+// A tmpfs mounted for one test, unmounted (lazily, so a busy one goes too) when it goes.
+class TmpfsMount {
+ public:
+  TmpfsMount(const std::string& path, const std::string& options) : path_(path) {
+    std::filesystem::create_directory(path);
+    if (::mount("vantorel-test", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) !=
+        0) {
+      error_ = errno;
+    }
+  }
+  ~TmpfsMount() {
+    if (error_ == 0) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  TmpfsMount(const TmpfsMount&) = delete;
+  TmpfsMount& operator=(const TmpfsMount&) = delete;
+
+  int error() const { return error_; }
+
+  bool RemountReadOnly() {
+    return ::mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
+                   nullptr) == 0;
+  }
+
+ private:
+  std::string path_;
+  int error_ = 0;
+};
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> TemporaryNames(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    std::string name = entry.path().filename().string();
+    if (name.ends_with(".tmp")) names.push_back(name);
+  }
+  return names;
+}
+
+class FileSystemFaultTest : public ::testing::Test, public ProgramPane {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "skipped: mounting and changing user need root";
+  }
+
+  std::string Work() const { return directory.PathOf("work"); }
+
+  // Saves in menu mode in "work" and expects the report that the in-process run with `faults`
+  // shows, whose first row is `report`.
+  void ExpectRefusedSave(void (*faults)(FaultFileSystem&), const std::string& report,
+                         const std::string& prefix = "") {
+    const std::string config = ExampleConfig();
+    ModelRun model = ModelRun::Of(config, menuModeSave, faults);
+    ASSERT_EQ(model.status, ExitStatus::failureReported);
+    ASSERT_EQ(model.screen.Rows()[0], report);
+
+    Start("", {utf8Locale}, prefix, "work");
+    ASSERT_TRUE(Pane().WaitForText(modeMenuPrompt)) << Pane().Text();
+    Type(menuModeSave);
+    EXPECT_EQ(Pane().WaitForExit(), 1) << Pane().Text();
+    EXPECT_TRUE(ShowsAfterTheEnd(model.screen));
+    ExpectSettingsRestored();
+    EXPECT_EQ(FileBytes(Work() + "/" + configFileName), config);
+    EXPECT_EQ(TemporaryNames(Work()), std::vector<std::string>{});
+  }
+};
+
+TEST_F(FileSystemFaultTest, AFullDiskFailsTheFirstLineWithCode61) {
+  TmpfsMount disk(Work(), "size=64k,mode=0755");
+  if (disk.error() != 0) GTEST_SKIP() << "skipped: tmpfs refused: " << std::strerror(disk.error());
+  std::ofstream(Work() + "/" + configFileName, std::ios::binary) << ExampleConfig();
+  {
+    // Every page the disk has left goes to one file.
+    std::ofstream filler(Work() + "/filler", std::ios::binary);
+    std::string page(4096, 'x');
+    while (filler.write(page.data(), static_cast<std::streamsize>(page.size())) && filler.flush()) {
+    }
+  }
+  ExpectRefusedSave([](FaultFileSystem& files) { files.FailAt(FileOperation::write, 1, ENOSPC); },
+                    " 61           in line# 2130");
+}
+
+TEST_F(FileSystemFaultTest, AReadOnlyFileSystemFailsTheOpeningWithCode70) {
+  TmpfsMount disk(Work(), "size=64k,mode=0755");
+  if (disk.error() != 0) GTEST_SKIP() << "skipped: tmpfs refused: " << std::strerror(disk.error());
+  std::ofstream(Work() + "/" + configFileName, std::ios::binary) << ExampleConfig();
+  if (!disk.RemountReadOnly()) GTEST_SKIP() << "skipped: remount read-only refused";
+  ExpectRefusedSave(
+      [](FaultFileSystem& files) {
+        files.FailAt(FileOperation::link, 1, EROFS);
+        files.FailAt(FileOperation::checkWritable, 1, EROFS);
+      },
+      " 70           in line# 2120");
+}
+
+// The user owns "QKT.CNF" and may write it, but not the directory that holds it: neither the
+// backup nor the new file can be made there.
+TEST_F(FileSystemFaultTest, ADirectoryTheUserMayNotWriteFailsTheOpeningWithCode75) {
+  std::filesystem::create_directory(Work());
+  std::string file = Work() + "/" + configFileName;
+  std::ofstream(file, std::ios::binary) << ExampleConfig();
+  if (::chown(file.c_str(), nobody, nobody) != 0 || ::chmod(directory.path().c_str(), 0755) != 0 ||
+      ::chmod(Work().c_str(), 0755) != 0) {
+    GTEST_SKIP() << "skipped: cannot hand the file to another user";
+  }
+  int status = 0;
+  RunCommand({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "true"}, &status);
+  if (status != 0) GTEST_SKIP() << "skipped: setpriv cannot run as user 65534";
+  ExpectRefusedSave(
+      [](FaultFileSystem& files) {
+        files.FailAt(FileOperation::link, 1, EACCES);
+        files.FailAt(FileOperation::createExclusive, 1, EACCES);
+      },
+      " 75           in line# 2120", "setpriv --reuid=65534 --regid=65534 --clear-groups");
+  EXPECT_FALSE(std::filesystem::exists(Work() + "/" + backupFileName));
+}
+
+}  // namespace
+}  // namespace vantorel::testing
