@@ -49,11 +49,7 @@ void ListLine(SettingListing& listing, std::string_view entryName, std::size_t e
     line = std::string(entryName) + " #" + std::to_string(entryNumber) + "  ";
   }
   line += label;
-  if (composition == Composition::valueLine) {
-    line += NumberText(number);
-  } else if (composition != Composition::textLine) {
-    line += NumberItem(number);
-  }
+  if (composition != Composition::textLine) line += NumberItem(number);
   line += suffix;
   if (text != nullptr) line += listing.textForm(*text);
   listing.lines.push_back(std::move(line));

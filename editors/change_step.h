@@ -81,9 +81,9 @@ void ChangeSteps(Dialogue& dialogue, const Row<Record> (&rows)[size], Record& re
 // ---- Listing ----
 
 // The settings as lines, without the dialogue: each row's line as ShowLine composes it, except
-// that a value line shows its value as NumberText instead of "##.##" and a text shows as
-// `textForm` gives it. A row of a list entry whose line does not number the entry starts with the
-// entry's name and number ("DC #2  ").
+// that a value line shows its value in the free number format (built on NumberText, like the
+// file) instead of "##.##", and a text shows as `textForm` gives it. A row of a list entry whose
+// line does not number the entry starts with the entry's name and number ("DC #2  ").
 struct SettingListing {
   std::function<std::string(std::string_view)> textForm;
   std::vector<std::string> lines;

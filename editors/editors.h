@@ -18,9 +18,10 @@ void EditBridgersAndAmpModules(Dialogue& dialogue);          // category 3, firs
 void EditStationsLevelsAndFwdEqs(Dialogue& dialogue);        // category 3, second half
 
 // Every setting of `config` on a line of its own, in the order the editors show them, without
-// the dialogue: each row's line as its editor composes it, with a "##.##" value as its NumberText
-// and each text as `textForm` gives it; a row of a list entry that its line does not number starts
-// with the entry's name and number ("DC #2  "). Lines may end in blanks.
+// the dialogue: each row's line as its editor composes it, with a "##.##" value in the free number
+// format instead (its NumberText) and each text as `textForm` gives it; a row of a list entry
+// that its line does not number starts with the entry's name and number ("DC #2  "). Lines may
+// end in blanks.
 std::vector<std::string> SettingLines(const SystemConfig& config,
                                       const std::function<std::string(std::string_view)>& textForm);
 

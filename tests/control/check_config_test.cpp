@@ -1,0 +1,246 @@
+// --check: what a load would do, in plain lines with line and column, and its exit status.
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "config/config_file.h"
+#include "config/failure.h"
+#include "config/field_reader.h"
+#include "control/check_config.h"
+#include "tests/control/options_process.h"
+#include "tests/support/session.h"
+#include "tests/support/temp_directory.h"
+
+namespace vantorel {
+namespace {
+
+using testing::exampleConfigFile;
+using testing::TempDirectory;
+using Lines = std::vector<std::string>;
+
+const std::string example(exampleConfigFile);
+
+// The example with the first `from` replaced by `to`.
+std::string Edited(std::string_view from, std::string_view to) {
+  std::string text = example;
+  text.replace(text.find(from), from.size(), to);
+  return text;
+}
+
+CheckReport CheckBytes(const std::string& bytes) {
+  TempDirectory directory;
+  directory.Write(configFileName, bytes);
+  PosixFileSystem files(directory.path());
+  return CheckConfig(files);
+}
+
+const std::string failsToLoad = "QKT.CNF: does not load: a run would end with this failure report";
+
+TEST(CheckTest, ACleanFileExitsZeroWithOneLine) {
+  const CheckReport report = CheckBytes(example);
+  EXPECT_EQ(report.status, CheckStatus::clean);
+  EXPECT_EQ(report.lines, Lines{"QKT.CNF: loads cleanly; a save keeps every value as it is"});
+  // Another layout of the same values reads the same and keeps every value: no warning.
+  std::string oneLine = example.substr(0, example.rfind('"', example.size() - 4));
+  for (char& c : oneLine) c = c == '\r' ? ' ' : c == '\n' ? ',' : c;
+  EXPECT_EQ(CheckBytes(oneLine + "\"stamp\"").status, CheckStatus::clean);
+  EXPECT_EQ(CheckBytes(example.substr(0, example.size() - 2)).status, CheckStatus::clean);
+}
+
+TEST(CheckTest, AMissingFileIsALoadFailure) {
+  TempDirectory directory;
+  PosixFileSystem files(directory.path());
+  const CheckReport report = CheckConfig(files);
+  EXPECT_EQ(report.status, CheckStatus::loadFails);
+  EXPECT_EQ(report.lines,
+            (Lines{"QKT.CNF: failure 53 in line# 310: there is no QKT.CNF in this directory (a run "
+                   "offers to create it)",
+                   "QKT.CNF: does not exist; nothing was changed"}));
+  EXPECT_EQ(directory.Names(), Lines{});
+}
+
+TEST(CheckTest, AFailureNamesItsCodeLocationLineAndColumn) {
+  struct Case {
+    std::string bytes;
+    std::string failure;
+  };
+  const std::string cut = example.substr(0, example.rfind('"', example.size() - 4));
+  const Case cases[] = {
+      {"",
+       "QKT.CNF:1:1: failure 62 in line# 320: the file ends where the system file name "
+       "should begin"},
+      {"\"MAINLINE\"\r\n450\r\n1.5,1.75",
+       "QKT.CNF:3:9: failure 62 in line# 340: the file ends "
+       "where the cable and in-line equalizer attenuations "
+       "should begin"},
+      {cut, "QKT.CNF:16:1: failure 62 in line# 690: the file ends where the stamp should begin"},
+      {cut + "\"Conf. on",
+       "QKT.CNF:16:10: failure 62 in line# 690: the file ends inside the text "
+       "of the stamp that begins at line 16, column 1: its closing double "
+       "quote is missing"},
+      {Edited("450", "\x1a"),
+       "QKT.CNF:2:1: failure 62 in line# 330: the file ends where the top "
+       "end frequency should begin"},
+      {Edited("450", "  1E+39"),
+       "QKT.CNF:2:3: failure 6 in line# 330: the number \"1E+39\" of "
+       "the top end frequency is too large for a Real"},
+      {Edited("\r\n1\r\n8,1.5", "\r\n11\r\n8,1.5"),
+       "QKT.CNF:5:1: failure 9 in line# 360: the directional coupler count \"11\" is above the "
+       "10 entries its list holds"},
+      {Edited("\r\n0\r\n1\r\n\"AMP1\"", "\r\n13\r\n1\r\n\"AMP1\""),
+       "QKT.CNF:7:1: failure 9 in line# 410: the tap count \"13\" is above the 12 entries its "
+       "list holds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failure);
+    const CheckReport report = CheckBytes(c.bytes);
+    EXPECT_EQ(report.status, CheckStatus::loadFails);
+    EXPECT_EQ(report.lines, (Lines{c.failure, failsToLoad}));
+  }
+}
+
+TEST(CheckTest, AReadErrorNamesTheFieldAndTheError) {
+  TempDirectory directory;
+  ::mkdir(directory.PathOf(configFileName).c_str(), 0755);  // opens, but cannot be read
+  PosixFileSystem files(directory.path());
+  const CheckReport report = CheckConfig(files);
+  EXPECT_EQ(report.status, CheckStatus::loadFails);
+  ASSERT_EQ(report.lines.size(), 2u);
+  EXPECT_EQ(
+      report.lines[0].rfind("QKT.CNF:1:1: failure " +
+                                std::to_string(static_cast<int>(FailureCodeFromErrno(EISDIR))) +
+                                " in line# 320: reading the system file name failed: ",
+                            0),
+      0u)
+      << report.lines[0];
+}
+
+// What loads but would not come back unchanged from a save.
+TEST(CheckTest, WarningsTellWhatASaveWouldNotKeep) {
+  struct Case {
+    std::string bytes;
+    Lines warnings;
+  };
+  const std::string longText(255, 'x');
+  const Case cases[] = {
+      {Edited("450", "0450"),
+       {"QKT.CNF:2:1: warning: the number \"0450\" of the top end frequency is saved as \"450\""}},
+      {Edited("1.5,1.75,1.25,2.25,.5", "1.50,1.75,1.25,2.25,0.1"),
+       {"QKT.CNF:3:1: warning: the number \"1.50\" of the cable and in-line equalizer "
+        "attenuations is saved as \"1.5\"",
+        "QKT.CNF:3:21: warning: the number \"0.1\" of the cable and in-line equalizer "
+        "attenuations is saved as \".1000000014901161\""}},
+      {Edited("8,1.5,.5", "8,,-0"),
+       {"QKT.CNF:6:3: warning: the number \"\" of a directional coupler is saved as \"0\"",
+        "QKT.CNF:6:4: warning: the number \"-0\" of a directional coupler is saved as \"0\""}},
+      {Edited("\"MAINLINE\"", "MAIN\"LINE"),
+       {"QKT.CNF:1:1: warning: the text \"MAIN\\\"LINE\" of the system file name holds a double "
+        "quote, which a save writes as an apostrophe"}},
+      {Edited("\"AMP1\"", "\"AMP\x1b[2J\x7f\""),
+       {"QKT.CNF:9:1: warning: the text \"AMP\\x1B[2J\\x7F\" of an amplifier module's name holds a "
+        "control character, which the screens show as a symbol and no key can type"}},
+      // The reader stops a text at 255 characters and reads on from there: here the top end
+      // frequency follows at once.
+      {Edited("\"MAINLINE\"\r\n", longText),
+       {"QKT.CNF:1:1: warning: the text \"" + longText +
+        "\" of the system file name is cut at 255 characters, the rest read as the next field; "
+        "a save keeps the first 254"}},
+      {example + "extra\r\n\x1a",
+       {"QKT.CNF:17:1: warning: 8 bytes after the stamp's line, never read, which a save "
+        "drops"}},
+      {example + "\x1a",
+       {"QKT.CNF:17:1: warning: 1 byte after the stamp's line, never read, which a save drops"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.warnings.front());
+    const CheckReport report = CheckBytes(c.bytes);
+    EXPECT_EQ(report.status, CheckStatus::warnings);
+    Lines expected = c.warnings;
+    const std::size_t n = expected.size();
+    expected.push_back("QKT.CNF: loads, with " + std::to_string(n) +
+                       (n == 1 ? " warning" : " warnings") +
+                       ": a save would not write back what the file holds");
+    EXPECT_EQ(report.lines, expected);
+  }
+}
+
+// The observing load reads exactly as LoadConfig does: the same record, or the same failure.
+TEST(CheckTest, TheObservingLoadLoadsAsTheLoaderDoes) {
+  class Counter final : public FieldObserver {
+   public:
+    void Collected(const FieldRead&) override { ++fields; }
+    void Stopped(const ReadStop&) override { ++stops; }
+    int fields = 0;
+    int stops = 0;
+  };
+  const std::string cut = example.substr(0, example.size() - 20);
+  for (const std::string& bytes : {example, cut, Edited("450", "1E39"), Edited("\"AMP1\"", "AMP1,"),
+                                   std::string(), example + "tail", Edited("\r\n", "\n")}) {
+    SCOPED_TRACE(bytes);
+    Counter counter;
+    std::optional<SystemConfig> plain, observed;
+    std::optional<Failure> plainFailure, observedFailure;
+    try {
+      plain = LoadConfigFromBytes(bytes);
+    } catch (const Failure& failure) {
+      plainFailure = failure;
+    }
+    try {
+      observed = LoadConfigFromBytes(bytes, counter);
+    } catch (const Failure& failure) {
+      observedFailure = failure;
+    }
+    EXPECT_EQ(plain, observed);
+    EXPECT_EQ(plainFailure, observedFailure);
+    EXPECT_EQ(counter.stops, 1);
+  }
+}
+
+// The program: exit statuses 0, 1 and 3, and not a byte written, whatever the file.
+TEST(CheckTest, TheProgramsExitStatusesAndNothingWritten) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> bytes;
+    int status;
+  };
+  for (const Case& c :
+       {Case{"clean", example, 0}, Case{"missing", std::nullopt, 1},
+        Case{"cut", example.substr(0, 30), 1}, Case{"warnings", Edited("450", "450.0"), 3}}) {
+    SCOPED_TRACE(c.what);
+    TempDirectory directory;
+    if (c.bytes) directory.Write(configFileName, *c.bytes);
+    directory.Write(backupFileName, "old");
+    const auto before = testing::Snapshot(directory.path());
+    TempDirectory elsewhere;
+    const testing::Outcome outcome =
+        testing::RunConfigProgram(elsewhere.path(), {"-C", directory.path(), "--check"});
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_NE(outcome.out.find("QKT.CNF: "), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(testing::Snapshot(directory.path()), before);
+    EXPECT_EQ(elsewhere.Names(), Lines{});
+  }
+}
+
+// Text from the file reaches the terminal only as printable ASCII.
+TEST(CheckTest, NoByteOfTheFileReachesTheTerminalAsAControl) {
+  const std::string hostile = Edited("\"MAINLINE\"",
+                                     "\"\x1b]0;title\x07\x9b"
+                                     "31m\xff\"");
+  TempDirectory directory;
+  directory.Write(configFileName, hostile + "\x1b[2J\x1a\x80");
+  const testing::Outcome outcome = testing::RunConfigProgram(directory.path(), {"--check"});
+  EXPECT_EQ(outcome.status, 3);
+  for (char c : outcome.out) {
+    const auto byte = static_cast<unsigned char>(c);
+    EXPECT_TRUE(c == '\n' || (byte >= 32 && byte < 127)) << static_cast<int>(byte);
+  }
+  EXPECT_NE(outcome.out.find("\"\\x1B]0;title\\x07\\x9B31m\\xFF\""), std::string::npos)
+      << outcome.out;
+}
+
+}  // namespace
+}  // namespace vantorel

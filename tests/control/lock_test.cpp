@@ -1,0 +1,138 @@
+// Two runs in one directory: while one run edits, a second one neither overwrites its save nor
+// is overwritten by it; it reports the directory as a file that may not be opened.
+
+#include <sys/file.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "config/config_file.h"
+#include "config/failure.h"
+#include "control/run_lock.h"
+#include "control/startup.h"
+#include "tests/control/options_process.h"
+#include "tests/support/session.h"
+#include "tests/support/temp_directory.h"
+
+namespace vantorel {
+namespace {
+
+using testing::exampleConfigFile;
+using testing::Session;
+using testing::Snapshot;
+using testing::TempDirectory;
+using Rows = std::vector<std::string>;
+
+const std::string lockReport = " 75           in line# 310";
+
+Rows TitleRowsWith(std::string row9) {
+  Rows rows(25);
+  rows[3] = std::string(19, ' ') + "Vantorel System Configuration Utility";
+  rows[4] = std::string(19, ' ') + "This Utility requires a QKT.CNF file";
+  rows[5] = std::string(19, ' ') + "If it is not available you have the option";
+  rows[6] = std::string(19, ' ') + "of Creating it or ending the utility.";
+  rows[8] = std::move(row9);
+  return rows;
+}
+
+TEST(LockTest, OneLockPerDirectoryUntilItsHolderEnds) {
+  TempDirectory directory;
+  {
+    DirectoryLock first(directory.path());
+    first.Take();
+    EXPECT_TRUE(first.Held());
+    first.Take();  // taking it again is no conflict with itself
+    DirectoryLock second(directory.path());
+    EXPECT_EQ((Failure{FailureCode::pathFileAccessError, 310}), [&] {
+      try {
+        second.Take();
+      } catch (const Failure& failure) {
+        return failure;
+      }
+      return Failure{};
+    }());
+    EXPECT_FALSE(second.Held());
+  }
+  DirectoryLock later(directory.path());
+  EXPECT_NO_THROW(later.Take());
+  EXPECT_TRUE(later.Held());
+  EXPECT_EQ(directory.Names(), Rows{});  // the lock leaves no file behind
+}
+
+TEST(LockTest, ADirectoryThatCannotBeOpenedIsUsedWithoutTheLock) {
+  DirectoryLock lock("/nonexistent/vantorel");
+  EXPECT_NO_THROW(lock.Take());
+  EXPECT_FALSE(lock.Held());
+}
+
+// The dialogue in-process, with the lock on its directory already held by another holder:
+// reported at row 9 below the title like any load failure, and nothing changes.
+TEST(LockTest, ARunFindingTheLockTakenReportsItBelowTheTitle) {
+  for (const bool withFile : {true, false}) {
+    SCOPED_TRACE(withFile ? "with QKT.CNF" : "without QKT.CNF");
+    Session s("y2\r4\r");
+    if (withFile) s.directory.Write(configFileName, exampleConfigFile);
+    const auto before = Snapshot(s.directory.path());
+    DirectoryLock otherRun(s.directory.path());
+    otherRun.Take();
+    DirectoryLock lock(s.directory.path());
+    EXPECT_EQ(RunProgram(s.dialogue, &lock), ExitStatus::failureReported);
+    EXPECT_EQ(s.console.screen().Rows(), TitleRowsWith(lockReport));
+    EXPECT_EQ(s.terminal.KeysLeft(), 5u);  // no question was asked
+    EXPECT_EQ(Snapshot(s.directory.path()), before);
+  }
+}
+
+TEST(LockTest, ARunWithTheLockFreeHoldsItToItsEnd) {
+  Session s("2\r4\r");
+  s.directory.Write(configFileName, exampleConfigFile);
+  DirectoryLock lock(s.directory.path());
+  EXPECT_EQ(RunProgram(s.dialogue, &lock), ExitStatus::saved);
+  EXPECT_TRUE(lock.Held());
+  EXPECT_EQ(s.directory.Names(), (Rows{"QKT.CNF", "QKTCNF.BAK"}));
+}
+
+// Two processes: the first waits at the mode menu holding the lock; the second ends with the
+// report and changes nothing; --check and --print need no lock; then the first saves.
+TEST(LockTest, ASecondProcessWhileTheFirstEditsChangesNothing) {
+  TempDirectory directory;
+  directory.Write(configFileName, exampleConfigFile);
+  testing::RunningProgram first(directory.path(), {});
+  ASSERT_TRUE(first.WaitForOutput("Please select either 1 or 2 ? "));
+  const auto whileEditing = Snapshot(directory.path());
+
+  const testing::Outcome second = testing::RunConfigProgram(directory.path(), {}, "y2\n4\n");
+  EXPECT_EQ(second.status, 1);
+  EXPECT_NE(second.out.find("\n" + lockReport + "\n"), std::string::npos) << second.out;
+  EXPECT_EQ(second.out.find("Please select"), std::string::npos);
+  EXPECT_EQ(Snapshot(directory.path()), whileEditing);
+
+  EXPECT_EQ(testing::RunConfigProgram(directory.path(), {"--check"}).status, 0);
+  EXPECT_EQ(testing::RunConfigProgram(directory.path(), {"--print"}).status, 0);
+
+  EXPECT_EQ(first.Finish("2\n1\nNEWNAME\n\n\n\n\n\n4\n").status, 0);
+  PosixFileSystem disk(directory.path());
+  EXPECT_EQ(LoadConfig(disk).systemFile, "NEWNAME");
+  EXPECT_EQ(directory.Read(backupFileName), exampleConfigFile);
+
+  // With the first run over, the lock is free again.
+  EXPECT_EQ(testing::RunConfigProgram(directory.path(), {}, "2\n4\n").status, 0);
+}
+
+// A lock held by another process (here the test itself, as flock(1) would hold it).
+TEST(LockTest, ALockHeldOutsideTheProgramKeepsItOut) {
+  TempDirectory directory;
+  directory.Write(configFileName, exampleConfigFile);
+  DirectoryLock held(directory.path());
+  held.Take();
+  const auto before = Snapshot(directory.path());
+  const testing::Outcome outcome = testing::RunConfigProgram(directory.path(), {}, "2\n4\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.out.find(lockReport), std::string::npos) << outcome.out;
+  EXPECT_EQ(Snapshot(directory.path()), before);
+}
+
+}  // namespace
+}  // namespace vantorel

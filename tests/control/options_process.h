@@ -1,0 +1,62 @@
+#pragma once
+// The built program as a process for the tests of its options: run to its end with a given
+// input, or started and kept waiting on its input; and a snapshot of a directory, to show that
+// a run wrote nothing.
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantorel::testing {
+
+struct Outcome {
+  int status = -1;  // the exit status, or -1 when the process did not exit
+  std::string out;
+  std::string err;
+};
+
+// A run of the program in `directory` whose standard input stays open until Finish.
+class RunningProgram {
+ public:
+  RunningProgram(const std::string& directory, const std::vector<std::string>& arguments);
+  ~RunningProgram();
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  // Reads the standard output until it holds `text`; false when the output ends first.
+  bool WaitForOutput(std::string_view text);
+  // Writes `input`, closes the standard input and waits for the end.
+  Outcome Finish(const std::string& input);
+
+ private:
+  pid_t child_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+  int err_ = -1;
+  std::string output_;
+};
+
+// Runs the program in `directory` with `input` on its standard input, then closed.
+Outcome RunConfigProgram(const std::string& directory, const std::vector<std::string>& arguments,
+                         const std::string& input = "");
+
+// Every name in a directory with its bytes and its modification time, and the directory's own.
+struct DirectorySnapshot {
+  struct Entry {
+    std::string name;
+    std::string bytes;
+    long long modifiedSeconds = 0;
+    long long modifiedNanoseconds = 0;
+    bool operator==(const Entry&) const = default;
+  };
+  std::vector<Entry> entries;
+  long long modifiedSeconds = 0;
+  long long modifiedNanoseconds = 0;
+  bool operator==(const DirectorySnapshot&) const = default;
+};
+
+DirectorySnapshot Snapshot(const std::string& directory);
+
+}  // namespace vantorel::testing
