@@ -51,7 +51,11 @@ bench: build
 	$(MAKE) -C . build
 	cd $(BUILD) && for b in bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
-install: build
+# The program under PREFIX/bin and its manual page under PREFIX/share/man/man1 (DESTDIR is
+# honoured for staged installs).
+install:
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target vantorel-config
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
