@@ -156,6 +156,7 @@ TEST(SaveCrash, KilledAtEverySystemCallOfTheSaveLeavesTheOldOrTheNewFileWhole) {
     TracedRun killed = RunTraced(directory, changeAndSave, killAt);
     ASSERT_FALSE(killed.exitCode.has_value()) << "ended before the kill";
 
+    ASSERT_TRUE(directory.Exists("QKT.CNF")) << "no QKT.CNF after the kill";
     const std::string left = directory.Read("QKT.CNF");
     ASSERT_TRUE(left == old || left == changed) << left;
     (left == old ? oldKept : newWhole)++;
