@@ -1,7 +1,8 @@
 // Peak memory of a whole review-all session, against the bare ncurses baseline that only starts,
 // draws a line and waits for a key. Two figures each: ru_maxrss from the child's own rusage
-// (wait4), which also counts the benchmark's pages the child held between fork and exec, and the
-// high-water mark of the program's own memory since its exec (VmHWM), read at its last prompt.
+// (wait4), the larger of the program's peak and what the child held of the benchmark's pages
+// between fork and exec; and VmHWM, the program's own peak since its exec, read at its last
+// prompt.
 
 #include <benchmark/benchmark.h>
 

@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <poll.h>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
