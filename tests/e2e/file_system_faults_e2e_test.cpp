@@ -6,6 +6,7 @@
 // Mounting needs root, and so does running as another user; where the machine refuses either,
 // the test is skipped and says why. Every mount is undone when its test ends, passed or not.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +57,66 @@ class TmpfsMount {
   int error_ = 0;
 };
 
+// An ext2 image of 1 KiB blocks, loop-mounted for one test and unmounted when it goes; small
+// blocks let a disk fill up part way through the file.
+class Ext2Mount {
+ public:
+  Ext2Mount(const std::string& image, const std::string& path) : path_(path) {
+    std::filesystem::create_directory(path);
+    int status = 0;
+    RunCommand({"truncate", "-s", "1M", image}, &status);
+    if (status == 0) {
+      RunCommand({"mke2fs", "-q", "-F", "-t", "ext2", "-b", "1024", "-m", "0", image}, &status);
+    }
+    if (status == 0) RunCommand({"mount", "-o", "loop", image, path}, &status);
+    mounted_ = status == 0;
+  }
+  ~Ext2Mount() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  Ext2Mount(const Ext2Mount&) = delete;
+  Ext2Mount& operator=(const Ext2Mount&) = delete;
+
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+// Writes `path` a block at a time until the disk is full.
+void FillDisk(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::string block(1024, 'x');
+  while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+  }
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// A configuration with every list full and every number long: well over one block.
+std::string FullConfig() {
+  SystemConfig config;
+  config.systemFile = "A SYSTEM FILE NAME OF SOME LENGTH";
+  config.topEndFrequency = 550;
+  Real value = 1.0f / 3;
+  config.dcCount = listCapacity;
+  for (std::size_t i = 1; i <= listCapacity; ++i) config.dcs[i] = {value, value, value};
+  config.tapCount = tapCapacity;
+  for (std::size_t i = 1; i <= tapCapacity; ++i)
+    config.taps[i] = {value, value, value, value, value};
+  config.ampModuleCount = config.stationCount = config.fwdEqCount = config.bridgerCount =
+      listCapacity;
+  for (std::size_t i = 1; i <= listCapacity; ++i) {
+    config.ampModules[i] = {"MODULE " + std::to_string(i), value};
+    config.stations[i] = {"STATION " + std::to_string(i)};
+    config.fwdEqs[i] = {"EQUALIZER " + std::to_string(i), value, value};
+    config.bridgers[i] = {"BRIDGER " + std::to_string(i), value, value};
+  }
+  config.stampLine = "Conf. on 03-07-1991 for A SYSTEM FILE NAME OF SOME LENGTH";
+  return ConfigFileText(config);
+}
+
 std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -78,9 +141,9 @@ class FileSystemFaultTest : public ::testing::Test, public ProgramPane {
 
   // Saves in menu mode in "work" and expects the report that the in-process run with `faults`
   // shows, whose first row is `report`.
-  void ExpectRefusedSave(void (*faults)(FaultFileSystem&), const std::string& report,
-                         const std::string& prefix = "") {
-    const std::string config = ExampleConfig();
+  void ExpectRefusedSave(const std::function<void(FaultFileSystem&)>& faults,
+                         const std::string& report, const std::string& prefix = "",
+                         const std::string& config = ExampleConfig()) {
     ModelRun model = ModelRun::Of(config, menuModeSave, faults);
     ASSERT_EQ(model.status, ExitStatus::failureReported);
     ASSERT_EQ(model.screen.Rows()[0], report);
@@ -109,6 +172,27 @@ TEST_F(FileSystemFaultTest, AFullDiskFailsTheFirstLineWithCode61) {
   }
   ExpectRefusedSave([](FaultFileSystem& files) { files.FailAt(FileOperation::write, 1, ENOSPC); },
                     " 61           in line# 2130");
+}
+
+// One block left: the lines that fit go to it, and the line that does not is the one reported.
+TEST_F(FileSystemFaultTest, ADiskThatFillsPartWayFailsTheLineThatDoesNotFit) {
+  Ext2Mount disk(directory.PathOf("disk.img"), Work());
+  if (!disk.mounted()) GTEST_SKIP() << "skipped: cannot make or loop-mount an ext2 image";
+  const std::string config = FullConfig();
+  ASSERT_GT(config.size(), 2048u);
+  std::ofstream(Work() + "/" + configFileName, std::ios::binary) << config;
+  std::ofstream(Work() + "/spare", std::ios::binary) << std::string(1024, 's');
+  FillDisk(Work() + "/filler");
+  std::filesystem::remove(Work() + "/spare");  // exactly one free block
+
+  // The new file's lines, one write each; the first that ends beyond the block fails.
+  std::optional<std::string> saved = ModelRun::Of(config, menuModeSave).saved;
+  ASSERT_TRUE(saved.has_value());
+  int failingWrite = 1;
+  for (std::size_t end = 0; (end = saved->find("\r\n", end) + 2) <= 1024;) ++failingWrite;
+  ExpectRefusedSave(
+      [&](FaultFileSystem& files) { files.FailAt(FileOperation::write, failingWrite, ENOSPC); },
+      " 61           in line# 2240", "", config);
 }
 
 TEST_F(FileSystemFaultTest, AReadOnlyFileSystemFailsTheOpeningWithCode70) {

@@ -17,6 +17,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -53,11 +54,11 @@ struct ModelRun {
   std::optional<std::string> saved;  // "QKT.CNF" afterwards, when there is one
 
   static ModelRun Of(std::string_view config, std::string_view typed,
-                     void (*faults)(FaultFileSystem&) = nullptr) {
+                     const std::function<void(FaultFileSystem&)>& faults = {}) {
     Session session(typed);
     session.dialogue.today = Today;
     if (!config.empty()) session.directory.Write(configFileName, config);
-    if (faults != nullptr) faults(session.files);
+    if (faults) faults(session.files);
     ModelRun run;
     try {
       run.status = RunProgram(session.dialogue);
