@@ -36,6 +36,7 @@ std::string ExampleConfig() {
 }
 
 struct TracedRun {
+  bool traced = false;          // false where this machine does not allow ptrace
   int systemCalls = 0;          // entered before the end (or the kill)
   int firstLink = -1;           // the number of the first link(2): the save's first step
   std::optional<int> exitCode;  // when the program ended by itself
@@ -64,18 +65,20 @@ TracedRun RunTraced(const TempDirectory& directory, const std::string& input,
     }
     // LeakSanitizer traces the process itself at its end, which a traced process cannot.
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(125);
     raise(SIGSTOP);
     execl(VANTOREL_PROGRAM, VANTOREL_PROGRAM, static_cast<char*>(nullptr));
     _exit(127);
   }
+  TracedRun run;
   int status = 0;
   waitpid(child, &status, 0);  // the SIGSTOP before the exec
+  if (!WIFSTOPPED(status)) return run;
+  run.traced = true;
   ptrace(PTRACE_SETOPTIONS, child, nullptr,
          PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
   ptrace(PTRACE_CONT, child, nullptr, nullptr);
 
-  TracedRun run;
   bool execed = false;
   for (;;) {
     if (waitpid(child, &status, 0) < 0) std::abort();
@@ -139,6 +142,8 @@ TEST(SaveCrash, KilledAtEverySystemCallOfTheSaveLeavesTheOldOrTheNewFileWhole) {
   // The run as it goes when nothing stops it, and what re-saving either file gives.
   ResetDirectory(directory, old);
   TracedRun whole = RunTraced(directory, changeAndSave, std::nullopt);
+  if (!whole.traced) GTEST_SKIP() << "skipped: this machine does not allow ptrace";
+  if (whole.systemCalls == 0) GTEST_SKIP() << "skipped: the kernel tells a tracer no system calls";
   ASSERT_EQ(whole.exitCode, 0);
   ASSERT_GT(whole.firstLink, 0) << "no link(2) in the save";
   const std::string changed = directory.Read("QKT.CNF");
