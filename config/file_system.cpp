@@ -146,6 +146,18 @@ void PosixFileSystem::Rename(const std::string& from, const std::string& to) {
   if (::rename(Path(from).c_str(), Path(to).c_str()) != 0) ThrowErrno();
 }
 
+void PosixFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, Path(from).c_str(), AT_FDCWD, Path(to).c_str(), RENAME_NOREPLACE) ==
+      0) {
+    return;
+  }
+  if (errno != EINVAL && errno != ENOSYS) ThrowErrno();
+  // A file system that cannot refuse to replace in the rename itself: look first. Only another
+  // process creating `to` in between could be replaced.
+  if (Exists(to)) throw FileError{EEXIST};
+  Rename(from, to);
+}
+
 void PosixFileSystem::Remove(const std::string& name) {
   if (::unlink(Path(name).c_str()) != 0) ThrowErrno();
 }

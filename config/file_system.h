@@ -49,6 +49,8 @@ class FileSystem {
                                                       unsigned permissionBits) = 0;
   // Moves `from` to `to`, replacing `to` in one step.
   virtual void Rename(const std::string& from, const std::string& to) = 0;
+  // Moves `from` to `to` only when no file has the name `to`; fails (EEXIST) otherwise.
+  virtual void RenameNoReplace(const std::string& from, const std::string& to) = 0;
   virtual void Remove(const std::string& name) = 0;
   // Makes the directory's entries (a rename, a new file) durable.
   virtual void SyncDirectory() = 0;
@@ -66,6 +68,7 @@ class PosixFileSystem final : public FileSystem {
   std::unique_ptr<OutputFile> CreateExclusive(const std::string& name,
                                               unsigned permissionBits) override;
   void Rename(const std::string& from, const std::string& to) override;
+  void RenameNoReplace(const std::string& from, const std::string& to) override;
   void Remove(const std::string& name) override;
   void SyncDirectory() override;
 

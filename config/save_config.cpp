@@ -36,20 +36,38 @@ void RemoveQuietly(FileSystem& files, const std::string& name) {
   }
 }
 
-// A copy of "QKT.CNF" under the backup name, created only where no file has that name; a copy
-// that fails part way is removed.
+// A new file in the same directory under a name no operator gives a file: "." + `forName` +
+// the process number + ".tmp", another name where that one is taken.
+std::unique_ptr<OutputFile> CreateTemporary(FileSystem& files, const std::string& forName,
+                                            unsigned bits, std::string& name) {
+  std::string stem = "." + forName + "." + std::to_string(::getpid());
+  for (int attempt = 0;; ++attempt) {
+    name = stem + (attempt == 0 ? "" : "." + std::to_string(attempt)) + ".tmp";
+    try {
+      return files.CreateExclusive(name, bits);
+    } catch (const FileError& error) {
+      if (error.error != EEXIST || attempt + 1 == temporaryNameAttempts) throw;
+    }
+  }
+}
+
+// A copy of "QKT.CNF" under the backup name. The copy is made whole under a temporary name and
+// then moved to the backup name only where no file has that name, so that no half backup, which
+// no later save would replace, is ever left.
 void CopyToBackup(FileSystem& files) {
   auto in = files.OpenForReading(configFileName);
   unsigned bits = files.PermissionBits(configFileName).value_or(newFilePermissionBits);
-  auto out = files.CreateExclusive(backupFileName, bits);
+  std::string temporary;
+  auto out = CreateTemporary(files, backupFileName, bits, temporary);
   try {
     char buffer[8192];
     while (std::size_t n = in->Read(buffer, sizeof buffer)) out->Write({buffer, n});
     out->Sync();
     out->Close();
+    files.RenameNoReplace(temporary, backupFileName);
   } catch (const FileError&) {
     out.reset();
-    RemoveQuietly(files, backupFileName);
+    RemoveQuietly(files, temporary);
     throw;
   }
 }
@@ -68,21 +86,6 @@ void KeepBackup(FileSystem& files) {
   }
 }
 
-// A new file in the same directory under a name no operator gives a file.
-std::unique_ptr<OutputFile> CreateTemporary(FileSystem& files, unsigned bits, std::string& name) {
-  std::string stem = "." + std::string(configFileName) + "." + std::to_string(::getpid());
-  for (int attempt = 0;; ++attempt) {
-    name = stem + (attempt == 0 ? "" : "." + std::to_string(attempt)) + ".tmp";
-    try {
-      return files.CreateExclusive(name, bits);
-    } catch (const FileError& error) {
-      if (error.error != EEXIST || attempt + 1 == temporaryNameAttempts) {
-        throw FailureAt(error, createLocation);
-      }
-    }
-  }
-}
-
 // The new content goes to a temporary file that replaces "QKT.CNF" in one step once it is
 // complete on the disk; until then "QKT.CNF" stays exactly as it was.
 void ReplaceConfigFile(FileSystem& files, const SystemConfig& config) {
@@ -96,7 +99,12 @@ void ReplaceConfigFile(FileSystem& files, const SystemConfig& config) {
     throw FailureAt(error, createLocation);
   }
   std::string temporary;
-  auto out = CreateTemporary(files, bits, temporary);
+  std::unique_ptr<OutputFile> out;
+  try {
+    out = CreateTemporary(files, configFileName, bits, temporary);
+  } catch (const FileError& error) {
+    throw FailureAt(error, createLocation);
+  }
   try {
     WriteConfigFile(config, *out);  // a failing line throws its own location
     try {

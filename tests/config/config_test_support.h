@@ -135,6 +135,7 @@ class OneFileSystem final : public FileSystem {
     throw FileError{EROFS};
   }
   void Rename(const std::string&, const std::string&) override { throw FileError{EROFS}; }
+  void RenameNoReplace(const std::string&, const std::string&) override { throw FileError{EROFS}; }
   void Remove(const std::string&) override { throw FileError{EROFS}; }
   void SyncDirectory() override {}
 };

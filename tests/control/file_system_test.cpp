@@ -112,6 +112,19 @@ TEST_F(PosixFileSystemTest, ARenameReplacesTheTargetInOneStep) {
   EXPECT_EQ(directory.Names(), std::vector<std::string>{"QKT.CNF"});
 }
 
+TEST_F(PosixFileSystemTest, ARenameWithoutReplaceNeverReplacesAnExistingName) {
+  directory.Write(".copy", "copy");
+  directory.Write("QKTCNF.BAK", "first");
+  EXPECT_EQ(ErrorOf([&] { files.RenameNoReplace(".copy", "QKTCNF.BAK"); }), EEXIST);
+  EXPECT_EQ(directory.Read("QKTCNF.BAK"), "first");
+  EXPECT_EQ(directory.Read(".copy"), "copy");
+
+  files.Remove("QKTCNF.BAK");
+  files.RenameNoReplace(".copy", "QKTCNF.BAK");
+  EXPECT_EQ(directory.Read("QKTCNF.BAK"), "copy");
+  EXPECT_EQ(directory.Names(), std::vector<std::string>{"QKTCNF.BAK"});
+}
+
 TEST_F(PosixFileSystemTest, AFileThatCannotBeCreatedFailsWithItsErrorNumber) {
   PosixFileSystem nowhere(directory.PathOf("no-such-directory"));
   EXPECT_EQ(ErrorOf([&] { nowhere.CreateExclusive("QKT.CNF", 0644); }), ENOENT);

@@ -170,6 +170,7 @@ TEST_F(SaveConfigTest, TheCopyNeverReplacesAnExistingBackup) {
   SaveConfig(session.dialogue);
   EXPECT_EQ(Read(backupFileName), "the first old file");
   EXPECT_EQ(Read(configFileName), ConfigFileText(Stamped(SampleConfig())));
+  EXPECT_EQ(session.directory.Names(), (Names{"QKT.CNF", "QKTCNF.BAK"}));  // no copy left
 }
 
 TEST_F(SaveConfigTest, ABackupThatCannotBeMadeIsNoReasonNotToSave) {
@@ -182,6 +183,7 @@ TEST_F(SaveConfigTest, ABackupThatCannotBeMadeIsNoReasonNotToSave) {
                  Case{"copy cut short", FileOperation::write, ENOSPC},
                  Case{"copy not synced", FileOperation::sync, EIO},
                  Case{"copy not closed", FileOperation::close, EIO},
+                 Case{"copy not moved into place", FileOperation::renameNoReplace, EIO},
                  Case{"copy not created", FileOperation::createExclusive, EACCES}}) {
     SCOPED_TRACE(c.what);
     Session s;

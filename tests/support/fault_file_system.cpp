@@ -56,6 +56,8 @@ const char* OperationName(FileOperation operation) {
       return "close";
     case FileOperation::rename:
       return "rename";
+    case FileOperation::renameNoReplace:
+      return "rename-no-replace";
     case FileOperation::remove:
       return "remove";
     case FileOperation::syncDirectory:
@@ -124,6 +126,11 @@ std::unique_ptr<OutputFile> FaultFileSystem::CreateExclusive(const std::string& 
 void FaultFileSystem::Rename(const std::string& from, const std::string& to) {
   Check(FileOperation::rename, from + " " + to);
   inner_.Rename(from, to);
+}
+
+void FaultFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+  Check(FileOperation::renameNoReplace, from + " " + to);
+  inner_.RenameNoReplace(from, to);
 }
 
 void FaultFileSystem::Remove(const std::string& name) {

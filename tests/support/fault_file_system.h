@@ -23,6 +23,7 @@ enum class FileOperation {
   sync,
   close,
   rename,
+  renameNoReplace,
   remove,
   syncDirectory,
 };
@@ -51,6 +52,7 @@ class FaultFileSystem final : public FileSystem {
   std::unique_ptr<OutputFile> CreateExclusive(const std::string& name,
                                               unsigned permissionBits) override;
   void Rename(const std::string& from, const std::string& to) override;
+  void RenameNoReplace(const std::string& from, const std::string& to) override;
   void Remove(const std::string& name) override;
   void SyncDirectory() override;
 
