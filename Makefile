@@ -23,7 +23,8 @@ run: build
 	cp examples/QKT.CNF $(BUILD)/scratch/QKT.CNF
 	cd $(BUILD)/scratch && ../vantorel-config
 
-test: test-fast test-asan test-fuzz
+# The fuzz step runs between the two CTest runs, so that a test runner's summary closes the output.
+test: test-fast test-fuzz test-asan
 
 test-fast: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -48,7 +49,6 @@ test-fuzz:
 	done
 
 bench: build
-	$(MAKE) -C . build
 	cd $(BUILD) && for b in bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 # The program under PREFIX/bin and its manual page under PREFIX/share/man/man1 (DESTDIR is
