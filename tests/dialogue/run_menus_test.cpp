@@ -1,5 +1,5 @@
 // Whole runs through the two menus: which mode an answer selects, which category a rounded
-// answer runs, and the overflow reports where the specification puts them.
+// answer runs, and the overflow reports and where they stand.
 
 #include <string>
 #include <vector>
