@@ -10,7 +10,7 @@
 #include "config/failure.h"
 #include "config/field_reader.h"
 #include "control/check_config.h"
-#include "tests/control/options_process.h"
+#include "tests/control/program_process.h"
 #include "tests/support/session.h"
 #include "tests/support/temp_directory.h"
 

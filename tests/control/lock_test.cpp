@@ -12,7 +12,7 @@
 #include "config/failure.h"
 #include "control/run_lock.h"
 #include "control/startup.h"
-#include "tests/control/options_process.h"
+#include "tests/control/program_process.h"
 #include "tests/support/session.h"
 #include "tests/support/temp_directory.h"
 

@@ -12,60 +12,21 @@
 #include <gtest/gtest.h>
 
 #include "config/config_file.h"
+#include "tests/control/program_process.h"
 #include "tests/support/session.h"
 #include "tests/support/temp_directory.h"
 
 namespace vantorel {
 namespace {
 
+using testing::Outcome;
 using testing::TempDirectory;
 using Names = std::vector<std::string>;
-
-struct Outcome {
-  int status;  // the exit status, or -1 when the process did not exit
-  std::string out;
-  std::string err;
-};
 
 // Runs the program in `directory` with `input` on its standard input (then closed).
 Outcome RunProgramIn(const TempDirectory& directory, const std::vector<std::string>& arguments,
                      const std::string& input) {
-  std::signal(SIGPIPE, SIG_IGN);  // a program that ends early must not end the test
-  int in[2], out[2], err[2];
-  if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) return {-1, "", "pipe failed"};
-  pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(in[0], 0);
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
-    if (::chdir(directory.path().c_str()) != 0) ::_exit(127);
-    std::vector<char*> argv{const_cast<char*>(VANTOREL_CONFIG_PROGRAM)};
-    for (const std::string& argument : arguments)
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    ::execv(VANTOREL_CONFIG_PROGRAM, argv.data());
-    ::_exit(127);
-  }
-  ::close(in[0]);
-  ::close(out[1]);
-  ::close(err[1]);
-  for (std::size_t done = 0; done < input.size();) {
-    ssize_t n = ::write(in[1], input.data() + done, input.size() - done);
-    if (n <= 0) break;  // the program stopped reading
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(in[1]);
-  Outcome outcome{-1, "", ""};
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) outcome.out.append(buffer, n);
-  for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;) outcome.err.append(buffer, n);
-  ::close(out[0]);
-  ::close(err[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
-  return outcome;
+  return testing::RunConfigProgram(directory.path(), arguments, input);
 }
 
 TEST(MainTest, HelpAndVersion) {

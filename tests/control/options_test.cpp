@@ -14,7 +14,7 @@
 #include "config/config_file.h"
 #include "control/escaped_text.h"
 #include "control/options.h"
-#include "tests/control/options_process.h"
+#include "tests/control/program_process.h"
 #include "tests/support/session.h"
 #include "tests/support/temp_directory.h"
 

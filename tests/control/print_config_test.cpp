@@ -8,7 +8,7 @@
 
 #include "config/config_file.h"
 #include "control/print_config.h"
-#include "tests/control/options_process.h"
+#include "tests/control/program_process.h"
 #include "tests/support/session.h"
 #include "tests/support/temp_directory.h"
 

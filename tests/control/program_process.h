@@ -1,5 +1,5 @@
 #pragma once
-// The built program as a process for the tests of its options: run to its end with a given
+// The built program as a process for the tests of its arguments and options: run to its end with a given
 // input, or started and kept waiting on its input; and a snapshot of a directory, to show that
 // a run wrote nothing.
 

@@ -1,4 +1,4 @@
-#include "tests/control/options_process.h"
+#include "tests/control/program_process.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
