@@ -1,7 +1,7 @@
 #pragma once
-// The built program as a process for the tests of its arguments and options: run to its end with a given
-// input, or started and kept waiting on its input; and a snapshot of a directory, to show that
-// a run wrote nothing.
+// The built program as a process, for the tests of its arguments and options: run to its end
+// with a given input, or started and kept waiting on its input; and a snapshot of a directory,
+// to show that a run wrote nothing.
 
 #include <sys/types.h>
 
