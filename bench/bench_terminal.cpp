@@ -50,7 +50,8 @@ std::size_t FillingSession(vantorel::Terminal& terminal, int pages) {
     screen.ClearScreen();
     for (int row = 1; row <= 20; ++row) {
       std::string line = " [" + std::to_string(row) + "] menu entry of page " +
-                         std::to_string(page) + std::string(40, static_cast<char>('a' + (row + page) % 26));
+                         std::to_string(page) +
+                         std::string(40, static_cast<char>('a' + (row + page) % 26));
       screen.PrintText(line);
       screen.EndLine();
       shown += line.size();

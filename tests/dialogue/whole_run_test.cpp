@@ -34,17 +34,17 @@ std::string Answers(std::initializer_list<std::string_view> answers) {
 // bring entries into use as they are typed, and the save writes the new file without a backup.
 TEST(WholeRun, ReviewAllFromTheMissingFile) {
   EditorSession session(
-      "y" + Answers({"1",                                                          // the mode menu
-                     "NEWSYS", "450",        "1.5",       "1.75", "1.25", "2.25",  // category 1
-                     ".5",     ".25",        "3.5",       "1",    "8",    "1.5",
-                     ".5",  // equalizer, splitter, DC
-                     "1",      "17",         "1.25",      "1",    "2.75", "2.5",
-                     "12",     "10",                                 // taps
-                     "1",      "BS 1",       "3.5",       "7",       // bridger splitters
-                     "2",      "AMP1",       "AMP \"2\"",            // amplifier modules
-                     "2.5",    "NORTH",      "SOUTH",                // stations
-                     "48",     "40",         "46",        "38",      // levels
-                     "1",      "\"FEQ, 6\"", "6",         "1.5"}));  // forward equalizers
+      "y" +
+      Answers({"1",                                                          // the mode menu
+               "NEWSYS", "450",        "1.5",       "1.75", "1.25", "2.25",  // category 1
+               ".5",     ".25",        "3.5",       "1",    "8",    "1.5",
+               ".5",  // equalizer, splitter, DC
+               "1",      "17",         "1.25",      "1",    "2.75", "2.5",  "12", "10",  // taps
+               "1",      "BS 1",       "3.5",       "7",       // bridger splitters
+               "2",      "AMP1",       "AMP \"2\"",            // amplifier modules
+               "2.5",    "NORTH",      "SOUTH",                // stations
+               "48",     "40",         "46",        "38",      // levels
+               "1",      "\"FEQ, 6\"", "6",         "1.5"}));  // forward equalizers
 
   EXPECT_EQ(session.Run(), ExitStatus::saved);
 
