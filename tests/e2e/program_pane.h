@@ -19,7 +19,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,10 +32,7 @@
 namespace vantorel::testing {
 
 inline std::string ExampleConfig() {
-  std::ifstream file(VANTOREL_EXAMPLE_CONFIG, std::ios::binary);
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
+  return ReadFileBytes(VANTOREL_EXAMPLE_CONFIG);
 }
 
 inline Date Today() {

@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,10 +28,7 @@ constexpr const char* changeAndSave = "2\n1\nNEWNAME\n\n\n\n\n\n4\n";
 constexpr const char* saveAsLoaded = "2\n4\n";
 
 std::string ExampleConfig() {
-  std::ifstream file(VANTOREL_EXAMPLE_CONFIG, std::ios::binary);
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
+  return ReadFileBytes(VANTOREL_EXAMPLE_CONFIG);
 }
 
 struct TracedRun {

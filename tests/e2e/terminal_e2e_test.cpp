@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,10 +21,7 @@ constexpr const char* utf8Locale = "LC_ALL=C.UTF-8";
 constexpr const char* changePrompt = "Input change or <enter> to leave unchanged ? ";
 
 std::string ExampleConfig() {
-  std::ifstream file(VANTOREL_EXAMPLE_CONFIG, std::ios::binary);
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
+  return ReadFileBytes(VANTOREL_EXAMPLE_CONFIG);
 }
 
 // The example configuration with another system file name.

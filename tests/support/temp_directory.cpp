@@ -30,10 +30,14 @@ void TempDirectory::Write(std::string_view name, std::string_view bytes) const {
   if (!out) throw std::runtime_error("cannot write " + PathOf(name));
 }
 
-std::string TempDirectory::Read(std::string_view name) const {
-  std::ifstream in(PathOf(name), std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + PathOf(name));
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string TempDirectory::Read(std::string_view name) const {
+  return ReadFileBytes(PathOf(name));
 }
 
 bool TempDirectory::Exists(std::string_view name) const {

@@ -7,6 +7,9 @@
 
 namespace vantorel::testing {
 
+// The whole content of the file at `path`; throws when it cannot be read.
+std::string ReadFileBytes(const std::string& path);
+
 class TempDirectory {
  public:
   TempDirectory();
