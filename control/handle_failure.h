@@ -2,7 +2,7 @@
 // The one place that decides what a failure does.
 
 #include "config/failure.h"
-#include "control/dialogue.h"
+#include "editors/dialogue.h"
 
 namespace vantorel {
 

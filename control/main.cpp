@@ -15,7 +15,7 @@
 #include "console/console.h"
 #include "console/open_terminal.h"
 #include "control/check_config.h"
-#include "control/dialogue.h"
+#include "editors/dialogue.h"
 #include "control/escaped_text.h"
 #include "control/menus.h"
 #include "control/options.h"

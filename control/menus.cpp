@@ -5,7 +5,7 @@
 
 #include "config/failure.h"
 #include "config/number_text.h"
-#include "config/save_config.h"
+#include "editors/save_config.h"
 #include "console/change_prompt.h"
 #include "editors/editors.h"
 

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "control/dialogue.h"
+#include "control/version.h"
+#include "editors/dialogue.h"
 
 namespace vantorel {
-
-inline constexpr const char* versionText = "1.20.00";
 
 enum class Mode { reviewAll, menu };
 

@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "control/dialogue.h"
+#include "editors/dialogue.h"
 
 namespace vantorel {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "control/dialogue.h"
+#include "editors/dialogue.h"
 
 namespace vantorel {
 

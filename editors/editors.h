@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "control/dialogue.h"
+#include "editors/dialogue.h"
 
 namespace vantorel {
 

@@ -1,7 +1,7 @@
 // The second half of category 3: the stations, the default feeder and trunk levels and the
 // forward equalizers. In review-all mode the save follows.
 
-#include "config/save_config.h"
+#include "editors/save_config.h"
 #include "editors/change_step.h"
 #include "editors/editors.h"
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "config/config_file.h"
+#include "control/version.h"
 #include "tests/control/program_process.h"
 #include "tests/support/session.h"
 #include "tests/support/temp_directory.h"
@@ -36,7 +37,8 @@ TEST(MainTest, HelpAndVersion) {
   EXPECT_EQ(help.out.rfind("Usage: vantorel-config", 0), 0u) << help.out;
   Outcome version = RunProgramIn(directory, {"--version"}, "");
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "Vantorel System Configuration Utility 1.20.00\n");
+  EXPECT_EQ(version.out,
+            "Vantorel System Configuration Utility " + std::string(versionText) + "\n");
   EXPECT_EQ(directory.Names(), Names{});
 }
 

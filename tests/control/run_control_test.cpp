@@ -133,7 +133,8 @@ TEST(ModeMenuTest, Screen) {
   ModeMenu(s.dialogue);
   std::vector<std::string> rows = s.console.screen().Rows();
   std::vector<std::string> expected(25);
-  expected[0] = std::string(14, ' ') + "  Vantorel Configuration Utility  Ver. 1.20.00";
+  expected[0] =
+      std::string(14, ' ') + "  Vantorel Configuration Utility  Ver. " + std::string(versionText);
   expected[3] = std::string(19, ' ') + " With this utility you can:";
   expected[4] = std::string(19, ' ') + "  [1] review and change all categories";
   expected[5] = std::string(19, ' ') + "  [2] select from a menu of items";

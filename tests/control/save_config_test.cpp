@@ -15,7 +15,7 @@
 
 #include "config/config_file.h"
 #include "config/failure.h"
-#include "config/save_config.h"
+#include "editors/save_config.h"
 #include "tests/support/session.h"
 
 namespace vantorel {

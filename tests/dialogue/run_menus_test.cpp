@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "config/config_file.h"
-#include "config/save_config.h"
+#include "control/version.h"
+#include "editors/save_config.h"
 #include "tests/support/session.h"
 
 namespace vantorel {
@@ -16,7 +17,8 @@ namespace {
 using testing::Session;
 using Rows = std::vector<std::string>;
 
-const std::string banner = std::string(14, ' ') + "  Vantorel Configuration Utility  Ver. 1.20.00";
+const std::string banner =
+    std::string(14, ' ') + "  Vantorel Configuration Utility  Ver. " + std::string(versionText);
 const std::string answerRow = std::string(19, ' ') + "  Please select either 1 or 2 ? ";
 const std::string selectRow = " Select either 1, 2, 3 or 4 from above list ? ";
 

@@ -8,8 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "config/config_file.h"
-#include "config/save_config.h"
 #include "control/startup.h"
+#include "control/version.h"
+#include "editors/save_config.h"
 #include "tests/support/session.h"
 
 namespace vantorel {
@@ -31,8 +32,8 @@ Rows TitleRows() {
 
 bool ShownModeMenu(const Session& s) {
   return std::any_of(s.terminal.shown.begin(), s.terminal.shown.end(), [](const Screen& screen) {
-    return screen.Rows()[0] ==
-           std::string(14, ' ') + "  Vantorel Configuration Utility  Ver. 1.20.00";
+    return screen.Rows()[0] == std::string(14, ' ') + "  Vantorel Configuration Utility  Ver. " +
+                                   std::string(versionText);
   });
 }
 

@@ -9,7 +9,7 @@
 
 #include "config/config_file.h"
 #include "config/failure.h"
-#include "config/save_config.h"
+#include "editors/save_config.h"
 #include "editors/editors.h"
 #include "tests/editors/editor_session.h"
 #include "tests/editors/small_config.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "config/save_config.h"
+#include "editors/save_config.h"
 #include "editors/editors.h"
 #include "tests/editors/editor_session.h"
 #include "tests/editors/small_config.h"

@@ -8,7 +8,7 @@
 
 #include "config/file_system.h"
 #include "console/console.h"
-#include "control/dialogue.h"
+#include "editors/dialogue.h"
 #include "control/startup.h"
 #include "tests/support/fault_file_system.h"
 #include "tests/support/scripted_terminal.h"

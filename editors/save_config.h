@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "control/dialogue.h"
+#include "editors/dialogue.h"
 
 namespace vantorel {
 

@@ -1,4 +1,4 @@
-#include "config/save_config.h"
+#include "editors/save_config.h"
 
 #include <unistd.h>
 
