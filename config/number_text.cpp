@@ -1,9 +1,12 @@
 #include "config/number_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "config/failure.h"
@@ -71,42 +74,62 @@ double ParseBasedNumber(std::string_view rest) {
 // Halfway between the largest Real and 2^128: from here on the rounding to a Real overflows.
 constexpr double realLimit = 0x1.ffffffp127;
 
+// The neighbour of a non-negative finite value one step up or down: the next bit pattern, which
+// for these values is the next representable number (from the largest Real up is infinity).
+float Neighbour(float value, bool up) {
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  return std::bit_cast<float>(up ? bits + 1 : bits - 1);
+}
+
+double Neighbour(double value, bool up) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  return std::bit_cast<double>(up ? bits + 1 : bits - 1);
+}
+
 // Whether a positive double lies exactly halfway between two neighbouring Reals.
 bool HalfwayBetweenReals(double value) {
   if (value >= realLimit) return value == realLimit;
   const float rounded = static_cast<float>(value);
   if (rounded == value) return false;
-  const float other =
-      std::nextafter(rounded, rounded < value ? std::numeric_limits<float>::infinity() : 0.0f);
+  const float other = Neighbour(rounded, rounded < value);
   return (static_cast<double>(rounded) + static_cast<double>(other)) / 2 == value;
 }
 
-// A decimal that from_chars has rounded to a double halfway between two Reals may itself lie a
-// little off that point. The double then moves one step toward the Real that the decimal is
-// nearest to, so that rounding it to a Real gives that Real and not the even neighbour.
-double TowardNearestReal(double halfway, const char* first, const char* last) {
-  float nearest = 0;
-  if (std::from_chars(first, last, nearest).ec != std::errc{}) return halfway;  // 0 or too large
-  return std::nextafter(halfway, static_cast<double>(nearest));
+// A decimal that has been rounded to a double halfway between two Reals may itself lie a little
+// off that point. The double then moves one step toward the Real that the decimal is nearest to
+// (strtof rounds correctly, to 0 or infinity included), so that rounding it to a Real gives that
+// Real and not the even neighbour.
+double TowardNearestReal(double halfway, const char* decimal) {
+  const float nearest = std::strtof(decimal, nullptr);
+  return Neighbour(halfway, static_cast<double>(nearest) > halfway);
 }
 
 }  // namespace
 
 std::string NumberText(Real value) {
   if (value == 0) return "0";
-  char scientific[32];
-  const auto result =
-      std::to_chars(scientific, scientific + sizeof scientific,
-                    std::fabs(static_cast<double>(value)), std::chars_format::scientific, 15);
-  if (!std::isfinite(value)) return (value < 0 ? "-" : "") + std::string(scientific, result.ptr);
+  const double magnitude = std::fabs(static_cast<double>(value));
+  if (std::isnan(magnitude)) return "nan";
+  if (std::isinf(magnitude)) return value < 0 ? "-inf" : "inf";
 
-  // scientific is "d.ddddddddddddddde+XX": 16 significant digits, correctly rounded.
+  // The C library's printf rounds the exact binary value correctly, halves to even:
+  // "d.ddddddddddddddde+XX", 16 significant digits. Only the digits and the exponent are taken,
+  // whatever the decimal point looks like.
+  char scientific[64];
+  const int length = std::snprintf(scientific, sizeof scientific, "%.15e", magnitude);
+  const char* const end =
+      scientific + std::clamp(length, 0, static_cast<int>(sizeof scientific) - 1);
   char digits[16];
-  digits[0] = scientific[0];
-  std::copy(scientific + 2, scientific + 17, digits + 1);
+  int count = 0;
+  const char* p = scientific;
+  for (; p < end && *p != 'e'; ++p) {
+    if (IsDigit(*p) && count < 16) digits[count++] = *p;
+  }
+  if (count != 16 || end - p < 3) return "0";  // not printf's form: no conversion to show
+  const bool negativeExponent = p[1] == '-';
   int exponent = 0;
-  for (const char* p = scientific + 19; p < result.ptr; ++p) exponent = exponent * 10 + (*p - '0');
-  if (scientific[18] == '-') exponent = -exponent;
+  for (p += 2; p < end && IsDigit(*p); ++p) exponent = exponent * 10 + (*p - '0');
+  if (negativeExponent) exponent = -exponent;
   int last = 15;  // the last digit that is not a trailing zero
   while (digits[last] == '0') --last;
 
@@ -140,7 +163,7 @@ double ParseNumber(std::string_view text) {
   if (peek() == '+' || peek() == '-') negative = text[at++] == '-';
 
   // The mantissa's digits without the point, then "e" and the scale: a whole number times a
-  // power of ten, which from_chars rounds once.
+  // power of ten, which is rounded once.
   constexpr std::size_t maxDigits = 18;
   char decimal[maxDigits + 8];
   std::size_t digits = 0;
@@ -174,15 +197,15 @@ double ParseNumber(std::string_view text) {
   const int scale = exponent - static_cast<int>(fractionDigits);
   if (scale < -306 || scale > 306) return 0;
 
+  // The C library's strtod rounds correctly; the text holds only digits, "e" and the scale, which
+  // no locale reads differently. Beyond the largest double it gives infinity.
   char* end = decimal + digits;
   *end++ = 'e';
-  end = std::to_chars(end, decimal + sizeof decimal, scale).ptr;
-  double value = 0;
-  if (std::from_chars(decimal, end, value).ec == std::errc::result_out_of_range) {
-    value = std::numeric_limits<double>::infinity();  // only beyond the largest double
-  }
+  end = std::to_chars(end, decimal + sizeof decimal - 1, scale).ptr;
+  *end = '\0';
+  double value = std::strtod(decimal, nullptr);
   if (value == 0) return 0;
-  if (HalfwayBetweenReals(value)) value = TowardNearestReal(value, decimal, end);
+  if (HalfwayBetweenReals(value)) value = TowardNearestReal(value, decimal);
   return negative ? -value : value;
 }
 

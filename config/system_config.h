@@ -2,7 +2,6 @@
 // The one record of every setting that the configuration file holds.
 
 #include <array>
-#include <cmath>
 #include <cstddef>
 #include <string>
 
@@ -32,7 +31,7 @@ class EntryList {
 inline std::size_t EntriesInUse(Real count, std::size_t capacity) {
   if (!(count >= 1)) return 0;  // also false for NaN
   if (count >= static_cast<Real>(capacity)) return capacity;
-  return static_cast<std::size_t>(std::floor(count));
+  return static_cast<std::size_t>(count);  // the whole part: the count is positive
 }
 
 struct DirectionalCoupler {

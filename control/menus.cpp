@@ -1,13 +1,12 @@
 #include "control/menus.h"
 
-#include <cmath>
 #include <string>
 
 #include "config/failure.h"
 #include "config/number_text.h"
-#include "editors/save_config.h"
 #include "console/change_prompt.h"
 #include "editors/editors.h"
+#include "editors/save_config.h"
 
 namespace vantorel {
 
@@ -85,11 +84,20 @@ void CategoryMenu(Dialogue& dialogue) {
 }
 
 int CategorySelector(Real categoryChoice) {
-  double selector = std::nearbyint(static_cast<double>(categoryChoice));
-  if (!(selector >= -32768 && selector <= 32767)) {
+  // Rounded to the nearest whole number, halves to even. Below 2^16 in magnitude a Real keeps at
+  // least eight bits after the point, so its whole part and the rest are exact.
+  if (!(categoryChoice > -65536 && categoryChoice < 65536)) {
     throw Failure{FailureCode::overflow, selectorLocation};
   }
-  return static_cast<int>(selector);
+  int selector = static_cast<int>(categoryChoice);  // toward zero
+  const Real rest = categoryChoice - static_cast<Real>(selector);
+  const bool odd = selector % 2 != 0;
+  if (rest > 0.5f || (rest == 0.5f && odd)) ++selector;
+  if (rest < -0.5f || (rest == -0.5f && odd)) --selector;
+  if (selector < -32768 || selector > 32767) {
+    throw Failure{FailureCode::overflow, selectorLocation};
+  }
+  return selector;
 }
 
 }  // namespace vantorel
