@@ -1,5 +1,7 @@
 # The README's two commands: `make run` starts the utility on the example configuration,
-# `make test` builds and runs every test. `make` alone builds build/vantorel-config.
+# `make test` builds and runs every test. `make` alone builds build/vantorel-config; it, `make run`
+# and `make install` need only the compiler, CMake and the terminal library. GoogleTest is looked
+# for by the test rules, Google Benchmark by `make bench`.
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -10,6 +12,15 @@ PREFIX     ?= /usr/local
 CMAKE_FLAGS ?=
 
 .PHONY: all build run test test-fast test-asan test-fuzz bench install clean
+
+# $(call require,DIR,WHAT): stops with what to install when configuring DIR found no library for
+# WHAT (tests, benchmarks); CMake leaves the name of the missing library in DIR/missing-tools/WHAT.
+define require
+	@if [ -f $(1)/missing-tools/$(2) ]; then \
+	  echo "make $@: $$(cat $(1)/missing-tools/$(2)) is not installed; it is needed for the $(2)." >&2; \
+	  exit 1; \
+	fi
+endef
 
 all: build
 
@@ -26,11 +37,16 @@ run: build
 # The fuzz step runs between the two CTest runs, so that a test runner's summary closes the output.
 test: test-fast test-fuzz test-asan
 
-test-fast: build
+test-fast:
+	cmake -S . -B $(BUILD) -DVANTOREL_TESTS=ON $(CMAKE_FLAGS)
+	$(call require,$(BUILD),tests)
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-asan:
-	cmake -S . -B $(ASAN_BUILD) -DVANTOREL_SANITIZE=ON -DVANTOREL_BENCH=OFF $(CMAKE_FLAGS)
+	cmake -S . -B $(ASAN_BUILD) -DVANTOREL_SANITIZE=ON -DVANTOREL_TESTS=ON -DVANTOREL_BENCH=OFF \
+	  $(CMAKE_FLAGS)
+	$(call require,$(ASAN_BUILD),tests)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -48,15 +64,20 @@ test-fuzz:
 	    $(FUZZ_BUILD)/corpus/$$t tests/fuzz/corpus/$$t; \
 	done
 
-bench: build
-	cd $(BUILD) && for b in bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+# Every benchmark, one after another: they time whole programs, so nothing else of this build runs
+# meanwhile.
+bench:
+	cmake -S . -B $(BUILD) -DVANTOREL_BENCH=ON $(CMAKE_FLAGS)
+	$(call require,$(BUILD),benchmarks)
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && for b in bench/bench_*; do [ -x "$$b" ] || continue; "$$b" || exit 1; done
 
-# The program under PREFIX/bin and its manual page under PREFIX/share/man/man1 (DESTDIR is
-# honoured for staged installs).
+# The program, stripped, under PREFIX/bin and its manual page under PREFIX/share/man/man1
+# (DESTDIR is honoured for staged installs). The build directory keeps its debug information.
 install:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target vantorel-config
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

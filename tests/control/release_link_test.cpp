@@ -1,0 +1,124 @@
+// The program as it is linked and installed: in a normal build it needs neither the shared C++
+// runtime nor libm, its debug information stays in the build, and the installed program is
+// stripped of it and of its symbol table.
+
+#include <elf.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/control/program_process.h"
+#include "tests/support/temp_directory.h"
+
+namespace vantorel {
+namespace {
+
+using testing::TempDirectory;
+
+// The section names and the needed shared libraries of a 64-bit ELF file.
+struct ElfFacts {
+  std::vector<std::string> sections;
+  std::vector<std::string> needed;
+
+  bool HasSection(const std::string& name) const {
+    for (const std::string& section : sections) {
+      if (section == name) return true;
+    }
+    return false;
+  }
+};
+
+template <typename T>
+std::optional<T> At(const std::string& bytes, std::size_t offset) {
+  if (offset > bytes.size() || bytes.size() - offset < sizeof(T)) return std::nullopt;
+  T value;
+  std::memcpy(&value, bytes.data() + offset, sizeof(T));
+  return value;
+}
+
+std::string CString(const std::string& bytes, std::size_t offset) {
+  if (offset >= bytes.size()) return {};
+  return std::string(bytes.c_str() + offset,
+                     strnlen(bytes.c_str() + offset, bytes.size() - offset));
+}
+
+std::optional<ElfFacts> ReadElf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const auto header = At<Elf64_Ehdr>(bytes, 0);
+  if (!header || std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 ||
+      header->e_ident[EI_CLASS] != ELFCLASS64) {
+    return std::nullopt;
+  }
+  std::vector<Elf64_Shdr> headers;
+  for (std::size_t i = 0; i < header->e_shnum; ++i) {
+    const auto section = At<Elf64_Shdr>(bytes, header->e_shoff + i * header->e_shentsize);
+    if (!section) return std::nullopt;
+    headers.push_back(*section);
+  }
+  if (header->e_shstrndx >= headers.size()) return std::nullopt;
+  ElfFacts facts;
+  for (const Elf64_Shdr& section : headers) {
+    facts.sections.push_back(
+        CString(bytes, headers[header->e_shstrndx].sh_offset + section.sh_name));
+    if (section.sh_type != SHT_DYNAMIC || section.sh_link >= headers.size()) continue;
+    const std::size_t strings = headers[section.sh_link].sh_offset;
+    for (std::size_t at = 0; at + sizeof(Elf64_Dyn) <= section.sh_size; at += sizeof(Elf64_Dyn)) {
+      const auto entry = At<Elf64_Dyn>(bytes, section.sh_offset + at);
+      if (!entry || entry->d_tag == DT_NULL) break;
+      if (entry->d_tag == DT_NEEDED)
+        facts.needed.push_back(CString(bytes, strings + entry->d_un.d_val));
+    }
+  }
+  return facts;
+}
+
+bool NeedsLibrary(const ElfFacts& facts, const std::string& prefix) {
+  for (const std::string& library : facts.needed) {
+    if (library.rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
+TEST(ReleaseLinkTest, TheProgramNeedsNeitherTheSharedCxxRuntimeNorLibm) {
+#if !VANTOREL_LEAN_PROGRAM
+  GTEST_SKIP()
+      << "this build links the shared runtimes (sanitizers, or VANTOREL_STATIC_RUNTIME off)";
+#endif
+  const auto facts = ReadElf(VANTOREL_CONFIG_PROGRAM);
+  ASSERT_TRUE(facts) << VANTOREL_CONFIG_PROGRAM;
+  ASSERT_TRUE(NeedsLibrary(*facts, "libc.so"));  // the reading of the table works
+  for (const char* library : {"libstdc++.so", "libm.so", "libgcc_s.so"}) {
+    EXPECT_FALSE(NeedsLibrary(*facts, library)) << library;
+  }
+}
+
+TEST(ReleaseLinkTest, TheInstallStripsTheProgramAndTheBuildKeepsItsDebugInformation) {
+  const auto built = ReadElf(VANTOREL_CONFIG_PROGRAM);
+  ASSERT_TRUE(built);
+  if (VANTOREL_DEBUG_INFO) {
+    EXPECT_TRUE(built->HasSection(".debug_info"));
+  }
+
+  TempDirectory prefix;
+  const std::string command = std::string("'") + VANTOREL_CMAKE_COMMAND + "' --install '" +
+                              VANTOREL_BINARY_DIR + "' --strip --prefix '" + prefix.path() +
+                              "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const auto installed = ReadElf(prefix.PathOf("bin/vantorel-config"));
+  ASSERT_TRUE(installed);
+  EXPECT_FALSE(installed->HasSection(".debug_info"));
+  EXPECT_FALSE(installed->HasSection(".symtab"));
+  EXPECT_EQ(installed->needed, built->needed);
+  EXPECT_EQ(testing::RunConfigProgram(prefix.path(), {"--version"}).status, 0);
+}
+
+}  // namespace
+}  // namespace vantorel
