@@ -1,20 +1,34 @@
 // Speed of the configuration file: the number conversions against the bare standard conversions
-// they are built on (the counter "ratio" is their time over the baseline's, measured in the same
-// iterations), and loading and writing a configuration with every list full.
+// (the counter "ratio" is their time over the baseline's, measured in the same iterations);
+// loading and writing a configuration with every list full in memory; and a load and a save on
+// the disk, of the example file and of a file with every list full, against the least a safe
+// replacement of the same bytes does: write, fsync, rename, fsync of the directory. The disk
+// figures are medians of alternated pairs; TMPDIR chooses the file system they run on.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <bit>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/bench_session_pty.h"
 #include "config/config_file.h"
+#include "config/file_system.h"
 #include "config/number_text.h"
+#include "console/console.h"
+#include "editors/dialogue.h"
+#include "editors/save_config.h"
 
 namespace vantorel {
 namespace {
@@ -151,6 +165,86 @@ void WriteFullConfig(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * size);
 }
 BENCHMARK(WriteFullConfig);
+
+// A terminal that shows nothing: the save's confirmation goes nowhere.
+class NoTerminal final : public Terminal {
+ public:
+  void Show(const Screen&) override {}
+  Key WaitKey() override { throw InputEnded{}; }
+  void CheckInterrupts() override {}
+  void Pause(std::chrono::milliseconds) override {}
+  void Finish(const Screen&, bool) override {}
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Check(bool done) {
+  if (!done) throw std::runtime_error("a file operation of the baseline failed");
+}
+
+// The bare safe replacement of "QKT.CNF" by `bytes`.
+void BareReplace(const std::string& directory, const std::string& bytes) {
+  const std::string temporary = directory + "/QKT.CNF.new";
+  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  Check(fd >= 0);
+  Check(write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
+  Check(fsync(fd) == 0);
+  Check(close(fd) == 0);
+  Check(rename(temporary.c_str(), (directory + "/QKT.CNF").c_str()) == 0);
+  int dir = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  Check(dir >= 0);
+  Check(fsync(dir) == 0);
+  Check(close(dir) == 0);
+}
+
+// The load of a run and its save (the backup already made by an earlier save, as at every save
+// but the first), in ms.
+double LoadAndSaveOnce(const std::string& directory) {
+  const auto start = std::chrono::steady_clock::now();
+  NoTerminal terminal;
+  Console console(terminal);
+  PosixFileSystem files(directory);
+  Dialogue dialogue{console, files, [] { return Date{12, 20, 2026}; }, {}, {}, false, 0};
+  dialogue.config = LoadConfig(files);
+  SaveConfig(dialogue);
+  return bench::Milliseconds(std::chrono::steady_clock::now() - start);
+}
+
+void LoadAndSave(benchmark::State& state, const std::string& bytes) {
+  bench::ScratchDirectory program("");
+  bench::ScratchDirectory bare("");
+  std::ofstream(program.path() + "/QKT.CNF", std::ios::binary) << bytes;
+  LoadAndSaveOnce(program.path());  // makes the backup and the file as the save writes it
+  const std::string saved = ReadAll(program.path() + "/QKT.CNF");
+  BareReplace(bare.path(), saved);
+  bench::Pairs result;
+  for (auto _ : state) {
+    result = bench::AlternatedPairs(
+        25,
+        [&] {
+          const auto start = std::chrono::steady_clock::now();
+          BareReplace(bare.path(), saved);
+          return bench::Milliseconds(std::chrono::steady_clock::now() - start);
+        },
+        [&] { return LoadAndSaveOnce(program.path()); });
+    state.SetIterationTime(bench::Median(result.subject) / 1000.0);
+  }
+  state.counters["file_bytes"] = static_cast<double>(saved.size());
+  state.counters["baseline_ms"] = bench::Median(result.baseline);
+  state.counters["load_save_ms"] = bench::Median(result.subject);
+  state.counters["ratio"] = bench::Median(result.ratio);
+}
+BENCHMARK_CAPTURE(LoadAndSave, example, ReadAll(VANTOREL_EXAMPLE_CONFIG))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(LoadAndSave, every_list_full, ConfigFileText(FullConfig()))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace vantorel

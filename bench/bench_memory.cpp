@@ -1,8 +1,7 @@
-// Peak memory of a whole review-all session, against the bare ncurses baseline that only starts,
-// draws a line and waits for a key. Two figures each: ru_maxrss from the child's own rusage
-// (wait4), the larger of the program's peak and what the child held of the benchmark's pages
-// between fork and exec; and VmHWM, the program's own peak since its exec, read at its last
-// prompt.
+// Peak memory at the first key wait, side by side with the bare ncurses baseline: VmHWM of the
+// program (its own high-water mark since its exec) read from /proc while it sits at the mode
+// menu, against the baseline's at its key wait. Pairs of runs alternate which goes first; the
+// figure is the median of the pairs' ratios.
 
 #include <benchmark/benchmark.h>
 
@@ -11,33 +10,42 @@
 namespace vantorel::bench {
 namespace {
 
-void BM_SessionPeakMemory(benchmark::State& state) {
-  int prompts = PlainReviewAll(VANTOREL_PROGRAM).prompts;
-  long baselineMax = 0, baselineHwm = 0, sessionMax = 0, sessionHwm = 0;
-  for (auto _ : state) {
-    ScratchDirectory directory;
-    rusage usage{};
-    {
-      PtyProgram bare(VANTOREL_BASELINE, directory.path());
-      bare.WaitFor("Baseline ready: press a key");
-      baselineHwm = bare.PeakResidentKb();
-      bare.Type("q");
-      bare.Wait(usage);
-      baselineMax = usage.ru_maxrss;
-    }
-    PtyProgram program(VANTOREL_PROGRAM, directory.path());
-    ReviewAllSession(program, prompts, [&] { sessionHwm = program.PeakResidentKb(); });
-    if (program.Wait(usage) != 0) state.SkipWithError("the session did not end with a save");
-    sessionMax = usage.ru_maxrss;
-  }
-  state.counters["baseline_maxrss_kb"] = static_cast<double>(baselineMax);
-  state.counters["session_maxrss_kb"] = static_cast<double>(sessionMax);
-  state.counters["maxrss_ratio"] = static_cast<double>(sessionMax) / baselineMax;
-  state.counters["baseline_hwm_kb"] = static_cast<double>(baselineHwm);
-  state.counters["session_hwm_kb"] = static_cast<double>(sessionHwm);
-  state.counters["hwm_ratio"] = static_cast<double>(sessionHwm) / baselineHwm;
+constexpr int pairs = 21;
+
+double BaselinePeak(const std::string& directory) {
+  PtyProgram bare({VANTOREL_BASELINE, directory});
+  bare.WaitFor(baselineText);
+  bare.WaitUntilSleeping();
+  double peak = static_cast<double>(bare.PeakResidentKb());
+  bare.Type("q");
+  bare.Wait();
+  return peak;
 }
-BENCHMARK(BM_SessionPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+double ProgramPeak(const std::string& directory) {
+  PtyProgram program({ProgramPath(), directory});
+  program.WaitFor(modeMenuText);
+  program.WaitUntilSleeping();
+  double peak = static_cast<double>(program.PeakResidentKb());
+  program.Type("\x03");
+  program.Wait();
+  return peak;
+}
+
+void BM_PeakMemoryAtModeMenu(benchmark::State& state) {
+  ScratchDirectory directory;
+  Pairs result;
+  for (auto _ : state) {
+    result = AlternatedPairs(
+        pairs, [&] { return BaselinePeak(directory.path()); },
+        [&] { return ProgramPeak(directory.path()); });
+  }
+  state.counters["pairs"] = pairs;
+  state.counters["baseline_hwm_kb"] = Median(result.baseline);
+  state.counters["mode_menu_hwm_kb"] = Median(result.subject);
+  state.counters["ratio"] = Median(result.ratio);
+}
+BENCHMARK(BM_PeakMemoryAtModeMenu)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace vantorel::bench

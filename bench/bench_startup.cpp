@@ -1,58 +1,48 @@
-// Start-up on a pseudo-terminal, side by side with the bare ncurses baseline: the time to the
-// title screen, against the baseline's time to its one line; and the time from the end of the
-// title pause (the title shown plus the pause) to the mode menu, which is the load and the first
-// menu. The pause itself is the program's fixed wait and is left out.
+// Start-up on a pseudo-terminal, side by side with the bare ncurses baseline: the time from the
+// start of the process to its first full screen, the title screen with all four of its lines,
+// against the baseline's time to its one line. Pairs of runs alternate which goes first; the
+// figure is the median of the pairs' ratios.
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-
 #include "bench/bench_session_pty.h"
-#include "control/startup.h"
 
 namespace vantorel::bench {
 namespace {
 
-constexpr const char* baselineLine = "Baseline ready: press a key";
-constexpr const char* lastTitleLine = "of Creating it or ending the utility.";
+constexpr int pairs = 25;
 
-double Milliseconds(Clock::duration duration) {
-  return std::chrono::duration<double, std::milli>(duration).count();
+// One run of the bare program to its line, in ms.
+double BaselineStart(const std::string& directory) {
+  PtyProgram bare({VANTOREL_BASELINE, directory});
+  double shown = Milliseconds(bare.WaitFor(baselineText) - bare.started());
+  bare.Type("q");
+  bare.Wait();
+  return shown;
 }
 
-void BM_StartupToModeMenu(benchmark::State& state) {
-  double baseline = 0;
-  double title = 0;
-  double afterPause = 0;
-  rusage usage{};
+// One run of the program to its fully drawn title screen, in ms; the run is then killed (it
+// would otherwise stand through the title pause), which changes nothing in the directory.
+double ProgramStart(const std::string& directory) {
+  PtyProgram program({ProgramPath(), directory});
+  return Milliseconds(program.WaitForAll(titleTexts) - program.started());
+}
+
+void BM_StartupToTitleScreen(benchmark::State& state) {
+  ScratchDirectory directory;
+  Pairs result;
   for (auto _ : state) {
-    ScratchDirectory directory;
-    {
-      PtyProgram bare(VANTOREL_BASELINE, directory.path());
-      baseline += Milliseconds(bare.WaitFor(baselineLine) - bare.started());
-      bare.Type("q");
-      bare.Wait(usage);
-    }
-    PtyProgram program(VANTOREL_PROGRAM, directory.path());
-    Clock::time_point titleShown = program.WaitFor(lastTitleLine);
-    Clock::time_point menuShown = program.WaitFor(modeMenuText);
-    title += Milliseconds(titleShown - program.started());
-    double loadAndMenu = Milliseconds(menuShown - titleShown - titlePause);
-    afterPause += loadAndMenu;
-    state.SetIterationTime(
-        Milliseconds(titleShown - program.started() + menuShown - titleShown - titlePause) /
-        1000.0);
-    program.Type("\x03");  // Ctrl+C: the run ends without a save
-    program.Wait(usage);
+    result = AlternatedPairs(
+        pairs, [&] { return BaselineStart(directory.path()); },
+        [&] { return ProgramStart(directory.path()); });
+    state.SetIterationTime(Median(result.subject) / 1000.0);
   }
-  double runs = static_cast<double>(state.iterations());
-  state.counters["baseline_ms"] = baseline / runs;
-  state.counters["title_ms"] = title / runs;
-  state.counters["menu_after_pause_ms"] = afterPause / runs;
-  state.counters["title_over_baseline"] = title / baseline;
-  state.counters["startup_over_baseline"] = (title + afterPause) / baseline;
+  state.counters["pairs"] = pairs;
+  state.counters["baseline_ms"] = Median(result.baseline);
+  state.counters["title_ms"] = Median(result.subject);
+  state.counters["ratio"] = Median(result.ratio);
 }
-BENCHMARK(BM_StartupToModeMenu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_StartupToTitleScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace vantorel::bench

@@ -1,5 +1,6 @@
-// What the ncurses form writes to the terminal for a scripted session, against the characters
-// the session displays. The session runs in a child on a pseudo-terminal of 80x25; the parent
+// What the terminal form writes for a scripted scrolling session, against the characters a person
+// sees in it (the non-blank characters the session writes). The session runs in a child on a
+// pseudo-terminal of 80x25 with the terminal the program itself would open there; the parent
 // counts every byte read from the master side.
 
 #include <benchmark/benchmark.h>
@@ -7,12 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <clocale>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
 
-#include "console/curses_terminal.h"
+#include "console/open_terminal.h"
 #include "console/screen.h"
 
 namespace {
@@ -20,6 +21,11 @@ namespace {
 using vantorel::Screen;
 
 constexpr const char* promptText = "Input change or <enter> to leave unchanged ? ";
+
+std::size_t NonBlank(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return c != ' '; }));
+}
 
 // A review session: field lines and prompts scroll up through rows 1 to 24, one look per key.
 std::size_t ScrollingSession(vantorel::Terminal& terminal, int fields) {
@@ -36,28 +42,9 @@ std::size_t ScrollingSession(vantorel::Terminal& terminal, int fields) {
     terminal.Show(screen);
     screen.EndLine();
     screen.EndLine();
-    shown += line.size() + std::string_view(promptText).size();
+    shown += NonBlank(line) + NonBlank(promptText);
   }
   terminal.Show(screen);
-  return shown;
-}
-
-// Menus: a cleared screen filled with new text each time.
-std::size_t FillingSession(vantorel::Terminal& terminal, int pages) {
-  Screen screen;
-  std::size_t shown = 0;
-  for (int page = 0; page < pages; ++page) {
-    screen.ClearScreen();
-    for (int row = 1; row <= 20; ++row) {
-      std::string line = " [" + std::to_string(row) + "] menu entry of page " +
-                         std::to_string(page) +
-                         std::string(40, static_cast<char>('a' + (row + page) % 26));
-      screen.PrintText(line);
-      screen.EndLine();
-      shown += line.size();
-    }
-    terminal.Show(screen);
-  }
   return shown;
 }
 
@@ -66,7 +53,7 @@ struct Measure {
   std::size_t characters = 0;
 };
 
-// Runs `session` under ncurses on a fresh pseudo-terminal; the bytes it wrote there.
+// Runs `session` on a fresh pseudo-terminal; the bytes it wrote there.
 Measure RunOnPty(const std::function<std::size_t(vantorel::Terminal&)>& session) {
   int fromChild[2];
   if (pipe(fromChild) != 0) std::abort();
@@ -79,9 +66,9 @@ Measure RunOnPty(const std::function<std::size_t(vantorel::Terminal&)>& session)
   if (child == 0) {
     close(fromChild[0]);
     setenv("TERM", "xterm-256color", 1);
-    std::setlocale(LC_CTYPE, "C.UTF-8");
+    setenv("LC_ALL", "C.UTF-8", 1);
     std::size_t characters = 0;
-    if (auto terminal = vantorel::OpenCursesTerminal()) {
+    if (auto terminal = vantorel::OpenTerminal()) {
       characters = session(*terminal);
       terminal->Finish(Screen{}, false);
     }
@@ -104,8 +91,8 @@ Measure RunOnPty(const std::function<std::size_t(vantorel::Terminal&)>& session)
 
 void Report(benchmark::State& state, const Measure& measure) {
   state.counters["bytes"] = static_cast<double>(measure.bytes);
-  state.counters["characters"] = static_cast<double>(measure.characters);
-  state.counters["bytes_per_character"] =
+  state.counters["nonblank_shown"] = static_cast<double>(measure.characters);
+  state.counters["bytes_per_shown"] =
       measure.characters == 0 ? 0.0 : static_cast<double>(measure.bytes) / measure.characters;
 }
 
@@ -115,13 +102,6 @@ void BM_ScrollingSession(benchmark::State& state) {
   Report(state, measure);
 }
 BENCHMARK(BM_ScrollingSession)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_FillingSession(benchmark::State& state) {
-  Measure measure;
-  for (auto _ : state) measure = RunOnPty([](auto& t) { return FillingSession(t, 50); });
-  Report(state, measure);
-}
-BENCHMARK(BM_FillingSession)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
