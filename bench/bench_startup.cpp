@@ -10,7 +10,7 @@
 namespace vantorel::bench {
 namespace {
 
-constexpr int pairs = 25;
+constexpr int pairs = 41;
 
 // One run of the bare program to its line, in ms.
 double BaselineStart(const std::string& directory) {
