@@ -14,6 +14,7 @@
 namespace vantorel {
 namespace {
 
+using testing::Enters;
 using testing::Session;
 using Rows = std::vector<std::string>;
 
@@ -68,7 +69,7 @@ TEST(RunMenusTest, AnyOtherAnswerShowsTheCategoryMenu) {
 }
 
 TEST(RunMenusTest, ReviewAllGoesThroughEveryCategoryIntoTheSave) {
-  MenuSession s("1\r" + std::string(80, '\r'));
+  MenuSession s("1\r" + Enters(80));
   EXPECT_EQ(s.Run(), ExitStatus::saved);
   SystemConfig expected = LoadConfigFromBytes(testing::exampleConfigFile);
   EXPECT_EQ(s.directory.Read(configFileName), ConfigFileText(expected));
@@ -129,8 +130,8 @@ TEST(RunMenusTest, HalfwayAboveThreeSavesAndEndsTheRun) {
 
 TEST(RunMenusTest, EachCategoryComesBackToTheMenuAndCanBeChosenAgain) {
   // Surplus Enters after a category are empty answers at the menu, which run nothing.
-  MenuSession s("2\r1\rNEWNAME\r" + std::string(10, '\r') + "3\r" + std::string(40, '\r') + "2\r" +
-                std::string(40, '\r') + "1\r\r" + std::string(10, '\r') + "4\r");
+  MenuSession s("2\r1\rNEWNAME\r" + Enters(10) + "3\r" + Enters(40) + "2\r" + Enters(40) + "1\r\r" +
+                Enters(10) + "4\r");
   EXPECT_EQ(s.Run(), ExitStatus::saved);
   SystemConfig expected = LoadConfigFromBytes(testing::exampleConfigFile);
   expected.systemFile = "NEWNAME";

@@ -16,6 +16,7 @@
 namespace vantorel {
 namespace {
 
+using testing::Enters;
 using testing::Session;
 using Rows = std::vector<std::string>;
 
@@ -88,7 +89,7 @@ TEST(RunStartupTest, MissingFileAndYesCreatesTheFileOnTheEmptyRecord) {
 }
 
 TEST(RunStartupTest, MissingFileAndYesInReviewAllShowsEveryValueAsZero) {
-  Session s("Y1\r" + std::string(60, '\r'));
+  Session s("Y1\r" + Enters(60));
   EXPECT_EQ(s.Run(), ExitStatus::saved);
   EXPECT_TRUE(s.ShowedRow(9, "Current System File ="));
   EXPECT_TRUE(s.ShowedRow(12, "Top end frequency is currently               0.00"));

@@ -13,6 +13,7 @@
 namespace vantorel {
 namespace {
 
+using testing::Enters;
 using testing::FileOperation;
 using testing::Session;
 using Names = std::vector<std::string>;
@@ -46,7 +47,7 @@ TEST(SaveSessionTest, MenuModeConfirmsOnTheTopLineAndEndsOnABlankScreen) {
 }
 
 TEST(SaveSessionTest, ReviewAllConfirmsBelowTheLastEditorLine) {
-  SaveSession s("1\rNEW NAME, more\r" + std::string(80, '\r'));
+  SaveSession s("1\rNEW NAME, more\r" + Enters(80));
   EXPECT_EQ(s.Run(), ExitStatus::saved);
   const Screen& before = s.BeforeClear();
   EXPECT_GT(before.CursorRow(), 2);
@@ -56,7 +57,7 @@ TEST(SaveSessionTest, ReviewAllConfirmsBelowTheLastEditorLine) {
 }
 
 TEST(SaveSessionTest, AnExistingBackupIsLeftAsItWas) {
-  SaveSession s("2\r1\rSECOND\r" + std::string(10, '\r') + "4\r");
+  SaveSession s("2\r1\rSECOND\r" + Enters(10) + "4\r");
   s.directory.Write(backupFileName, "the configuration before the first save");
   EXPECT_EQ(s.Run(), ExitStatus::saved);
   EXPECT_EQ(s.directory.Read(backupFileName), "the configuration before the first save");

@@ -16,10 +16,6 @@
 namespace vantorel::testing {
 namespace {
 
-std::string Enters(int count) {
-  return std::string(count, '\r');
-}
-
 std::string FileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
