@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <variant>
 #include <vector>
@@ -11,6 +9,7 @@
 #include "config/failure.h"
 #include "config/field_reader.h"
 #include "tests/config/config_test_support.h"
+#include "tests/support/temp_directory.h"
 
 namespace vantorel {
 namespace {
@@ -177,9 +176,7 @@ TEST(WriteConfigFileTest, WritesTheExampleAsItsSixteenLines) {
 }
 
 TEST(WriteConfigFileTest, TheExampleFileIsWhatTheWriterWrites) {
-  std::ifstream file(VANTOREL_EXAMPLES_DIR "/QKT.CNF", std::ios::binary);
-  ASSERT_TRUE(file) << "examples/QKT.CNF";
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string bytes = testing::ReadFileBytes(VANTOREL_EXAMPLES_DIR "/QKT.CNF");
   EXPECT_EQ(bytes, ExampleText());
   EXPECT_EQ(LoadConfigFromBytes(bytes), ExampleConfig());
 }

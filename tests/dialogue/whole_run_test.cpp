@@ -4,25 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "config/config_file.h"
 #include "control/startup.h"
 #include "tests/editors/editor_session.h"
+#include "tests/support/temp_directory.h"
 
 namespace vantorel::testing {
 namespace {
 
 const std::filesystem::path sourceDirectory = std::filesystem::path(__FILE__).parent_path();
-
-std::string FileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 std::string Answers(std::initializer_list<std::string_view> answers) {
   std::string typed;
@@ -49,8 +41,8 @@ TEST(WholeRun, ReviewAllFromTheMissingFile) {
   EXPECT_EQ(session.Run(), ExitStatus::saved);
 
   EXPECT_EQ(session.terminal.KeysLeft(), 0u);
-  EXPECT_EQ(FileBytes(session.File(configFileName)),
-            FileBytes(sourceDirectory / "whole_run_review_all.cnf"));
+  EXPECT_EQ(ReadFileBytes(session.File(configFileName)),
+            ReadFileBytes(sourceDirectory / "whole_run_review_all.cnf"));
   EXPECT_FALSE(std::filesystem::exists(session.File(backupFileName)));
   EXPECT_EQ(session.console.screen().Rows(), Screen().Rows());
   // The first editor line stands right below the mode menu's answer line, on the same screen.
@@ -72,16 +64,16 @@ TEST(WholeRun, MenuModeOverTheExampleFile) {
       "6", "1.5",  // stations, levels, EQs
       "4",         // quit and write
   }));
-  const std::string example = FileBytes(sourceDirectory / "../../examples/QKT.CNF");
+  const std::string example = ReadFileBytes(sourceDirectory / "../../examples/QKT.CNF");
   ASSERT_FALSE(example.empty());
   session.directory.Write(configFileName, example);
 
   EXPECT_EQ(session.Run(), ExitStatus::saved);
 
   EXPECT_EQ(session.terminal.KeysLeft(), 0u);
-  EXPECT_EQ(FileBytes(session.File(configFileName)),
-            FileBytes(sourceDirectory / "whole_run_menu.cnf"));
-  EXPECT_EQ(FileBytes(session.File(backupFileName)), example);
+  EXPECT_EQ(ReadFileBytes(session.File(configFileName)),
+            ReadFileBytes(sourceDirectory / "whole_run_menu.cnf"));
+  EXPECT_EQ(ReadFileBytes(session.File(backupFileName)), example);
   // Each category starts at row 1 of the screen the category menu cleared.
   for (const char* first : {"Current System File =", "In-line Equalizer Hi-end attenuation",
                             "Total Bridger Splitters"}) {
