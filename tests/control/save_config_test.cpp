@@ -58,7 +58,7 @@ const std::vector<int> sampleLineLocations = {2130, 2140, 2150, 2160, 2170, 2190
                                               2380, 2390, 2400, 2420, 2450, 2470, 2470, 2590};
 
 SystemConfig Stamped(SystemConfig config) {
-  config.stampLine = StampLine(testing::sessionDate, config.systemFile);
+  config.stampLine = StampLine(testing::Today(), config.systemFile);
   return config;
 }
 

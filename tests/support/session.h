@@ -8,15 +8,18 @@
 
 #include "config/file_system.h"
 #include "console/console.h"
-#include "editors/dialogue.h"
 #include "control/startup.h"
+#include "editors/dialogue.h"
 #include "tests/support/fault_file_system.h"
 #include "tests/support/scripted_terminal.h"
 #include "tests/support/temp_directory.h"
 
 namespace vantorel::testing {
 
-inline constexpr Date sessionDate{3, 7, 1991};
+// The date of every in-process run, so that its saves are stamped "Conf. on 03-07-1991 for ".
+inline Date Today() {
+  return {3, 7, 1991};
+}
 
 // A small stored configuration: one coupler, one amplifier module, every other list empty.
 inline constexpr std::string_view exampleConfigFile =
@@ -52,7 +55,7 @@ struct Session {
   FaultFileSystem files{disk};
   WatchingTerminal terminal;
   Console console{terminal};
-  Dialogue dialogue{console, files, [] { return sessionDate; }, {}, {}, false, 0};
+  Dialogue dialogue{console, files, Today, {}, {}, false, 0};
 };
 
 }  // namespace vantorel::testing
