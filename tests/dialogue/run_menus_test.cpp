@@ -37,10 +37,10 @@ Rows CategoryMenuRows(const std::string& typed) {
 // A session over the stored example configuration.
 struct MenuSession : Session {
   explicit MenuSession(const std::string& typed) : Session(typed) {
-    directory.Write(configFileName, testing::exampleConfigFile);
+    directory.Write(configFileName, testing::ExampleConfig());
   }
   bool FileUntouched() const {
-    return directory.Read(configFileName) == testing::exampleConfigFile &&
+    return directory.Read(configFileName) == testing::ExampleConfig() &&
            directory.Names() == std::vector<std::string>{"QKT.CNF"};
   }
   std::string Row(int row) const { return console.screen().Rows()[row - 1]; }
@@ -71,9 +71,9 @@ TEST(RunMenusTest, AnyOtherAnswerShowsTheCategoryMenu) {
 TEST(RunMenusTest, ReviewAllGoesThroughEveryCategoryIntoTheSave) {
   MenuSession s("1\r" + Enters(80));
   EXPECT_EQ(s.Run(), ExitStatus::saved);
-  SystemConfig expected = LoadConfigFromBytes(testing::exampleConfigFile);
+  SystemConfig expected = LoadConfigFromBytes(testing::ExampleConfig());
   EXPECT_EQ(s.directory.Read(configFileName), ConfigFileText(expected));
-  EXPECT_EQ(s.directory.Read(backupFileName), testing::exampleConfigFile);
+  EXPECT_EQ(s.directory.Read(backupFileName), testing::ExampleConfig());
   EXPECT_TRUE(s.ShowedRow(1, banner));
   // The title, the dialogue, the mode menu and the save clear it; the categories never do.
   EXPECT_EQ(s.console.screen().ClearCount(), 4u);
@@ -123,7 +123,7 @@ TEST(RunMenusTest, HalfwayAboveThreeSavesAndEndsTheRun) {
     SCOPED_TRACE(typed);
     MenuSession s(std::string("2\r") + typed + "\r");
     EXPECT_EQ(s.Run(), ExitStatus::saved);
-    EXPECT_EQ(s.directory.Read(backupFileName), testing::exampleConfigFile);
+    EXPECT_EQ(s.directory.Read(backupFileName), testing::ExampleConfig());
     EXPECT_EQ(s.terminal.KeysLeft(), 0u);
   }
 }
@@ -133,11 +133,11 @@ TEST(RunMenusTest, EachCategoryComesBackToTheMenuAndCanBeChosenAgain) {
   MenuSession s("2\r1\rNEWNAME\r" + Enters(10) + "3\r" + Enters(40) + "2\r" + Enters(40) + "1\r\r" +
                 Enters(10) + "4\r");
   EXPECT_EQ(s.Run(), ExitStatus::saved);
-  SystemConfig expected = LoadConfigFromBytes(testing::exampleConfigFile);
+  SystemConfig expected = LoadConfigFromBytes(testing::ExampleConfig());
   expected.systemFile = "NEWNAME";
   expected.stampLine = "Conf. on 03-07-1991 for NEWNAME";
   EXPECT_EQ(LoadConfig(s.disk), expected);
-  EXPECT_EQ(s.directory.Read(backupFileName), testing::exampleConfigFile);
+  EXPECT_EQ(s.directory.Read(backupFileName), testing::ExampleConfig());
 }
 
 TEST(RunMenusTest, ARoundedAnswerOutsideSixteenBitsIsReportedOnRowOne) {

@@ -40,7 +40,7 @@ bool ShownModeMenu(const Session& s) {
 
 TEST(RunStartupTest, TitleScreenStandsDuringThePauseAndTypedKeysWait) {
   Session s("2\r4\r");
-  s.directory.Write(configFileName, testing::exampleConfigFile);
+  s.directory.Write(configFileName, testing::ExampleConfig());
   EXPECT_EQ(s.Run(), ExitStatus::saved);
 
   ASSERT_EQ(s.terminal.pauses, std::vector{titlePause});
@@ -98,7 +98,7 @@ TEST(RunStartupTest, MissingFileAndYesInReviewAllShowsEveryValueAsZero) {
 }
 
 TEST(RunStartupTest, ALoadFailureIsReportedBelowTheTitleAndTheFileIsLeft) {
-  const std::string full(testing::exampleConfigFile);
+  const std::string full = testing::ExampleConfig();
   struct Case {
     std::string bytes;
     std::string report;
@@ -126,10 +126,10 @@ TEST(RunStartupTest, ALoadFailureIsReportedBelowTheTitleAndTheFileIsLeft) {
 
 TEST(RunStartupTest, AnOperatorBreakPassesThroughAndSavesNothing) {
   Session s("\x03");
-  s.directory.Write(configFileName, testing::exampleConfigFile);
+  s.directory.Write(configFileName, testing::ExampleConfig());
   EXPECT_THROW(RunProgram(s.dialogue), OperatorBreak);
   EXPECT_EQ(s.directory.Names(), std::vector<std::string>{"QKT.CNF"});
-  EXPECT_EQ(s.directory.Read(configFileName), testing::exampleConfigFile);
+  EXPECT_EQ(s.directory.Read(configFileName), testing::ExampleConfig());
 }
 
 }  // namespace

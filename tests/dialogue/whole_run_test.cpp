@@ -64,8 +64,7 @@ TEST(WholeRun, MenuModeOverTheExampleFile) {
       "6", "1.5",  // stations, levels, EQs
       "4",         // quit and write
   }));
-  const std::string example = ReadFileBytes(sourceDirectory / "../../examples/QKT.CNF");
-  ASSERT_FALSE(example.empty());
+  const std::string example = ExampleConfig();
   session.directory.Write(configFileName, example);
 
   EXPECT_EQ(session.Run(), ExitStatus::saved);

@@ -31,10 +31,6 @@
 
 namespace vantorel::testing {
 
-inline std::string ExampleConfig() {
-  return ReadFileBytes(VANTOREL_EXAMPLE_CONFIG);
-}
-
 // The date of the machine's clock, which the built program stamps its saves with.
 inline Date ClockDate() {
   std::time_t now = std::time(nullptr);

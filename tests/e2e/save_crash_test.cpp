@@ -27,10 +27,6 @@ namespace {
 constexpr const char* changeAndSave = "2\n1\nNEWNAME\n\n\n\n\n\n4\n";
 constexpr const char* saveAsLoaded = "2\n4\n";
 
-std::string ExampleConfig() {
-  return ReadFileBytes(VANTOREL_EXAMPLE_CONFIG);
-}
-
 struct TracedRun {
   bool traced = false;          // false where this machine does not allow ptrace
   int systemCalls = 0;          // entered before the end (or the kill)

@@ -21,12 +21,6 @@ inline Date Today() {
   return {3, 7, 1991};
 }
 
-// A small stored configuration: one coupler, one amplifier module, every other list empty.
-inline constexpr std::string_view exampleConfigFile =
-    "\"MAINLINE\"\r\n450\r\n1.5,1.75,1.25,2.25,.5,.25\r\n3.5\r\n1\r\n8,1.5,.5\r\n0\r\n1\r\n"
-    "\"AMP1\"\r\n0\r\n0\r\n48,40,46,38\r\n12,10\r\n0\r\n0\r\n"
-    "\"Conf. on 03-07-1991 for MAINLINE\"\r\n";
-
 // A scripted terminal that also sees the console's screen at every output and at the pause.
 class WatchingTerminal : public ScriptedTerminal {
  public:
