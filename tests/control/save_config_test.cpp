@@ -16,13 +16,13 @@
 #include "config/config_file.h"
 #include "config/failure.h"
 #include "editors/save_config.h"
-#include "tests/support/session.h"
+#include "tests/support/dialogue_session.h"
 
 namespace vantorel {
 namespace {
 
 using testing::FileOperation;
-using testing::Session;
+using Session = testing::DialogueSession;
 using Names = std::vector<std::string>;
 
 constexpr const char* oldFile =

@@ -9,6 +9,7 @@
 #include "config/config_file.h"
 #include "control/startup.h"
 #include "tests/editors/editor_session.h"
+#include "tests/support/session.h"
 #include "tests/support/temp_directory.h"
 
 namespace vantorel::testing {
@@ -25,7 +26,7 @@ std::string Answers(std::initializer_list<std::string_view> answers) {
 // No file: "y" creates it, review-all mode walks every category over the empty record, counts
 // bring entries into use as they are typed, and the save writes the new file without a backup.
 TEST(WholeRun, ReviewAllFromTheMissingFile) {
-  EditorSession session(
+  Session session(
       "y" +
       Answers({"1",                                                          // the mode menu
                "NEWSYS", "450",        "1.5",       "1.75", "1.25", "2.25",  // category 1
@@ -41,9 +42,9 @@ TEST(WholeRun, ReviewAllFromTheMissingFile) {
   EXPECT_EQ(session.Run(), ExitStatus::saved);
 
   EXPECT_EQ(session.terminal.KeysLeft(), 0u);
-  EXPECT_EQ(ReadFileBytes(session.File(configFileName)),
+  EXPECT_EQ(ReadFileBytes(session.directory.PathOf(configFileName)),
             ReadFileBytes(sourceDirectory / "whole_run_review_all.cnf"));
-  EXPECT_FALSE(std::filesystem::exists(session.File(backupFileName)));
+  EXPECT_FALSE(std::filesystem::exists(session.directory.PathOf(backupFileName)));
   EXPECT_EQ(session.console.screen().Rows(), Screen().Rows());
   // The first editor line stands right below the mode menu's answer line, on the same screen.
   EXPECT_TRUE(session.ShowedRow(8, Blanks(19) + "  Please select either 1 or 2 ? 1"));
@@ -53,7 +54,7 @@ TEST(WholeRun, ReviewAllFromTheMissingFile) {
 // The example file in menu mode: a change in every category, a category number that runs
 // nothing, then category 4. The old file becomes the backup.
 TEST(WholeRun, MenuModeOverTheExampleFile) {
-  EditorSession session(Answers({
+  Session session(Answers({
       "2",                                                           // the mode menu
       "1", "NEWLINE", "",     "",    "",     "",    "",              // category 1
       "9",                                                           // runs nothing
@@ -70,9 +71,9 @@ TEST(WholeRun, MenuModeOverTheExampleFile) {
   EXPECT_EQ(session.Run(), ExitStatus::saved);
 
   EXPECT_EQ(session.terminal.KeysLeft(), 0u);
-  EXPECT_EQ(ReadFileBytes(session.File(configFileName)),
+  EXPECT_EQ(ReadFileBytes(session.directory.PathOf(configFileName)),
             ReadFileBytes(sourceDirectory / "whole_run_menu.cnf"));
-  EXPECT_EQ(ReadFileBytes(session.File(backupFileName)), example);
+  EXPECT_EQ(ReadFileBytes(session.directory.PathOf(backupFileName)), example);
   // Each category starts at row 1 of the screen the category menu cleared.
   for (const char* first : {"Current System File =", "In-line Equalizer Hi-end attenuation",
                             "Total Bridger Splitters"}) {
