@@ -43,7 +43,7 @@ TEST(WholeRun, ReviewAllFromTheMissingFile) {
 
   EXPECT_EQ(session.terminal.KeysLeft(), 0u);
   EXPECT_EQ(ReadFileBytes(session.directory.PathOf(configFileName)),
-            ReadFileBytes(sourceDirectory / "whole_run_review_all.cnf"));
+            ReadFileBytes(sourceDirectory / "../cases/review_all_from_missing_file/expected.CNF"));
   EXPECT_FALSE(std::filesystem::exists(session.directory.PathOf(backupFileName)));
   EXPECT_EQ(session.console.screen().Rows(), Screen().Rows());
   // The first editor line stands right below the mode menu's answer line, on the same screen.
@@ -72,7 +72,7 @@ TEST(WholeRun, MenuModeOverTheExampleFile) {
 
   EXPECT_EQ(session.terminal.KeysLeft(), 0u);
   EXPECT_EQ(ReadFileBytes(session.directory.PathOf(configFileName)),
-            ReadFileBytes(sourceDirectory / "whole_run_menu.cnf"));
+            ReadFileBytes(sourceDirectory / "../cases/menu_mode_every_category/expected.CNF"));
   EXPECT_EQ(ReadFileBytes(session.directory.PathOf(backupFileName)), example);
   // Each category starts at row 1 of the screen the category menu cleared.
   for (const char* first : {"Current System File =", "In-line Equalizer Hi-end attenuation",
