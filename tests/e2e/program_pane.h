@@ -87,15 +87,15 @@ class ProgramPane {
 
   TmuxSession& Pane() { return *session; }
 
-  // Types `keys` as the model reads them: "\r" Enter, "\x1b" Esc, "\b" Backspace, every other
-  // character as itself.
+  // Types `keys` as the model reads them: "\r" or "\n" Enter, "\x1b" Esc, "\b" Backspace, every
+  // other character as itself.
   void Type(std::string_view keys) {
     std::string text;
     for (char key : keys) {
-      const char* named = key == '\r'     ? "Enter"
-                          : key == '\x1b' ? "Escape"
-                          : key == '\b'   ? "BSpace"
-                                          : nullptr;
+      const char* named = key == '\r' || key == '\n' ? "Enter"
+                          : key == '\x1b'            ? "Escape"
+                          : key == '\b'              ? "BSpace"
+                                                     : nullptr;
       if (named == nullptr) {
         text += key;
         continue;
