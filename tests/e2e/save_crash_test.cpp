@@ -157,12 +157,12 @@ void ExpectOldOrNewFileAfterTheKill(const TempDirectory& directory, const SaveOu
 // The kill points are dealt out over the slices, which run as tests of their own, side by side.
 constexpr int sliceCount = 8;
 
-class SaveCrash : public ::testing::TestWithParam<int> {};
+class SaveCrashSlice : public ::testing::TestWithParam<int> {};
 
 // Slice n takes the kill points n, n + sliceCount, ... counted from just before the save's first
 // step, up to the run's last system call. The first point must keep the old file and the last
 // leave the new one: the kills reach into the save and past its last step.
-TEST_P(SaveCrash, KilledAtEverySystemCallOfTheSaveLeavesTheOldOrTheNewFileWhole) {
+TEST_P(SaveCrashSlice, KilledAtEverySystemCallOfTheSaveLeavesTheOldOrTheNewFileWhole) {
   TempDirectory directory;
   SaveOutcomes files;
   files.old = ExampleConfig();
@@ -203,7 +203,7 @@ TEST_P(SaveCrash, KilledAtEverySystemCallOfTheSaveLeavesTheOldOrTheNewFileWhole)
   RecordProperty("kill_points_of_this_slice", points);
 }
 
-INSTANTIATE_TEST_SUITE_P(Slices, SaveCrash, ::testing::Range(0, sliceCount),
+INSTANTIATE_TEST_SUITE_P(Slices, SaveCrashSlice, ::testing::Range(0, sliceCount),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return std::to_string(info.param + 1) + "Of" +
                                   std::to_string(sliceCount);
@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Slices, SaveCrash, ::testing::Range(0, sliceCount),
 
 // A temporary name in use when the save begins, as after a kill by a process that had the same
 // id, is passed over; what stands under it is left alone and nothing outside is written.
-TEST(SaveCrashStale, AStaleTemporaryUnderTheNextRunsNameIsPassedOver) {
+TEST(SaveCrash, AStaleTemporaryUnderTheNextRunsNameIsPassedOver) {
   enum class Stale { file, symbolicLink, directory };
   for (Stale kind : {Stale::file, Stale::symbolicLink, Stale::directory}) {
     SCOPED_TRACE(static_cast<int>(kind));
