@@ -17,11 +17,10 @@
 namespace vantorel {
 namespace {
 
-using testing::exampleConfigFile;
 using testing::TempDirectory;
 using Lines = std::vector<std::string>;
 
-const std::string example(exampleConfigFile);
+const std::string example = testing::ExampleConfig();
 
 // The example with the first `from` replaced by `to`.
 std::string Edited(std::string_view from, std::string_view to) {

@@ -19,7 +19,7 @@
 namespace vantorel {
 namespace {
 
-using testing::exampleConfigFile;
+using testing::ExampleConfig;
 using testing::Session;
 using testing::Snapshot;
 using testing::TempDirectory;
@@ -73,7 +73,7 @@ TEST(LockTest, ARunFindingTheLockTakenReportsItBelowTheTitle) {
   for (const bool withFile : {true, false}) {
     SCOPED_TRACE(withFile ? "with QKT.CNF" : "without QKT.CNF");
     Session s("y2\r4\r");
-    if (withFile) s.directory.Write(configFileName, exampleConfigFile);
+    if (withFile) s.directory.Write(configFileName, ExampleConfig());
     const auto before = Snapshot(s.directory.path());
     DirectoryLock otherRun(s.directory.path());
     otherRun.Take();
@@ -87,7 +87,7 @@ TEST(LockTest, ARunFindingTheLockTakenReportsItBelowTheTitle) {
 
 TEST(LockTest, ARunWithTheLockFreeHoldsItToItsEnd) {
   Session s("2\r4\r");
-  s.directory.Write(configFileName, exampleConfigFile);
+  s.directory.Write(configFileName, ExampleConfig());
   DirectoryLock lock(s.directory.path());
   EXPECT_EQ(RunProgram(s.dialogue, &lock), ExitStatus::saved);
   EXPECT_TRUE(lock.Held());
@@ -98,7 +98,7 @@ TEST(LockTest, ARunWithTheLockFreeHoldsItToItsEnd) {
 // report and changes nothing; --check and --print need no lock; then the first saves.
 TEST(LockTest, ASecondProcessWhileTheFirstEditsChangesNothing) {
   TempDirectory directory;
-  directory.Write(configFileName, exampleConfigFile);
+  directory.Write(configFileName, ExampleConfig());
   testing::RunningProgram first(directory.path(), {});
   ASSERT_TRUE(first.WaitForOutput("Please select either 1 or 2 ? "));
   const auto whileEditing = Snapshot(directory.path());
@@ -115,7 +115,7 @@ TEST(LockTest, ASecondProcessWhileTheFirstEditsChangesNothing) {
   EXPECT_EQ(first.Finish("2\n1\nNEWNAME\n\n\n\n\n\n4\n").status, 0);
   PosixFileSystem disk(directory.path());
   EXPECT_EQ(LoadConfig(disk).systemFile, "NEWNAME");
-  EXPECT_EQ(directory.Read(backupFileName), exampleConfigFile);
+  EXPECT_EQ(directory.Read(backupFileName), ExampleConfig());
 
   // With the first run over, the lock is free again.
   EXPECT_EQ(testing::RunConfigProgram(directory.path(), {}, "2\n4\n").status, 0);
@@ -124,7 +124,7 @@ TEST(LockTest, ASecondProcessWhileTheFirstEditsChangesNothing) {
 // A lock held by another process (here the test itself, as flock(1) would hold it).
 TEST(LockTest, ALockHeldOutsideTheProgramKeepsItOut) {
   TempDirectory directory;
-  directory.Write(configFileName, exampleConfigFile);
+  directory.Write(configFileName, ExampleConfig());
   DirectoryLock held(directory.path());
   held.Take();
   const auto before = Snapshot(directory.path());

@@ -49,13 +49,13 @@ TEST(MainTest, AnyOtherArgumentIsAUsageErrorThatTouchesNoFile) {
                                                     {"--help", "--version"},
                                                     {"--version", "extra"}}) {
     TempDirectory directory;
-    directory.Write(configFileName, testing::exampleConfigFile);
+    directory.Write(configFileName, testing::ExampleConfig());
     Outcome outcome = RunProgramIn(directory, arguments, "2\n4\n");
     EXPECT_EQ(outcome.status, 2) << arguments[0];
     EXPECT_EQ(outcome.out, "");
     EXPECT_NE(outcome.err.find("Usage: vantorel-config"), std::string::npos) << outcome.err;
     EXPECT_EQ(directory.Names(), Names{"QKT.CNF"});
-    EXPECT_EQ(directory.Read(configFileName), testing::exampleConfigFile);
+    EXPECT_EQ(directory.Read(configFileName), testing::ExampleConfig());
   }
 }
 
@@ -77,7 +77,7 @@ TEST(MainTest, ExitStatusesOfARun) {
        }) {
     SCOPED_TRACE(c.what);
     TempDirectory directory;
-    if (c.withFile) directory.Write(configFileName, testing::exampleConfigFile);
+    if (c.withFile) directory.Write(configFileName, testing::ExampleConfig());
     EXPECT_EQ(RunProgramIn(directory, {}, c.input).status, c.status);
     EXPECT_EQ(directory.Names(), c.files);
   }

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <csignal>
-#include <fstream>
-#include <iterator>
+
+#include "tests/support/temp_directory.h"
 
 namespace vantorel::testing {
 
@@ -112,8 +112,7 @@ DirectorySnapshot Snapshot(const std::string& directory) {
         item.modifiedSeconds = status.st_mtim.tv_sec;
         item.modifiedNanoseconds = status.st_mtim.tv_nsec;
         if (S_ISREG(status.st_mode)) {
-          std::ifstream in(path, std::ios::binary);
-          item.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+          item.bytes = ReadFileBytes(path);
         }
       }
       snapshot.entries.push_back(std::move(item));

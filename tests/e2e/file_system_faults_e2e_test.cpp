@@ -117,11 +117,6 @@ std::string FullConfig() {
   return ConfigFileText(config);
 }
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::vector<std::string> TemporaryNames(const std::string& directory) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {
@@ -154,7 +149,7 @@ class FileSystemFaultTest : public ::testing::Test, public ProgramPane {
     EXPECT_EQ(Pane().WaitForExit(), 1) << Pane().Text();
     EXPECT_TRUE(ShowsAfterTheEnd(model.screen));
     ExpectSettingsRestored();
-    EXPECT_EQ(FileBytes(Work() + "/" + configFileName), config);
+    EXPECT_EQ(ReadFileBytes(Work() + "/" + configFileName), config);
     EXPECT_EQ(TemporaryNames(Work()), std::vector<std::string>{});
   }
 };

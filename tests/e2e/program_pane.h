@@ -10,7 +10,7 @@
 // The pane runs `sh -c 'stty -g >stty.before; vantorel-config; stty -g >stty.after'` in the
 // fixture's directory, so a terminal the program left changed shows as two different snapshots
 // (an interactive shell would mend it and hide the fault). The model runs the same keys over the
-// same file with today's date, and keeps the screen it ends on and the file it saved.
+// same file with the clock's date, and keeps the screen it ends on and the file it saved.
 
 #include <gtest/gtest.h>
 
@@ -31,11 +31,8 @@
 
 namespace vantorel::testing {
 
-inline std::string ExampleConfig() {
-  return ReadFileBytes(VANTOREL_EXAMPLE_CONFIG);
-}
-
-inline Date Today() {
+// The date of the machine's clock, which the built program stamps its saves with.
+inline Date ClockDate() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -52,7 +49,7 @@ struct ModelRun {
   static ModelRun Of(std::string_view config, std::string_view typed,
                      const std::function<void(FaultFileSystem&)>& faults = {}) {
     Session session(typed);
-    session.dialogue.today = Today;
+    session.dialogue.today = ClockDate;
     if (!config.empty()) session.directory.Write(configFileName, config);
     if (faults) faults(session.files);
     ModelRun run;
@@ -90,15 +87,15 @@ class ProgramPane {
 
   TmuxSession& Pane() { return *session; }
 
-  // Types `keys` as the model reads them: "\r" Enter, "\x1b" Esc, "\b" Backspace, every other
-  // character as itself.
+  // Types `keys` as the model reads them: "\r" or "\n" Enter, "\x1b" Esc, "\b" Backspace, every
+  // other character as itself.
   void Type(std::string_view keys) {
     std::string text;
     for (char key : keys) {
-      const char* named = key == '\r'     ? "Enter"
-                          : key == '\x1b' ? "Escape"
-                          : key == '\b'   ? "BSpace"
-                                          : nullptr;
+      const char* named = key == '\r' || key == '\n' ? "Enter"
+                          : key == '\x1b'            ? "Escape"
+                          : key == '\b'              ? "BSpace"
+                                                     : nullptr;
       if (named == nullptr) {
         text += key;
         continue;

@@ -4,25 +4,16 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "control/startup.h"
-#include "tests/e2e/tmux_session.h"
-#include "tests/support/session.h"
-#include "tests/support/temp_directory.h"
+#include "tests/e2e/program_pane.h"
 
 namespace vantorel::testing {
 namespace {
 
-constexpr const char* utf8Locale = "LC_ALL=C.UTF-8";
 constexpr const char* changePrompt = "Input change or <enter> to leave unchanged ? ";
-
-std::string ExampleConfig() {
-  return ReadFileBytes(VANTOREL_EXAMPLE_CONFIG);
-}
 
 // The example configuration with another system file name.
 std::string ConfigNamed(std::string_view name) {
@@ -31,51 +22,12 @@ std::string ConfigNamed(std::string_view name) {
   return "\"" + std::string(name) + "\"" + config.substr(end);
 }
 
-// The screen model after `typed`, from an in-process run on the same file.
-Screen ModelScreen(std::string_view config, std::string_view typed) {
-  Session session(typed);
-  if (!config.empty()) session.directory.Write("QKT.CNF", config);
-  try {
-    RunProgram(session.dialogue);
-  } catch (const InputEnded&) {
-  }
-  return session.console.screen();
-}
-
-class TerminalTest : public ::testing::Test {
+class TerminalTest : public ::testing::Test, public ProgramPane {
  protected:
-  // Runs the program in the pane between two snapshots of the terminal settings.
-  void Start(std::string_view config, const std::vector<std::string>& environment = {utf8Locale}) {
-    if (!config.empty()) directory.Write("QKT.CNF", config);
-    for (const char* name : {"stty.before", "stty.after", "program.pid"}) {
-      std::filesystem::remove(directory.PathOf(name));
-    }
-    session.emplace("trap : INT; stty -g >stty.before; sh -c 'echo $$ >program.pid; exec " +
-                        std::string(VANTOREL_PROGRAM) + "'; status=$?; stty -g >stty.after; " +
-                        "exit $status",
-                    directory.path(), environment);
-  }
-
-  TmuxSession& Pane() { return *session; }
-
-  // Waits until the pane shows the model's rows and cursor after `typed`.
+  // Waits until the pane shows the rows and cursor of the in-process run on `typed`.
   void ExpectScreenAfter(std::string_view config, std::string_view typed) {
-    Screen model = ModelScreen(config, typed);
-    std::vector<std::string> expected = model.Rows();
-    TmuxSession::Cursor cursor{model.CursorColumn() - 1, model.CursorRow() - 1};
-    EXPECT_TRUE(Pane().WaitUntil([&] { return Pane().Rows() == expected; })) << Pane().Text();
-    EXPECT_EQ(Pane().CursorPosition(), cursor);
+    EXPECT_TRUE(Shows(ModelRun::Of(config, typed).screen));
   }
-
-  void ExpectSettingsRestored() {
-    ASSERT_TRUE(directory.Exists("stty.after")) << Pane().Text();
-    EXPECT_EQ(directory.Read("stty.before"), directory.Read("stty.after"));
-  }
-
-  int ProgramId() { return std::stoi(directory.Read("program.pid")); }
-
-  TempDirectory directory;
-  std::optional<TmuxSession> session;
 };
 
 TEST_F(TerminalTest, ShowsTheModelRowsAndCursor) {
@@ -245,7 +197,7 @@ TEST_F(TerminalTest, ResizeBelowTheScreenAndBackLosesNothing) {
 TEST_F(TerminalTest, FailureReportStaysReadableAfterTheRun) {
   Start("");  // no QKT.CNF: the program offers to create it
   ASSERT_TRUE(Pane().WaitForText("Would you like to create")) << Pane().Text();
-  std::vector<std::string> report = ModelScreen("", "n").Rows();
+  std::vector<std::string> report = ModelRun::Of("", "n").screen.Rows();
   Pane().SendText("n");
   EXPECT_EQ(Pane().WaitForExit(), 1);
   ExpectSettingsRestored();

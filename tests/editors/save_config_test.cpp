@@ -16,13 +16,13 @@
 #include "config/config_file.h"
 #include "config/failure.h"
 #include "editors/save_config.h"
-#include "tests/support/session.h"
+#include "tests/support/dialogue_session.h"
 
 namespace vantorel {
 namespace {
 
 using testing::FileOperation;
-using testing::Session;
+using Session = testing::DialogueSession;
 using Names = std::vector<std::string>;
 
 constexpr const char* oldFile =
@@ -58,7 +58,7 @@ const std::vector<int> sampleLineLocations = {2130, 2140, 2150, 2160, 2170, 2190
                                               2380, 2390, 2400, 2420, 2450, 2470, 2470, 2590};
 
 SystemConfig Stamped(SystemConfig config) {
-  config.stampLine = StampLine(testing::sessionDate, config.systemFile);
+  config.stampLine = StampLine(testing::Today(), config.systemFile);
   return config;
 }
 
