@@ -84,12 +84,34 @@ int LocationOfByte(const SystemConfig& config, std::size_t offset) {
   return closeLocation;
 }
 
-// The whole file in one write; a failure carries the location of the first line not written.
+bool IsNoSpace(int error) {
+  return error == ENOSPC || error == EDQUOT;
+}
+
+// The whole file in one write. A disk short of space may refuse a write that it could take in
+// part (a page it cannot fill whole), so the rest then goes a line at a time, and the failure
+// carries the location of the line that holds the first byte not written.
 void WriteWhole(OutputFile& out, const std::string& bytes, const SystemConfig& config) {
+  std::size_t done = 0;
   try {
     out.Write(bytes);
+    return;
   } catch (const FileError& error) {
-    throw Failure{FailureCodeFromErrno(error.error), LocationOfByte(config, error.written)};
+    done = error.written;
+    if (!IsNoSpace(error.error)) {
+      throw Failure{FailureCodeFromErrno(error.error), LocationOfByte(config, done)};
+    }
+  }
+  while (done < bytes.size()) {
+    std::size_t end = bytes.find('\n', done);
+    end = end == std::string::npos ? bytes.size() : end + 1;
+    try {
+      out.Write(std::string_view(bytes).substr(done, end - done));
+    } catch (const FileError& error) {
+      throw Failure{FailureCodeFromErrno(error.error),
+                    LocationOfByte(config, done + error.written)};
+    }
+    done = end;
   }
 }
 

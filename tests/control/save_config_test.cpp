@@ -263,8 +263,9 @@ TEST_F(SaveConfigTest, AFailureAtAnyStepLeavesTheOldFileAsItWas) {
   }
 }
 
-// The file goes to the disk in one write. Where the disk takes only part of it, the report
-// carries the location of the line that holds the first byte not written, for every line.
+// The file goes to the disk in one write. Where the disk takes only part of it and then no
+// more, the report carries the location of the line that holds the first byte not written, for
+// every line.
 TEST_F(SaveConfigTest, AFailureAtEachWriteCarriesTheLocationOfItsLine) {
   const std::string text = ConfigFileText(Stamped(SampleConfig()));
   {
@@ -284,6 +285,7 @@ TEST_F(SaveConfigTest, AFailureAtEachWriteCarriesTheLocationOfItsLine) {
       s.directory.Write(configFileName, oldFile);
       s.directory.Write(backupFileName, "first");
       s.files.FailAt(FileOperation::write, 1, ENOSPC, written);
+      s.files.FailAt(FileOperation::write, 2, ENOSPC);  // the rest, tried a line at a time
       try {
         SaveConfig(s.dialogue);
         ADD_FAILURE() << "the save did not fail";
@@ -296,6 +298,28 @@ TEST_F(SaveConfigTest, AFailureAtEachWriteCarriesTheLocationOfItsLine) {
     lineStart = lineEnd;
   }
   EXPECT_EQ(lineStart, text.size());
+}
+
+// A disk that refuses the one write of the whole file may still take it a line at a time.
+TEST_F(SaveConfigTest, AWriteRefusedForSpaceIsTriedAgainALineAtATime) {
+  const std::string text = ConfigFileText(Stamped(SampleConfig()));
+  for (std::size_t written : {std::size_t{0}, std::size_t{7}, text.size() - 1}) {
+    SCOPED_TRACE(written);
+    Session s;
+    s.dialogue.config = SampleConfig();
+    s.directory.Write(configFileName, oldFile);
+    s.files.FailAt(FileOperation::write, 1, ENOSPC, written);
+    SaveConfig(s.dialogue);
+    EXPECT_EQ(s.directory.Read(configFileName), text);
+    EXPECT_EQ(s.directory.Read(backupFileName), oldFile);
+    ASSERT_GE(s.files.writes.size(), 2u);
+    EXPECT_EQ(s.files.writes[1].back(), '\n');  // a line, or the rest of one
+  }
+  Session other;  // any other error is reported at once
+  other.dialogue.config = SampleConfig();
+  other.files.FailAt(FileOperation::write, 1, EIO, 20);
+  EXPECT_THROW(SaveConfig(other.dialogue), Failure);
+  EXPECT_EQ(other.files.Count(FileOperation::write), 1);
 }
 
 // Once the new file has replaced the old one, a directory that refuses to sync does not undo

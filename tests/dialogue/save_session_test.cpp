@@ -86,6 +86,9 @@ TEST(SaveSessionTest, AFailedSaveIsReportedAndTheOldFileStays) {
     SCOPED_TRACE(c.what);
     SaveSession s("2\r4\ry\r");
     s.files.FailAt(c.operation, c.occurrence, c.error, c.bytesBefore);
+    if (c.operation == FileOperation::write) {  // and the rest, tried a line at a time
+      s.files.FailAt(FileOperation::write, c.occurrence + 1, c.error);
+    }
     EXPECT_EQ(s.Run(), ExitStatus::failureReported);
     std::vector<std::string> expected(25);
     expected[0] = c.report;
