@@ -1,7 +1,7 @@
 // The save survives being killed at any point: the built program runs under ptrace and is killed
 // with SIGKILL on entering its N-th system call, for every N from just before the save begins to
 // the end of the run. "QKT.CNF" is then always the old content or the new one, whole, and the
-// next run loads it and saves again, whatever temporary files the killed run left behind.
+// next run loads it, saves again and removes whatever temporary file the killed run left.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -150,6 +150,7 @@ TEST(SaveCrash, KilledAtEverySystemCallOfTheSaveLeavesTheOldOrTheNewFileWhole) {
 
   int oldKept = 0;
   int newWhole = 0;
+  int temporaryLeft = 0;
   for (int killAt = whole.firstLink - 1; killAt <= whole.systemCalls; ++killAt) {
     SCOPED_TRACE("killed on entering system call " + std::to_string(killAt) + " of " +
                  std::to_string(whole.systemCalls));
@@ -165,15 +166,19 @@ TEST(SaveCrash, KilledAtEverySystemCallOfTheSaveLeavesTheOldOrTheNewFileWhole) {
       EXPECT_EQ(directory.Read("QKTCNF.BAK"), old);
     }
 
-    // The next run loads what is there and saves it, beside any temporary file left over.
-    std::vector<std::string> leftOver = TemporaryNames(directory);
+    // The file being made has no name until it is complete: a kill leaves at most the one
+    // renamed next. The next run loads what is there, saves it, and clears what the killed
+    // run left: only the file and its backup stay.
+    EXPECT_LE(TemporaryNames(directory).size(), 1u);
+    if (!TemporaryNames(directory).empty()) ++temporaryLeft;
     ASSERT_EQ(RunPlain(directory, saveAsLoaded), 0);
     EXPECT_EQ(directory.Read("QKT.CNF"), left == old ? oldSavedAgain : changed);
-    EXPECT_EQ(TemporaryNames(directory), leftOver);  // the later run leaves none of its own
+    EXPECT_EQ(directory.Names(), (std::vector<std::string>{"QKT.CNF", "QKTCNF.BAK", "input"}));
   }
   // Both outcomes were met: the kills reached into the save and past its last step.
   EXPECT_GT(oldKept, 0);
   EXPECT_GT(newWhole, 0);
+  EXPECT_GT(temporaryLeft, 0);  // and some kills left a temporary file for the next run to clear
   RecordProperty("kill_points", whole.systemCalls - whole.firstLink + 2);
 }
 
