@@ -189,5 +189,21 @@ TEST_F(SaveIdentityTest, ABackupNameThatIsNoRegularFileIsToldOnTheErrorOutput) {
   EXPECT_EQ(run.err, "");
 }
 
+// The stamp holds the system file name as the file holds it, cut like every text, so that what
+// a save writes reads back whole.
+TEST_F(SaveIdentityTest, ALongSystemFileNameGivesAFileThatChecksClean) {
+  WriteFile(InWork("QKT.CNF"), ExampleConfig(), 0644);
+  for (std::size_t length : {231u, 255u, 300u}) {
+    SCOPED_TRACE(length);
+    RunResult run = RunProgram("2\n1\n" + std::string(length, 'N') + "\n\n\n\n\n\n4\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    directory.Write("input", "");
+    std::string command = "cd '" + Work() + "' && '" VANTOREL_PROGRAM "' --check >../out 2>&1";
+    int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << directory.Read("out");
+    EXPECT_EQ(directory.Read("out"), "QKT.CNF: loads cleanly; a save keeps every value as it is\n");
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::testing
