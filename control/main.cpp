@@ -11,17 +11,18 @@
 #include <string_view>
 #include <vector>
 
+#include "config/config_file.h"
 #include "config/file_system.h"
 #include "console/console.h"
 #include "console/open_terminal.h"
 #include "control/check_config.h"
-#include "editors/dialogue.h"
 #include "control/escaped_text.h"
 #include "control/menus.h"
 #include "control/options.h"
 #include "control/print_config.h"
 #include "control/run_lock.h"
 #include "control/startup.h"
+#include "editors/dialogue.h"
 
 namespace {
 
@@ -56,6 +57,10 @@ int Run() {
     return 128 + signal.signal;
   }
   terminal->Finish(console.screen(), status == ExitStatus::failureReported);
+  if (status == ExitStatus::saved && dialogue.saved.backupNameBlocked) {
+    std::fprintf(stderr, "vantorel-config: no backup was kept: '%s' is not a regular file\n",
+                 vantorel::backupFileName);
+  }
   return static_cast<int>(status);
 }
 

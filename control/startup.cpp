@@ -2,6 +2,7 @@
 
 #include "config/config_file.h"
 #include "config/failure.h"
+#include "config/save_file.h"
 #include "control/handle_failure.h"
 #include "control/menus.h"
 #include "control/run_lock.h"
@@ -35,7 +36,11 @@ ExitStatus RunProgram(Dialogue& dialogue, DirectoryLock* lock) {
   try {
     ShowTitleScreen(dialogue.console);
     dialogue.console.Pause(titlePause);
-    if (lock != nullptr) lock->Take();
+    if (lock != nullptr) {
+      lock->Take();
+      // Only a run that holds the directory may clear what ended runs left in it.
+      if (lock->Held()) RemoveStaleTemporaries(dialogue.files);
+    }
     dialogue.config = LoadConfig(dialogue.files);
   } catch (const Failure& failure) {
     if (HandleFailure(dialogue, failure) == FailureOutcome::reported) {

@@ -122,13 +122,14 @@ class OneFileSystem final : public FileSystem {
   std::optional<unsigned> PermissionBits(const std::string&) override { return 0644; }
   void CheckWritable(const std::string&) override { throw FileError{EROFS}; }
   void Link(const std::string&, const std::string&) override { throw FileError{EPERM}; }
-  std::unique_ptr<OutputFile> CreateExclusive(const std::string&, unsigned) override {
+  std::unique_ptr<OutputFile> CreateExclusive(const std::string&,
+                                              std::optional<unsigned>) override {
     throw FileError{EROFS};
   }
   void Rename(const std::string&, const std::string&) override { throw FileError{EROFS}; }
   void RenameNoReplace(const std::string&, const std::string&) override { throw FileError{EROFS}; }
   void Remove(const std::string&) override { throw FileError{EROFS}; }
-  void SyncDirectory() override {}
+  void SyncDirectory(const std::string&) override {}
 };
 
 // An output file that keeps every write apart and fails write number `failAt` (from 1).

@@ -71,19 +71,25 @@ TEST(SaveSessionTest, AFailedSaveIsReportedAndTheOldFileStays) {
     int occurrence;
     int error;
     std::string report;
+    std::size_t bytesBefore = 2;
   };
   for (const Case& c : {
-           Case{"create refused", FileOperation::createExclusive, 1, EACCES,
-                " 75           in line# 2120"},
-           Case{"disk full at line 3", FileOperation::write, 3, ENOSPC,
-                " 61           in line# 2150"},
+           Case{"create refused", FileOperation::createAnonymous, 1, EROFS,
+                " 70           in line# 2120"},
+           // The file goes in one write; the line that holds its first unwritten byte is the one
+           // reported (the first two lines take 17 bytes).
+           Case{"disk full at line 3", FileOperation::write, 1, ENOSPC,
+                " 61           in line# 2150", 20},
            Case{"sync", FileOperation::sync, 1, EIO, " 57           in line# 2590"},
            // The directory vanished: a 53 here is reported, never answered with "create?".
            Case{"rename", FileOperation::rename, 1, ENOENT, " 53           in line# 2590"},
        }) {
     SCOPED_TRACE(c.what);
     SaveSession s("2\r4\ry\r");
-    s.files.FailAt(c.operation, c.occurrence, c.error, 2);
+    s.files.FailAt(c.operation, c.occurrence, c.error, c.bytesBefore);
+    if (c.operation == FileOperation::write) {  // and the rest, tried a line at a time
+      s.files.FailAt(FileOperation::write, c.occurrence + 1, c.error);
+    }
     EXPECT_EQ(s.Run(), ExitStatus::failureReported);
     std::vector<std::string> expected(25);
     expected[0] = c.report;

@@ -1,7 +1,7 @@
 // The save survives being killed at any point: the built program runs under ptrace and is killed
 // with SIGKILL on entering its N-th system call, for every N from just before the save begins to
 // the end of the run. "QKT.CNF" is then always the old content or the new one, whole, and the
-// next run loads it and saves again, whatever temporary files the killed run left behind.
+// next run loads it, saves again and removes whatever temporary file the killed run left.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -148,10 +148,13 @@ void ExpectOldOrNewFileAfterTheKill(const TempDirectory& directory, const SaveOu
     EXPECT_EQ(directory.Read("QKTCNF.BAK"), files.old);
   }
 
-  std::vector<std::string> leftOver = TemporaryNames(directory);
+  // The file being made has no name until it is complete: a kill leaves at most the one named
+  // just before its rename. The next run loads what is there, saves it, and clears what the
+  // killed run left: only the file and its backup stay.
+  EXPECT_LE(TemporaryNames(directory).size(), 1u);
   ASSERT_EQ(RunPlain(directory, saveAsLoaded), 0);
   EXPECT_EQ(directory.Read("QKT.CNF"), keptOld ? files.oldSavedAgain : files.changed);
-  EXPECT_EQ(TemporaryNames(directory), leftOver);  // the later run leaves none of its own
+  EXPECT_EQ(directory.Names(), (std::vector<std::string>{"QKT.CNF", "QKTCNF.BAK", "input"}));
 }
 
 // The kill points are dealt out over the slices, which run as tests of their own, side by side.
