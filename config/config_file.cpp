@@ -27,7 +27,7 @@ int ByteSource::Peek() {
     size_ = file_.Read(buffer_.data(), buffer_.size());
     position_ = 0;
     if (size_ == 0) {
-      ended_ = true;
+      ended_ = fileEnded_ = true;
       return end;
     }
   }
@@ -52,18 +52,18 @@ void ByteSource::Next() {
   }
 }
 
-std::uint64_t ByteSource::CountRest(std::uint64_t limit) {
-  std::uint64_t count = size_ - position_;
-  position_ = size_;
-  while (count < limit) {
-    const std::size_t n = file_.Read(buffer_.data(), buffer_.size());
-    if (n == 0) break;
-    count += n;
+ByteSource::Rest ByteSource::MeasureRest() {
+  if (fileEnded_) return {};
+  const std::uint64_t held = size_ - position_;
+  if (const std::optional<std::uint64_t> unread = file_.BytesLeft()) return {held + *unread};
+  if (held > 0) return {held, true};
+  size_ = file_.Read(buffer_.data(), 1);
+  position_ = 0;
+  if (size_ == 0) {
+    ended_ = fileEnded_ = true;
+    return {};
   }
-  count = std::min(count, limit);
-  size_ = 0;
-  ended_ = true;
-  return count;
+  return {1, true};
 }
 
 // ---- Fields ----
@@ -262,7 +262,9 @@ SystemConfig ReadObserved(InputFile& file, FieldObserver& observer) {
     throw;
   }
   ReadStop stop = in.Stop();
-  stop.bytesLeft = AtLocation(stampReadLocation, [&] { return in.CountRest(maxCountedBytes); });
+  const ByteSource::Rest rest = AtLocation(stampReadLocation, [&] { return in.MeasureRest(); });
+  stop.bytesLeft = rest.bytes;
+  stop.atLeast = rest.atLeast;
   observer.Stopped(stop);
   return config;
 }

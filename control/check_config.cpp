@@ -170,7 +170,7 @@ std::vector<std::string> WarningLines(const ObservedLoad& load) {
   }
   if (load.stop && load.stop->bytesLeft > 0) {
     const std::uint64_t count = load.stop->bytesLeft;
-    warn(load.stop->where, (count >= maxCountedBytes ? "at least " : "") + std::to_string(count) +
+    warn(load.stop->where, (load.stop->atLeast ? "at least " : "") + std::to_string(count) +
                                (count == 1 ? " byte" : " bytes") +
                                " after the stamp's line, never read, which a save drops");
   }
