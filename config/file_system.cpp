@@ -61,6 +61,14 @@ class PosixInputFile final : public InputFile {
     }
   }
 
+  std::optional<std::uint64_t> BytesLeft() override {
+    struct stat status {};
+    if (::fstat(fd_.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    const off_t offset = ::lseek(fd_.get(), 0, SEEK_CUR);
+    if (offset < 0) return std::nullopt;
+    return offset < status.st_size ? static_cast<std::uint64_t>(status.st_size - offset) : 0;
+  }
+
  private:
   Descriptor fd_;
 };

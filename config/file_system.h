@@ -5,6 +5,7 @@
 // system's error number; the caller turns it into a Failure with its own location.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,9 @@ class InputFile {
   virtual ~InputFile() = default;
   // Reads up to `size` bytes into `buffer`; returns how many, 0 at the end of the file.
   virtual std::size_t Read(char* buffer, std::size_t size) = 0;
+  // How many bytes reads would still give, where the system tells it without reading (a regular
+  // file); nothing otherwise.
+  virtual std::optional<std::uint64_t> BytesLeft() { return std::nullopt; }
 };
 
 // An operation that a file or file system cannot make fails with EOPNOTSUPP unless it says

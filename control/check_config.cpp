@@ -4,15 +4,13 @@
 #include <string_view>
 
 #include "config/config_file.h"
+#include "config/config_layout.h"
 #include "config/number_text.h"
 #include "control/escaped_text.h"
 
 namespace vantorel {
 
 namespace {
-
-constexpr int openLocation = 310;
-constexpr int stampLocation = 690;
 
 // Keeps a copy of every field and the end of the reading.
 class Recorder final : public FieldObserver {
@@ -29,36 +27,8 @@ class Recorder final : public FieldObserver {
 
 // What the fields read at `location` hold, in words.
 std::string_view FieldsAt(int location) {
-  struct Name {
-    int location;
-    std::string_view words;
-  };
-  static constexpr Name names[] = {
-      {320, "the system file name"},
-      {330, "the top end frequency"},
-      {340, "the cable and in-line equalizer attenuations"},
-      {350, "the two-port splitter loss"},
-      {360, "the directional coupler count"},
-      {380, "a directional coupler"},
-      {410, "the tap count"},
-      {430, "a tap"},
-      {460, "the amplifier module count"},
-      {480, "an amplifier module's name"},
-      {490, "an amplifier module's number"},
-      {520, "the station count"},
-      {540, "a station's name"},
-      {570, "the default feeder and trunk levels"},
-      {580, "the default tap port minimums"},
-      {590, "the forward equalizer count"},
-      {610, "a forward equalizer"},
-      {640, "the bridger splitter count"},
-      {660, "a bridger splitter"},
-      {690, "the stamp"},
-  };
-  for (const Name& name : names) {
-    if (name.location == location) return name.words;
-  }
-  return "a field";
+  const LayoutLine* line = LayoutLineAt(location);
+  return line != nullptr ? line->line.words : "a field";
 }
 
 std::string_view CodeMeaning(FailureCode code) {
@@ -97,7 +67,10 @@ std::string Where(const TextPosition& position) {
 }
 
 std::string Quoted(std::string_view text) {
-  return "\"" + EscapedText(text) + "\"";
+  std::string quoted(1, '"');
+  quoted += EscapedText(text);
+  quoted += '"';
+  return quoted;
 }
 
 std::string Explanation(const ObservedLoad& load, const ReadStop& stop) {
@@ -113,9 +86,11 @@ std::string Explanation(const ObservedLoad& load, const ReadStop& stop) {
     case FailureCode::overflow:
       return "the number " + last + " of " + fields + " is too large for a Real";
     case FailureCode::subscriptOutOfRange:
-      return fields + " " + last + " is above the " +
-             std::to_string(failure.location == 410 ? tapCapacity : listCapacity) +
-             " entries its list holds";
+      if (const LayoutLine* count = LayoutLineAt(failure.location)) {
+        return fields + " " + last + " is above the " + std::to_string(count->capacity) +
+               " entries its list holds";
+      }
+      return fields + " " + last + " is above its list's capacity";
     default:
       return "reading " + fields + " failed: " + std::string(CodeMeaning(failure.code));
   }
@@ -175,7 +150,7 @@ std::vector<std::string> WarningLines(const ObservedLoad& load) {
       }
       continue;
     }
-    if (field.location == stampLocation) continue;  // every save writes a new stamp
+    if (field.location == stampReadLocation) continue;  // every save writes a new stamp
     const std::string text = "the text " + Quoted(field.text) + of;
     if (field.text.size() >= maxFieldLength) {
       warn(field.start,
@@ -195,7 +170,7 @@ std::vector<std::string> WarningLines(const ObservedLoad& load) {
   }
   if (load.stop && load.stop->bytesLeft > 0) {
     const std::uint64_t count = load.stop->bytesLeft;
-    warn(load.stop->where, (count >= maxCountedBytes ? "at least " : "") + std::to_string(count) +
+    warn(load.stop->where, (load.stop->atLeast ? "at least " : "") + std::to_string(count) +
                                (count == 1 ? " byte" : " bytes") +
                                " after the stamp's line, never read, which a save drops");
   }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "config/config_layout.h"
 #include "config/failure.h"
 
 namespace vantorel {
@@ -25,7 +26,7 @@ void DirectoryLock::Take() {
   if (result != 0) {
     const bool heldByAnother = errno == EWOULDBLOCK;
     ::close(descriptor);
-    if (heldByAnother) throw Failure{FailureCode::pathFileAccessError, 310};
+    if (heldByAnother) throw Failure{FailureCode::pathFileAccessError, fileOpenLocation};
     return;
   }
   descriptor_ = descriptor;

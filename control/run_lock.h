@@ -16,9 +16,9 @@ class DirectoryLock {
   DirectoryLock& operator=(const DirectoryLock&) = delete;
 
   // Takes the lock, held until this object ends. When another run holds it, throws
-  // Failure{pathFileAccessError, 310}, as a "QKT.CNF" that may not be opened does. A directory
-  // that cannot be locked at all (one this process may not read, a file system without locks)
-  // is used without the lock, as before there was one.
+  // Failure{pathFileAccessError, fileOpenLocation}, as a "QKT.CNF" that may not be opened does.
+  // A directory that cannot be locked at all (one this process may not read, a file system
+  // without locks) is used without the lock, as before there was one.
   void Take();
   bool Held() const { return descriptor_ >= 0; }
 
