@@ -39,7 +39,7 @@ TEST(ConfigLayoutTest, LocationsAreDistinctAndIncreaseInFileOrder) {
 // the table's fields: a text in quotes, a number or a count without. Each count is followed by
 // its entry's lines and has its list's capacity.
 TEST(ConfigLayoutTest, TheTableListsTheLinesTheWriterWrites) {
-  SystemConfig config = testing::ExampleConfig();
+  SystemConfig config = testing::ExampleRecord();
   config.dcCount = config.tapCount = config.ampModuleCount = config.stationCount =
       config.fwdEqCount = config.bridgerCount = 1;
   testing::RecordingOutputFile out;

@@ -54,7 +54,7 @@ int EndedProcess() {
 
 class SaveFileTest : public ::testing::Test {
  protected:
-  SaveFileTest() { config = testing::ExampleConfig(); }
+  SaveFileTest() { config = testing::ExampleRecord(); }
 
   std::string PathOf(const std::string& name) const { return directory.PathOf(name); }
   void WriteOld(const std::string& name = configFileName, unsigned bits = 0644) {
@@ -416,7 +416,7 @@ TEST(StampLineTest, IsCutAndMendedLikeEveryText) {
   EXPECT_EQ(stamp, ("Conf. on 03-07-1991 for " + longName).substr(0, 254));
   EXPECT_EQ(StampLine({3, 7, 1991}, "A \"B\""), "Conf. on 03-07-1991 for A 'B'");
   for (std::size_t length : {230u, 231u, 254u, 255u, 400u}) {
-    SystemConfig config = testing::ExampleConfig();
+    SystemConfig config = testing::ExampleRecord();
     config.systemFile = std::string(length, 'S');
     config.stampLine = StampLine({12, 31, 2026}, config.systemFile);
     EXPECT_EQ(LoadConfigFromBytes(ConfigFileText(config)).stampLine, config.stampLine) << length;

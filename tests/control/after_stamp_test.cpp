@@ -26,7 +26,7 @@ namespace {
 using testing::TempDirectory;
 using Lines = std::vector<std::string>;
 
-const std::string example(testing::exampleConfigFile);
+const std::string example = testing::ExampleConfig();
 
 // The reader takes a file in blocks of this size.
 constexpr std::uint64_t block = 4096;
@@ -96,13 +96,14 @@ class OneFileSystem final : public FileSystem {
   std::optional<unsigned> PermissionBits(const std::string&) override { return std::nullopt; }
   void CheckWritable(const std::string&) override { throw FileError{EROFS}; }
   void Link(const std::string&, const std::string&) override { throw FileError{EROFS}; }
-  std::unique_ptr<OutputFile> CreateExclusive(const std::string&, unsigned) override {
+  std::unique_ptr<OutputFile> CreateExclusive(const std::string&,
+                                              std::optional<unsigned>) override {
     throw FileError{EROFS};
   }
   void Rename(const std::string&, const std::string&) override { throw FileError{EROFS}; }
   void RenameNoReplace(const std::string&, const std::string&) override { throw FileError{EROFS}; }
   void Remove(const std::string&) override { throw FileError{EROFS}; }
-  void SyncDirectory() override { throw FileError{EROFS}; }
+  void SyncDirectory(const std::string&) override { throw FileError{EROFS}; }
 
  private:
   std::function<std::unique_ptr<InputFile>()> open_;

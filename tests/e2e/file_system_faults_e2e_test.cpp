@@ -234,7 +234,7 @@ TEST_F(FileSystemFaultTest, ADirectoryTheUserMayNotWriteHasTheFileWrittenInPlace
   EXPECT_EQ(Pane().WaitForExit(), 0) << Pane().Text();
   EXPECT_TRUE(ShowsAfterTheEnd(model.screen));
   ExpectSettingsRestored();
-  EXPECT_EQ(FileBytes(file), model.saved);
+  EXPECT_EQ(ReadFileBytes(file), model.saved);
   struct stat after {};
   ASSERT_EQ(::stat(file.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
