@@ -221,7 +221,7 @@ void KeyDecoder::Settle(bool expired) {
   if (held_.empty()) return;
   if (!expired) {
     if (prefixes_.contains(held_)) return;  // a key string of the description may follow
-    if (ParseForm(held_).state == Form::State::incomplete) {
+    if (!strings_.contains(held_) && ParseForm(held_).state == Form::State::incomplete) {
       if (held_.size() < heldLimit) return;
       held_.clear();
       skipping_ = true;  // too long to hold: one ignored key, ended by its final byte
