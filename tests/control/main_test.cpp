@@ -69,7 +69,7 @@ TEST(MainTest, ExitStatusesOfARun) {
   };
   for (const Case& c : {
            Case{"saved", true, "2\n4\n", 0, {"QKT.CNF", "QKTCNF.BAK"}},
-           Case{"created", false, "y2\n4\n", 0, {"QKT.CNF"}},
+           Case{"created", false, "y\n2\n4\n", 0, {"QKT.CNF"}},
            Case{"failure reported", false, "n", 1, {}},
            Case{"overflow reported", true, "1E39\n", 1, {"QKT.CNF"}},
            Case{"input ended", true, "2\n", 130, {"QKT.CNF"}},
