@@ -83,5 +83,23 @@ TEST(MainTest, ExitStatusesOfARun) {
   }
 }
 
+// From a pipe, the create question takes the first character of its line: the next line
+// answers the mode menu, and review-all walks every field of the new configuration into the
+// save.
+TEST(MainTest, TheCreateAnswerTakesItsLineAndTheNextLineChoosesReviewAll) {
+  TempDirectory directory;
+  Outcome outcome = RunProgramIn(directory, {}, "y\n1\n" + std::string(30, '\n'));
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(directory.Names(), Names{configFileName});
+  EXPECT_EQ(directory.Read(configFileName).rfind("\"\"\r\n0\r\n0,0,0,0,0,0\r\n", 0), 0u);
+  const std::size_t question = outcome.out.find("Would you like to create a configuration file \n");
+  const std::size_t choice =
+      outcome.out.find("Please select either 1 or 2 ? 1\nCurrent System File =\n", question);
+  EXPECT_NE(question, std::string::npos) << outcome.out;
+  EXPECT_NE(choice, std::string::npos) << outcome.out;
+  EXPECT_EQ(outcome.out.find("Select either 1, 2, 3 or 4"), std::string::npos);
+  EXPECT_NE(outcome.out.find("Configuration file saved to Disk."), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vantorel
