@@ -2,7 +2,9 @@
 // Bytes read from a terminal to the keys of the dialogue: the key strings of the terminal's own
 // description, the standard control sequence forms (ESC [ ... and ESC O ...) whatever the
 // description lists, bracketed paste, and the terminal's Ctrl+C and Ctrl+Z. Pure: it reads and
-// writes nothing.
+// writes nothing. Its caller feeds what it reads and takes every input Next gives; when the
+// decoder is Waiting after that, the caller waits up to the escape delay for more bytes and
+// calls Expire when none came.
 //
 // What the bytes mean, in this order:
 // - CR, LF (a LF right after a CR belongs to it) and ESC O M are Enter; BS and DEL are Backspace;
@@ -11,10 +13,11 @@
 //   0 ... 9 and . + - * / , = under every terminal type.
 // - A key string of the description is its key: Backspace, Left or Enter as listed, any other
 //   key one ignored key. The longest string wins; a string that is the start of a longer one
-//   waits for the escape delay.
+//   waits for the escape delay; of a string listed twice, the first listing stands.
 // - ESC [ parameters intermediates final and ESC O parameters final are one key each: ESC [ D
 //   and ESC O D are Left, any other (ESC [ 1 ; 5 C, ESC [ 15 ~, ...) one ignored key.
-// - ESC followed by a printable character within the escape delay (Alt with that character, or
+// - ESC followed by a printable character other than [ and O within the escape delay (Alt with that
+// character, or
 //   Esc typed just before it) is one ignored key. ESC followed by another ESC, by a control byte
 //   or by a byte above 126 is the escape key, and what follows is read afresh. ESC alone, once
 //   the delay has passed (Expire), is the escape key.
