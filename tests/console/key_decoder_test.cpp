@@ -343,7 +343,8 @@ TEST_P(TerminalTypeTest, KeysOfTheDialogue) {
 }
 
 // Every key string the description lists is one input, whole or byte by byte: its own key, or
-// the keypad character or fixed byte meaning that stands for it under every type.
+// the keypad character or fixed byte meaning that stands for it under every type. A character
+// typed right after it is a character of its own.
 TEST_P(TerminalTypeTest, EveryListedStringIsOneInput) {
   ASSERT_FALSE(strings_.sequences.empty());
   for (const auto& [sequence, key] : strings_.sequences) {
@@ -351,6 +352,10 @@ TEST_P(TerminalTypeTest, EveryListedStringIsOneInput) {
     Inputs inputs = Decode(strings_, sequence, true, true);
     ASSERT_EQ(inputs.size(), 1u);
     EXPECT_EQ(Decode(strings_, sequence, true, false), inputs);
+    Inputs withCharacter = inputs;
+    withCharacter.push_back(Char('1'));
+    EXPECT_EQ(Decode(strings_, sequence + "1", false, false), withCharacter);
+    EXPECT_EQ(Decode(strings_, sequence + "1", false, true), withCharacter);
     if (IsKeypadString(sequence)) continue;  // the keypad, checked above
     if (sequence.size() == 1) continue;      // a fixed byte or a control byte, checked above
     EXPECT_EQ(inputs[0], In(key));
@@ -359,7 +364,7 @@ TEST_P(TerminalTypeTest, EveryListedStringIsOneInput) {
 
 INSTANTIATE_TEST_SUITE_P(InstalledTypes, TerminalTypeTest,
                          ::testing::Values("xterm-256color", "screen", "tmux-256color", "vt100",
-                                           "vt220", "linux"),
+                                           "vt220", "linux", "rxvt-unicode-256color"),
                          [](const auto& info) {
                            std::string name = info.param;
                            for (char& c : name) {
