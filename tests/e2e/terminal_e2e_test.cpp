@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -328,6 +329,45 @@ TEST_F(TerminalTest, OnADumbTerminalEachAnswerShowsOnceAndStandardErrorSaysWhy) 
   EXPECT_EQ(directory.Read("stderr.txt"),
             "vantorel-config: TERM=dumb cannot show the 25x80 screen; using the plain "
             "line-by-line form\n");
+}
+
+// Why the screen is not used, for each kind of terminal type that cannot show it: one line.
+TEST_F(TerminalTest, ThePlainFormOnATerminalSaysWhyOnStandardError) {
+  // A description without cursor addressing, compiled into the test's own terminfo directory.
+  directory.Write("nocup.src",
+                  "nocup|a terminal that cannot place its cursor,\n\tcols#80, lines#24, "
+                  "cr=\\r, ind=\\n, bel=^G,\n");
+  int ticStatus = -1;
+  RunCommand({"tic", "-o", directory.PathOf("terminfo"), directory.PathOf("nocup.src")},
+             &ticStatus);
+  struct Case {
+    std::vector<std::string> environment;
+    std::string reason;
+  };
+  std::vector<Case> cases = {
+      {{"TERM=dumb"}, "TERM=dumb cannot show the 25x80 screen"},
+      {{"TERM=no-such-terminal"}, "the terminal type \"no-such-terminal\" is not known here"},
+      {{"TERM="}, "TERM is not set, so the 25x80 screen cannot be shown"},
+  };
+  if (ticStatus == 0) {
+    cases.push_back({{"TERMINFO=" + directory.PathOf("terminfo"), "TERM=nocup"},
+                     "the terminal type \"nocup\" cannot place the cursor"});
+  } else {
+    std::printf("tic could not compile a terminal description here: its case is skipped\n");
+  }
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    c.environment.insert(c.environment.begin(), utf8Locale);
+    session.emplace(std::string("exec ") + VANTOREL_PROGRAM + " 2>stderr.txt", directory.path(),
+                    c.environment);
+    ASSERT_TRUE(Pane().WaitForText("Would you like to create a configuration file"))
+        << Pane().Text();
+    Pane().SendKeys({"C-c"});
+    EXPECT_EQ(Pane().WaitForExit(), 130);
+    EXPECT_EQ(directory.Read("stderr.txt"),
+              "vantorel-config: " + c.reason + "; using the plain line-by-line form\n");
+    session.reset();
+  }
 }
 
 TEST_F(TerminalTest, PipedInputGivesAPlainTranscript) {
