@@ -29,8 +29,7 @@ std::string Printable(std::string_view name) {
 // Why the terminal type in TERM cannot show the 25x80 screen; empty when it may.
 std::string WhyNoScreen() {
   const char* type = std::getenv("TERM");
-  if (type == nullptr || *type == '\0')
-    return "TERM is not set, so the 25x80 screen cannot be shown";
+  if (type == nullptr || *type == '\0') return "TERM is not set";
   const std::string name = Printable(type);
   if (name == "dumb") return "TERM=dumb cannot show the 25x80 screen";
   int status = 0;
@@ -57,7 +56,7 @@ std::unique_ptr<Terminal> OpenTerminal() {
       if (auto terminal = OpenCursesTerminal()) return terminal;
       why = "the terminal could not be set up for the 25x80 screen";
     }
-    std::fprintf(stderr, "vantorel-config: %s; using the plain line-by-line form\n", why.c_str());
+    std::fprintf(stderr, "vantorel-config: plain form, as %s\n", why.c_str());
   }
   return OpenPlainTerminal(STDIN_FILENO, STDOUT_FILENO, LocaleIsUtf8());
 }

@@ -327,8 +327,7 @@ TEST_F(TerminalTest, OnADumbTerminalEachAnswerShowsOnceAndStandardErrorSaysWhy) 
   Pane().SendKeys({"C-c"});
   EXPECT_EQ(Pane().WaitForExit(), 130);
   EXPECT_EQ(directory.Read("stderr.txt"),
-            "vantorel-config: TERM=dumb cannot show the 25x80 screen; using the plain "
-            "line-by-line form\n");
+            "vantorel-config: plain form, as TERM=dumb cannot show the 25x80 screen\n");
 }
 
 // Why the screen is not used, for each kind of terminal type that cannot show it: one line.
@@ -347,7 +346,7 @@ TEST_F(TerminalTest, ThePlainFormOnATerminalSaysWhyOnStandardError) {
   std::vector<Case> cases = {
       {{"TERM=dumb"}, "TERM=dumb cannot show the 25x80 screen"},
       {{"TERM=no-such-terminal"}, "the terminal type \"no-such-terminal\" is not known here"},
-      {{"TERM="}, "TERM is not set, so the 25x80 screen cannot be shown"},
+      {{"TERM="}, "TERM is not set"},
   };
   if (ticStatus == 0) {
     cases.push_back({{"TERMINFO=" + directory.PathOf("terminfo"), "TERM=nocup"},
@@ -364,8 +363,7 @@ TEST_F(TerminalTest, ThePlainFormOnATerminalSaysWhyOnStandardError) {
         << Pane().Text();
     Pane().SendKeys({"C-c"});
     EXPECT_EQ(Pane().WaitForExit(), 130);
-    EXPECT_EQ(directory.Read("stderr.txt"),
-              "vantorel-config: " + c.reason + "; using the plain line-by-line form\n");
+    EXPECT_EQ(directory.Read("stderr.txt"), "vantorel-config: plain form, as " + c.reason + "\n");
     session.reset();
   }
 }
