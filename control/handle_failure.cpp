@@ -32,7 +32,7 @@ FailureOutcome HandleFailure(Dialogue& dialogue, const Failure& failure) {
     console.PrintText("currently logged drive/disk.");
     console.EndLine();
     console.PrintText("Would you like to create a configuration file ");
-    if (IsYes(console.WaitKey())) return FailureOutcome::continueDialogue;
+    if (IsYes(console.WaitAnswerKey())) return FailureOutcome::continueDialogue;
   }
   WriteFailureReport(console, failure);
   return FailureOutcome::reported;

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -222,6 +226,98 @@ TEST_F(TerminalTest, ATerminalNcursesCannotDriveGetsThePlainForm) {
     Pane().SendKeys({"C-c"});  // the terminal's own interrupt character: SIGINT
     EXPECT_EQ(Pane().WaitForExit(), 130);
     ExpectSettingsRestored();
+    session.reset();
+  }
+}
+
+// The plain form on a terminal keeps its echo and line editing: each answer shows once, where
+// it was typed, and standard error says in one line why the screen is not used.
+TEST_F(TerminalTest, OnADumbTerminalEachAnswerShowsOnceAndStandardErrorSaysWhy) {
+  static constexpr std::string_view promptShown = "Input change or <enter> to leave unchanged ?";
+  session.emplace(std::string("exec ") + VANTOREL_PROGRAM + " 2>stderr.txt", directory.path(),
+                  std::vector<std::string>{utf8Locale, "TERM=dumb"}, PaneSize{80, 50});
+  ASSERT_TRUE(Pane().WaitForText("Would you like to create a configuration file")) << Pane().Text();
+  Pane().SendText("y");
+  Pane().SendKeys({"Enter"});
+  ASSERT_TRUE(Pane().WaitForText("Please select either 1 or 2 ?")) << Pane().Text();
+  Pane().SendText("1");
+  Pane().SendKeys({"Enter"});
+  ASSERT_TRUE(Pane().WaitForText(promptShown)) << Pane().Text();
+  Pane().SendText("NEW NAME");
+  Pane().SendKeys({"Enter"});
+  ASSERT_TRUE(Pane().WaitForText("Top end frequency is currently")) << Pane().Text();
+  // The second change prompt stands below the first field's answer once the answer is taken.
+  const auto prompts = [&] {
+    std::vector<std::string> rows = Pane().Rows();
+    return std::count_if(rows.begin(), rows.end(),
+                         [](const std::string& row) { return row.starts_with(promptShown); });
+  };
+  ASSERT_TRUE(Pane().WaitUntil([&] { return prompts() == 2; })) << Pane().Text();
+
+  std::vector<std::string> rows = Pane().Rows();
+  const auto count = [&](std::string_view text) {
+    return std::count_if(rows.begin(), rows.end(), [&](const std::string& row) {
+      return row.find(text) != std::string::npos;
+    });
+  };
+  const auto rowOf = [&](std::string_view text) {
+    return std::find(rows.begin(), rows.end(), text) - rows.begin();
+  };
+  // Each answer stands once, behind its question: never again on a row of its own.
+  EXPECT_LT(rowOf("Would you like to create a configuration file y"),
+            static_cast<long>(rows.size()));
+  for (const char* answer : {"y", "1", "NEW NAME"}) {
+    EXPECT_EQ(rowOf(answer), static_cast<long>(rows.size())) << answer << "\n" << Pane().Text();
+  }
+  EXPECT_EQ(count("NEW NAME"), 1) << Pane().Text();
+  const auto menu = rowOf("                     Please select either 1 or 2 ? 1");
+  ASSERT_LT(menu + 1, static_cast<long>(rows.size())) << Pane().Text();
+  EXPECT_EQ(rows[menu + 1], "Current System File =") << Pane().Text();
+  const auto answer = rowOf(std::string(changePrompt) + "NEW NAME");
+  ASSERT_LT(answer + 2, static_cast<long>(rows.size())) << Pane().Text();
+  EXPECT_EQ(rows[answer + 1], "") << Pane().Text();
+  EXPECT_TRUE(rows[answer + 2].starts_with("Top end frequency is currently")) << Pane().Text();
+
+  Pane().SendKeys({"C-c"});
+  EXPECT_EQ(Pane().WaitForExit(), 130);
+  EXPECT_EQ(directory.Read("stderr.txt"),
+            "vantorel-config: plain form, as TERM=dumb cannot show the 25x80 screen\n");
+}
+
+// Why the screen is not used, for each kind of terminal type that cannot show it: one line.
+TEST_F(TerminalTest, ThePlainFormOnATerminalSaysWhyOnStandardError) {
+  // A description without cursor addressing, compiled into the test's own terminfo directory.
+  directory.Write("nocup.src",
+                  "nocup|a terminal that cannot place its cursor,\n\tcols#80, lines#24, "
+                  "cr=\\r, ind=\\n, bel=^G,\n");
+  int ticStatus = -1;
+  RunCommand({"tic", "-o", directory.PathOf("terminfo"), directory.PathOf("nocup.src")},
+             &ticStatus);
+  struct Case {
+    std::vector<std::string> environment;
+    std::string reason;
+  };
+  std::vector<Case> cases = {
+      {{"TERM=dumb"}, "TERM=dumb cannot show the 25x80 screen"},
+      {{"TERM=no-such-terminal"}, "the terminal type \"no-such-terminal\" is not known here"},
+      {{"TERM="}, "TERM is not set"},
+  };
+  if (ticStatus == 0) {
+    cases.push_back({{"TERMINFO=" + directory.PathOf("terminfo"), "TERM=nocup"},
+                     "the terminal type \"nocup\" cannot place the cursor"});
+  } else {
+    std::printf("tic could not compile a terminal description here: its case is skipped\n");
+  }
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    c.environment.insert(c.environment.begin(), utf8Locale);
+    session.emplace(std::string("exec ") + VANTOREL_PROGRAM + " 2>stderr.txt", directory.path(),
+                    c.environment);
+    ASSERT_TRUE(Pane().WaitForText("Would you like to create a configuration file"))
+        << Pane().Text();
+    Pane().SendKeys({"C-c"});
+    EXPECT_EQ(Pane().WaitForExit(), 130);
+    EXPECT_EQ(directory.Read("stderr.txt"), "vantorel-config: plain form, as " + c.reason + "\n");
     session.reset();
   }
 }
