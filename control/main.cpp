@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -15,13 +16,14 @@
 #include "console/console.h"
 #include "console/open_terminal.h"
 #include "control/check_config.h"
-#include "editors/dialogue.h"
 #include "control/escaped_text.h"
 #include "control/menus.h"
 #include "control/options.h"
 #include "control/print_config.h"
+#include "control/rescue.h"
 #include "control/run_lock.h"
 #include "control/startup.h"
+#include "editors/dialogue.h"
 
 namespace {
 
@@ -34,29 +36,63 @@ vantorel::Date Today() {
   return {local.tm_mon + 1, local.tm_mday, local.tm_year + 1900};
 }
 
+// The working directory as the rescue line names it.
+std::string WorkingDirectory() {
+  std::vector<char> buffer(4096);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return ".";
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
+// Changes the run ends without saving go to a rescue copy, told of on standard error.
+void KeepUnsavedChanges(const vantorel::Dialogue& dialogue, const vantorel::SystemConfig& loaded) {
+  if (!vantorel::HasUnsavedChanges(loaded, dialogue.config, dialogue.files)) return;
+  const std::string here = WorkingDirectory();
+  const std::string spareName = vantorel::SpareDirectory(std::getenv("TMPDIR"));
+  vantorel::PosixFileSystem spare(spareName);
+  const vantorel::RescueCopy copy = vantorel::WriteRescueCopy(dialogue, here, spare, spareName);
+  std::fputs(vantorel::RescueMessage(copy, here).c_str(), stderr);
+}
+
 int Run() {
   auto terminal = vantorel::OpenTerminal();
   vantorel::Console console(*terminal);
   vantorel::PosixFileSystem files;
   vantorel::Dialogue dialogue{console, files, Today, {}, {}, false, 0};
   vantorel::DirectoryLock lock;  // held from the load to the end of the run
+  vantorel::SystemConfig loaded;
   ExitStatus status = ExitStatus::operatorBreak;
+  bool inputEnded = false;
+  int signal = 0;
   try {
-    status = vantorel::RunProgram(dialogue, &lock);
+    status = vantorel::RunProgram(dialogue, &lock, &loaded);
   } catch (const vantorel::OperatorBreak&) {
     status = ExitStatus::operatorBreak;
   } catch (const vantorel::InputEnded&) {
-    terminal->Finish(console.screen(), false);
-    std::fputs("vantorel-config: the input ended; nothing was saved\n", stderr);
-    return static_cast<int>(ExitStatus::operatorBreak);
-  } catch (const vantorel::TerminationSignal& signal) {
-    terminal->Finish(console.screen(), false);
-    std::signal(signal.signal, SIG_DFL);
-    std::raise(signal.signal);
-    return 128 + signal.signal;
+    inputEnded = true;
+  } catch (const vantorel::TerminationSignal& caught) {
+    signal = caught.signal;
   }
   terminal->Finish(console.screen(), status == ExitStatus::failureReported);
+  if (inputEnded) std::fputs("vantorel-config: the input ended; nothing was saved\n", stderr);
+  // Ctrl+C is the operator's own end without saving; every other way out keeps the changes.
+  if (status != ExitStatus::saved &&
+      (status != ExitStatus::operatorBreak || inputEnded || signal)) {
+    KeepUnsavedChanges(dialogue, loaded);
+  }
+  if (signal != 0) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    return 128 + signal;
+  }
   return static_cast<int>(status);
+}
+
+// True when everything written to `out` has reached it.
+bool Flushed(std::FILE* out) {
+  return std::fflush(out) == 0 && !std::ferror(out);
 }
 
 // Each line with a line end; false when the output cannot be written.
@@ -65,7 +101,7 @@ bool WriteLines(const std::vector<std::string>& lines, std::FILE* out) {
     std::fwrite(line.data(), 1, line.size(), out);
     std::fputc('\n', out);
   }
-  return std::fflush(out) == 0 && !std::ferror(out);
+  return Flushed(out);
 }
 
 int Written(bool written, int status) {
@@ -97,11 +133,11 @@ int main(int argc, char** argv) {
   }
   if (options.command == vantorel::Command::help) {
     std::fputs(vantorel::usageText, stdout);
-    return 0;
+    return Written(Flushed(stdout), 0);
   }
   if (options.command == vantorel::Command::version) {
     std::printf("Vantorel System Configuration Utility %s\n", vantorel::versionText);
-    return 0;
+    return Written(Flushed(stdout), 0);
   }
   for (const std::string& directory : options.directories) {
     if (::chdir(directory.c_str()) != 0) {
