@@ -1,5 +1,6 @@
 // The entry point: arguments, the directory, the terminal, one run or report, the exit status.
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,6 +37,33 @@ vantorel::Date Today() {
   return {local.tm_mon + 1, local.tm_mday, local.tm_year + 1900};
 }
 
+// SIGPIPE, unless the user has it ignored already, is ignored for the whole run: a transcript
+// whose reader has gone fails as a write, and the run, its save and its rescue go on.
+void IgnoreBrokenPipes() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+// The ends a user may ask for stay blocked while the rescue copy is written, so that a second
+// signal does not cut it short; they take their course once it is complete.
+class EndSignalsHeld {
+ public:
+  EndSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signo : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaddset(&held, signo);
+    sigprocmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~EndSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  EndSignalsHeld(const EndSignalsHeld&) = delete;
+  EndSignalsHeld& operator=(const EndSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
 // The working directory as the rescue line names it.
 std::string WorkingDirectory() {
   std::vector<char> buffer(4096);
@@ -48,6 +76,7 @@ std::string WorkingDirectory() {
 
 // Changes the run ends without saving go to a rescue copy, told of on standard error.
 void KeepUnsavedChanges(const vantorel::Dialogue& dialogue, const vantorel::SystemConfig& loaded) {
+  const EndSignalsHeld held;
   if (!vantorel::HasUnsavedChanges(loaded, dialogue.config, dialogue.files)) return;
   const std::string here = WorkingDirectory();
   const std::string spareName = vantorel::SpareDirectory(std::getenv("TMPDIR"));
@@ -57,6 +86,7 @@ void KeepUnsavedChanges(const vantorel::Dialogue& dialogue, const vantorel::Syst
 }
 
 int Run() {
+  IgnoreBrokenPipes();
   auto terminal = vantorel::OpenTerminal();
   vantorel::Console console(*terminal);
   vantorel::PosixFileSystem files;
