@@ -16,7 +16,7 @@
 #include "config/file_system.h"
 #include "console/console.h"
 #include "console/open_terminal.h"
-#include "control/check_config.h"
+#include "control/check_backup.h"
 #include "control/escaped_text.h"
 #include "control/menus.h"
 #include "control/options.h"
@@ -142,7 +142,7 @@ int Written(bool written, int status) {
 
 int Check() {
   vantorel::PosixFileSystem files;
-  const vantorel::CheckReport report = vantorel::CheckConfig(files);
+  const vantorel::CheckReport report = vantorel::CheckConfigAndBackup(files, ".");
   return Written(WriteLines(report.lines, stdout), static_cast<int>(report.status));
 }
 
