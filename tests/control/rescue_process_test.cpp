@@ -223,25 +223,28 @@ TEST_F(OtherUserTest, ARefusedSaveInAReadOnlyDirectoryIsRescuedToTmpdir) {
 // A drop box (mode 0733) that its users may not list: the lock is a lock file in it, and each
 // kind of run keeps the other out.
 TEST_F(OtherUserTest, ADirectoryThatCannotBeReadIsLockedThroughALockFile) {
-  ::chmod(directory.PathOf(configFileName).c_str(), 0666);
-  ::chmod(directory.path().c_str(), 0733);
   for (const bool nobodyFirst : {true, false}) {
     SCOPED_TRACE(nobodyFirst ? "user 65534 first" : "root first");
-    RunningProgram first(directory.path(), {}, nobodyFirst ? asNobody : Launch{});
+    TempDirectory box;
+    box.Write(configFileName, exampleConfigFile);
+    ::chmod(box.PathOf(configFileName).c_str(), 0666);
+    ::chmod(box.path().c_str(), 0733);
+    RunningProgram first(box.path(), {}, nobodyFirst ? asNobody : Launch{});
     ASSERT_TRUE(first.WaitForOutput("Please select either 1 or 2 ? "));
     for (const Launch& second : {asNobody, Launch{}}) {
-      const Outcome outcome = RunConfigProgram(directory.path(), {}, "2\n4\n", second);
+      const Outcome outcome = RunConfigProgram(box.path(), {}, "2\n4\n", second);
       EXPECT_EQ(outcome.status, 1);
       EXPECT_NE(outcome.out.find("\n" + lockReport + "\n"), std::string::npos) << outcome.out;
     }
     EXPECT_EQ(first.Finish("").status, 130);
-    EXPECT_TRUE(directory.Exists(".QKT.CNF.lock"));
-    EXPECT_EQ(directory.PermissionBits(".QKT.CNF.lock"), 0644u);
+    EXPECT_TRUE(box.Exists(".QKT.CNF.lock"));
+    EXPECT_EQ(box.PermissionBits(".QKT.CNF.lock"), 0644u);
+    // With the first run over, the lock is free again, for either user.
+    EXPECT_EQ(RunConfigProgram(box.path(), {}, "2\n", asNobody).status, 130);
+    EXPECT_EQ(RunConfigProgram(box.path(), {}, "2\n").status, 130);
+    EXPECT_EQ(box.Read(configFileName), exampleConfigFile);
+    ::chmod(box.path().c_str(), 0755);
   }
-  // With both runs over, the lock is free again, for either user.
-  EXPECT_EQ(RunConfigProgram(directory.path(), {}, "2\n", asNobody).status, 130);
-  ::chmod(directory.path().c_str(), 0755);
-  EXPECT_EQ(directory.Read(configFileName), exampleConfigFile);
 }
 
 }  // namespace
