@@ -37,8 +37,8 @@ vantorel::Date Today() {
   return {local.tm_mon + 1, local.tm_mday, local.tm_year + 1900};
 }
 
-// SIGPIPE, unless the user has it ignored already, is ignored for the whole run: a transcript
-// whose reader has gone fails as a write, and the run, its save and its rescue go on.
+// SIGPIPE is ignored for the whole run: a transcript whose reader has gone fails as a write,
+// and the run, its save and its rescue go on.
 void IgnoreBrokenPipes() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
@@ -95,7 +95,7 @@ int Run() {
   vantorel::SystemConfig loaded;
   ExitStatus status = ExitStatus::operatorBreak;
   bool inputEnded = false;
-  int signal = 0;
+  int endingSignal = 0;
   try {
     status = vantorel::RunProgram(dialogue, &lock, &loaded);
   } catch (const vantorel::OperatorBreak&) {
@@ -103,19 +103,19 @@ int Run() {
   } catch (const vantorel::InputEnded&) {
     inputEnded = true;
   } catch (const vantorel::TerminationSignal& caught) {
-    signal = caught.signal;
+    endingSignal = caught.signal;
   }
   terminal->Finish(console.screen(), status == ExitStatus::failureReported);
   if (inputEnded) std::fputs("vantorel-config: the input ended; nothing was saved\n", stderr);
   // Ctrl+C is the operator's own end without saving; every other way out keeps the changes.
   if (status != ExitStatus::saved &&
-      (status != ExitStatus::operatorBreak || inputEnded || signal)) {
+      (status != ExitStatus::operatorBreak || inputEnded || endingSignal != 0)) {
     KeepUnsavedChanges(dialogue, loaded);
   }
-  if (signal != 0) {
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-    return 128 + signal;
+  if (endingSignal != 0) {
+    std::signal(endingSignal, SIG_DFL);
+    std::raise(endingSignal);
+    return 128 + endingSignal;
   }
   return static_cast<int>(status);
 }
