@@ -48,11 +48,14 @@ RescueCopy WriteRescueCopy(const Dialogue& dialogue, const std::string& hereName
   SystemConfig config = dialogue.config;
   config.stampLine = StampLine(dialogue.today(), config.systemFile);
   RescueCopy copy;
+  // The bits of "QKT.CNF", which the copy is to replace, read and write only; always readable
+  // and writable by its owner.
   unsigned bits = newFilePermissionBits;
   try {
     bits = dialogue.files.PermissionBits(configFileName).value_or(bits) & 0666;
   } catch (const FileError&) {
   }
+  bits |= ownerOnlyBits;
   try {
     copy.path = PathIn(hereName, WriteRescueFile(dialogue.files, config, bits));
     return copy;

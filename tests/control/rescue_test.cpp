@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -130,12 +131,15 @@ TEST_F(RescueRunTest, WhenNoCopyCanBeWrittenTheLineSaysWhy) {
             "be written: No space left on device\n");
 }
 
-// The copy keeps the permission bits of "QKT.CNF", read and write only.
+// The copy has the permission bits of "QKT.CNF", read and write only, and its owner's.
 TEST_F(RescueRunTest, TheCopyHasTheBitsOfTheConfigurationFile) {
-  ASSERT_EQ(Run("2\r1\rNEWNAME\r1E39\r"), ExitStatus::failureReported);
-  ::chmod(session->directory.PathOf(configFileName).c_str(), 0750);
-  Rescue();
-  EXPECT_EQ(session->directory.PermissionBits("QKTCNF.SAV"), 0640u);
+  for (const auto& [config, copy] : {std::pair{0750u, 0640u}, {0444u, 0644u}, {0664u, 0664u}}) {
+    SCOPED_TRACE(config);
+    ASSERT_EQ(Run("2\r1\rNEWNAME\r1E39\r"), ExitStatus::failureReported);
+    ::chmod(session->directory.PathOf(configFileName).c_str(), config);
+    Rescue();
+    EXPECT_EQ(session->directory.PermissionBits("QKTCNF.SAV"), copy);
+  }
 }
 
 }  // namespace
