@@ -185,12 +185,13 @@ TEST_F(RescueProcessTest, AnOptionWhoseOutputCannotBeWrittenEndsWithOne) {
   EXPECT_EQ(RunConfigProgram(directory.path(), {"--version"}).status, 0);
 }
 
-// Runs as an unprivileged user, where this machine allows it.
-class OtherUserTest : public RescueProcessTest {
+// Runs as an unprivileged user: user 65534 where the test runs as root (for whom no permission
+// bit refuses anything), the test's own user otherwise.
+class UnprivilegedTest : public RescueProcessTest {
  protected:
   void SetUp() override {
     RescueProcessTest::SetUp();
-    if (::geteuid() != 0) GTEST_SKIP() << "skipped: needs root to run the program as another user";
+    if (::geteuid() != 0) return;
     asNobody.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     ::chmod(directory.path().c_str(), 0755);
     const Outcome probe = RunConfigProgram(directory.path(), {"--version"}, "", asNobody);
@@ -201,9 +202,18 @@ class OtherUserTest : public RescueProcessTest {
   Launch asNobody;
 };
 
+// Two unprivileged users, root and user 65534, where this machine allows it.
+class OtherUserTest : public UnprivilegedTest {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "skipped: needs root to run the program as another user";
+    UnprivilegedTest::SetUp();
+  }
+};
+
 // A save that the directory refuses: the copy cannot go beside "QKT.CNF" either, so it goes to
 // $TMPDIR, and the line says where it is and where it belongs.
-TEST_F(OtherUserTest, ARefusedSaveInAReadOnlyDirectoryIsRescuedToTmpdir) {
+TEST_F(UnprivilegedTest, ARefusedSaveInAReadOnlyDirectoryIsRescuedToTmpdir) {
   TempDirectory spare;
   ::chmod(spare.path().c_str(), 0777);
   ::chmod(directory.PathOf(configFileName).c_str(), 0644);
