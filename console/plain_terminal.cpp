@@ -1,6 +1,7 @@
 #include "console/plain_terminal.h"
 
 #include <termios.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@ namespace vantorel {
 namespace {
 
 constexpr std::chrono::milliseconds escapeDelay{25};
+constexpr std::chrono::milliseconds outputStallLimit{5000};  // a reader that takes nothing
 
 class PlainTerminal final : public Terminal {
  public:
@@ -255,13 +257,23 @@ void PlainTerminal::Finish(const Screen& last, bool /*showLastScreen: the transc
   finished_ = true;
 }
 
+// Writes the transcript so far. An output that takes no more (its reader gone, a full disk, a
+// device that fails) loses this part of the transcript and nothing else: the run goes on, and
+// its save does not depend on it. An output left non-blocking by another program is waited for.
 void PlainTerminal::Emit() {
   std::size_t done = 0;
   while (done < output_.size()) {
     ssize_t count = write(outputFd_, output_.data() + done, output_.size() - done);
+    if (count > 0) {
+      done += static_cast<std::size_t>(count);
+      continue;
+    }
     if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;  // the reader has gone: the transcript is lost, the run goes on
-    done += static_cast<std::size_t>(count);
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd entry{outputFd_, POLLOUT, 0};
+      if (poll(&entry, 1, static_cast<int>(outputStallLimit.count())) > 0) continue;
+    }
+    break;
   }
   output_.clear();
 }

@@ -1,6 +1,9 @@
 #include "control/check_config.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "config/config_file.h"
@@ -61,6 +64,33 @@ std::string_view CodeMeaning(FailureCode code) {
   return "failure";
 }
 
+// The meaning of the failure's code, and the system's own words where it gave a reason.
+std::string Reason(const ObservedLoad& load) {
+  std::string reason(CodeMeaning(load.failure->code));
+  if (load.systemError != 0) reason += " (" + std::string(std::strerror(load.systemError)) + ")";
+  return reason;
+}
+
+// Failures of the file operations themselves, not of what the file holds.
+bool IsFileOperationFailure(FailureCode code) {
+  return code != FailureCode::overflow && code != FailureCode::subscriptOutOfRange &&
+         code != FailureCode::inputPastEnd;
+}
+
+// The error number of the first file operation that fails when "QKT.CNF" is opened and read
+// through to its end once more; 0 when none fails this time.
+int SystemErrorOfReading(FileSystem& files) {
+  try {
+    const std::unique_ptr<InputFile> in = files.OpenForReading(configFileName);
+    char buffer[4096];
+    while (in->Read(buffer, sizeof buffer) > 0) {
+    }
+  } catch (const FileError& error) {
+    return error.error;
+  }
+  return 0;
+}
+
 std::string Where(const TextPosition& position) {
   return std::string(configFileName) + ":" + std::to_string(position.line) + ":" +
          std::to_string(position.column) + ": ";
@@ -92,7 +122,7 @@ std::string Explanation(const ObservedLoad& load, const ReadStop& stop) {
       }
       return fields + " " + last + " is above its list's capacity";
     default:
-      return "reading " + fields + " failed: " + std::string(CodeMeaning(failure.code));
+      return "reading " + fields + " failed: " + Reason(load);
   }
 }
 
@@ -112,6 +142,9 @@ ObservedLoad ObserveLoad(FileSystem& files) {
     load.config = LoadConfig(files, recorder);
   } catch (const Failure& failure) {
     load.failure = failure;
+    if (IsFileOperationFailure(failure.code) && failure.code != FailureCode::fileNotFound) {
+      load.systemError = SystemErrorOfReading(files);
+    }
   }
   return load;
 }
@@ -126,8 +159,7 @@ std::string FailureLine(const ObservedLoad& load) {
       return opening + "there is no " + configFileName +
              " in this directory (a run offers to create it)";
     }
-    return opening + configFileName +
-           " cannot be opened for reading: " + std::string(CodeMeaning(failure.code));
+    return opening + configFileName + " cannot be opened for reading: " + Reason(load);
   }
   const ReadStop& stop = *load.stop;
   const bool atField =

@@ -5,9 +5,9 @@
 
 #include "config/failure.h"
 #include "config/number_text.h"
-#include "editors/save_config.h"
 #include "console/change_prompt.h"
 #include "editors/editors.h"
+#include "editors/save_config.h"
 
 namespace vantorel {
 

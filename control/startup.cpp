@@ -32,7 +32,7 @@ void RunDialogue(Dialogue& dialogue) {
   }
 }
 
-ExitStatus RunProgram(Dialogue& dialogue, DirectoryLock* lock) {
+ExitStatus RunProgram(Dialogue& dialogue, DirectoryLock* lock, SystemConfig* loaded) {
   try {
     ShowTitleScreen(dialogue.console);
     dialogue.console.Pause(titlePause);
@@ -47,6 +47,7 @@ ExitStatus RunProgram(Dialogue& dialogue, DirectoryLock* lock) {
       return ExitStatus::failureReported;
     }
   }
+  if (loaded != nullptr) *loaded = dialogue.config;
   for (;;) {
     try {
       RunDialogue(dialogue);

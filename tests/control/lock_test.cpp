@@ -1,7 +1,10 @@
 // Two runs in one directory: while one run edits, a second one neither overwrites its save nor
 // is overwritten by it; it reports the directory as a file that may not be opened.
 
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -65,6 +68,57 @@ TEST(LockTest, ADirectoryThatCannotBeOpenedIsUsedWithoutTheLock) {
   DirectoryLock lock("/nonexistent/vantorel");
   EXPECT_NO_THROW(lock.Take());
   EXPECT_FALSE(lock.Held());
+}
+
+// A directory some users may search but not read gets a lock file, which every run takes
+// besides the directory's own lock; one that is already there is taken too. A link under the
+// lock file's name is not followed.
+TEST(LockTest, ALockFileWhereSomeUserCannotReadTheDirectory) {
+  struct Case {
+    const char* name;
+    unsigned mode;
+    bool fileBefore;
+    bool fileAfter;
+  };
+  for (const Case& c :
+       {Case{"0700", 0700, false, false}, Case{"0755", 0755, false, false},
+        Case{"0733", 0733, false, true}, Case{"0711", 0711, false, true},
+        Case{"0300", 0300, false, true}, Case{"0755, a lock file", 0755, true, true}}) {
+    SCOPED_TRACE(c.name);
+    TempDirectory directory;
+    if (c.fileBefore) directory.Write(lockFileName, "");
+    ::chmod(directory.path().c_str(), c.mode);
+    {
+      DirectoryLock first(directory.path());
+      first.Take();
+      EXPECT_TRUE(first.Held());
+      DirectoryLock second(directory.path());
+      EXPECT_THROW(second.Take(), Failure);
+      if (c.fileAfter) {
+        // What a run that may not read the directory takes: the lock file alone.
+        const int file = ::open(directory.PathOf(lockFileName).c_str(), O_RDONLY);
+        ASSERT_GE(file, 0);
+        EXPECT_NE(::flock(file, LOCK_EX | LOCK_NB), 0);
+        ::close(file);
+      }
+    }
+    ::chmod(directory.path().c_str(), 0700);
+    EXPECT_EQ(directory.Exists(lockFileName), c.fileAfter);
+    if (c.fileAfter && !c.fileBefore) {
+      EXPECT_EQ(directory.PermissionBits(lockFileName), 0644u);
+    }
+  }
+}
+
+TEST(LockTest, ALinkUnderTheLockFileNameIsNotFollowed) {
+  TempDirectory directory;
+  ::symlink(directory.PathOf("elsewhere").c_str(), directory.PathOf(lockFileName).c_str());
+  ::chmod(directory.path().c_str(), 0733);
+  DirectoryLock lock(directory.path());
+  lock.Take();
+  EXPECT_TRUE(lock.Held());  // the directory's own lock
+  ::chmod(directory.path().c_str(), 0700);
+  EXPECT_FALSE(directory.Exists("elsewhere"));
 }
 
 // The dialogue in-process, with the lock on its directory already held by another holder:
