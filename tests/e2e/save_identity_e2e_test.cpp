@@ -122,7 +122,7 @@ TEST_F(SaveIdentityTest, AnotherOwnersFileKeepsItsOwnerGroupAndMode) {
 }
 
 TEST_F(SaveIdentityTest, ANewFileIsMadeWithTheUmask) {
-  RunResult run = RunProgram("y2\n4\n", "", 077);
+  RunResult run = RunProgram("y\n2\n4\n", "", 077);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(StatOf(InWork("QKT.CNF")).st_mode & 07777, 0600u);
   EXPECT_EQ(Names(Work()), std::vector<std::string>{"QKT.CNF"});
