@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "console/curses_terminal.h"
+#include "console/tty_terminal.h"
 #include "console/screen.h"
 
 namespace {
@@ -81,7 +81,7 @@ Measure RunOnPty(const std::function<std::size_t(vantorel::Terminal&)>& session)
     setenv("TERM", "xterm-256color", 1);
     std::setlocale(LC_CTYPE, "C.UTF-8");
     std::size_t characters = 0;
-    if (auto terminal = vantorel::OpenCursesTerminal()) {
+    if (auto terminal = vantorel::OpenTtyTerminal()) {
       characters = session(*terminal);
       terminal->Finish(Screen{}, false);
     }

@@ -5,8 +5,8 @@
 #include <clocale>
 
 #include "console/code_page.h"
-#include "console/curses_terminal.h"
 #include "console/plain_terminal.h"
+#include "console/tty_terminal.h"
 
 namespace vantorel {
 
@@ -15,7 +15,7 @@ namespace vantorel {
 std::unique_ptr<Terminal> OpenTerminal() {
   std::setlocale(LC_CTYPE, "");
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
-    if (auto terminal = OpenCursesTerminal()) return terminal;
+    if (auto terminal = OpenTtyTerminal()) return terminal;
   }
   return OpenPlainTerminal(STDIN_FILENO, STDOUT_FILENO, LocaleIsUtf8());
 }

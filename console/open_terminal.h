@@ -6,8 +6,8 @@
 
 namespace vantorel {
 
-// The terminal for this process: ncurses when standard input and output are terminals it can
-// drive, otherwise the plain transcript form.
+// The terminal for this process: the full-screen form when standard input and output are a
+// terminal whose description can show the screen, otherwise the plain transcript form.
 std::unique_ptr<Terminal> OpenTerminal();
 
 }  // namespace vantorel
