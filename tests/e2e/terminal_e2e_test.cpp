@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "console/render.h"
 #include "control/startup.h"
+#include "tests/e2e/program_pane.h"
 #include "tests/e2e/tmux_session.h"
 #include "tests/support/session.h"
 #include "tests/support/temp_directory.h"
@@ -20,8 +22,12 @@ namespace {
 constexpr const char* utf8Locale = "LC_ALL=C.UTF-8";
 constexpr const char* changePrompt = "Input change or <enter> to leave unchanged ? ";
 
-std::string ExampleConfig() {
-  return ReadFileBytes(VANTOREL_EXAMPLE_CONFIG);
+// Whether the pane's terminal type has an alternate screen (tmux's own types have one).
+bool PaneHasAlternateScreen() {
+  const std::string type = DefaultTerminalType();
+  TerminalCapabilities capabilities;
+  return type.empty() || (CapabilitiesOfType(type.c_str(), 25, 80, true, capabilities) &&
+                          !capabilities.enterAlternate.empty());
 }
 
 // The example configuration with another system file name.
@@ -61,7 +67,7 @@ class TerminalTest : public ::testing::Test {
   // Waits until the pane shows the model's rows and cursor after `typed`.
   void ExpectScreenAfter(std::string_view config, std::string_view typed) {
     Screen model = ModelScreen(config, typed);
-    std::vector<std::string> expected = model.Rows();
+    std::vector<std::string> expected = ProgramPane::RowsInPane(model, DefaultPaneSize().rows);
     TmuxSession::Cursor cursor{model.CursorColumn() - 1, model.CursorRow() - 1};
     EXPECT_TRUE(Pane().WaitUntil([&] { return Pane().Rows() == expected; })) << Pane().Text();
     EXPECT_EQ(Pane().CursorPosition(), cursor);
@@ -170,8 +176,10 @@ TEST_F(TerminalTest, FatalSignalsRestoreTheTerminalBeforeTheProcessDies) {
     EXPECT_EQ(Pane().WaitForExit(), 128 + signo);
     ExpectSettingsRestored();
     // Back on the normal screen: the program's screen went with the alternate one.
-    EXPECT_FALSE(Pane().WaitForText("Please select", std::chrono::milliseconds(0)))
-        << Pane().Text();
+    if (PaneHasAlternateScreen()) {
+      EXPECT_FALSE(Pane().WaitForText("Please select", std::chrono::milliseconds(0)))
+          << Pane().Text();
+    }
     session.reset();
   }
 }
@@ -234,8 +242,8 @@ TEST_F(TerminalTest, ResizeBelowTheScreenAndBackLosesNothing) {
   Pane().SendKeys({"Enter"});
   ASSERT_TRUE(Pane().WaitForText("Select either 1, 2, 3 or 4")) << Pane().Text();
   Pane().Resize({60, 15});
-  EXPECT_TRUE(Pane().WaitForText("at least 80 columns by 25 rows")) << Pane().Text();
-  Pane().Resize({80, 25});
+  EXPECT_TRUE(Pane().WaitForText("at least 80 columns by 24 rows")) << Pane().Text();
+  Pane().Resize(DefaultPaneSize());
   ExpectScreenAfter(config, "2\r");
   Pane().SendText("1");  // keys still work after the resize
   Pane().SendKeys({"Enter"});

@@ -37,7 +37,7 @@ class WholeProgramTest : public ::testing::Test, public ProgramPane {
     ASSERT_EQ(model.status, ExitStatus::saved) << "the answers end before the save";
     EXPECT_EQ(Pane().WaitForExit(), 0) << Pane().Text();
     ExpectSettingsRestored();
-    EXPECT_TRUE(ShowsAfterTheEnd(Screen()));  // the confirmation went with the cleared screen
+    EXPECT_TRUE(ShowsAfterTheEnd(AfterTheSave()));  // the dialogue's screen is gone
     EXPECT_EQ(directory.Read(configFileName), model.saved);
   }
 };
