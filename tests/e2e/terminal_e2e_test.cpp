@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -207,7 +208,14 @@ TEST_F(TerminalTest, CtrlZSuspendsWithTheTerminalRestoredAndRedrawsOnResume) {
   Pane().SendKeys({"Enter"});
   ExpectScreenAfter(config, "2\r");
   Pane().SendKeys({"C-c"});
-  EXPECT_TRUE(Pane().WaitForText("$ fg")) << Pane().Text();
+  if (PaneHasAlternateScreen()) {
+    EXPECT_TRUE(Pane().WaitForText("$ fg")) << Pane().Text();
+  } else {  // the screen stays as drawn, the shell's prompt below it
+    EXPECT_TRUE(Pane().WaitUntil([&] {
+      std::vector<std::string> rows = Pane().Rows();
+      return std::find(rows.begin(), rows.end(), "$") != rows.end();
+    })) << Pane().Text();
+  }
 }
 
 TEST_F(TerminalTest, FileTextWithEscapeSequencesShowsAsVisibleCharacters) {
@@ -274,7 +282,8 @@ TEST_F(TerminalTest, ATerminalNcursesCannotDriveGetsThePlainForm) {
     Pane().SendText("2");
     Pane().SendKeys({"Enter"});
     ASSERT_TRUE(Pane().WaitForText("Select either 1, 2, 3 or 4")) << Pane().Text();
-    EXPECT_TRUE(Pane().WaitForText("Vantorel System Configuration Utility", {})) << Pane().Text();
+    EXPECT_TRUE(Pane().WaitForText("Vantorel Configuration Utility  Ver. 1.20.00", {}))
+        << Pane().Text();
     Pane().SendKeys({"C-c"});  // the terminal's own interrupt character: SIGINT
     EXPECT_EQ(Pane().WaitForExit(), 130);
     ExpectSettingsRestored();
