@@ -228,6 +228,15 @@ class Painter {
   Cursor cursor_;
 };
 
+bool Blank(const Screen& screen) {
+  for (int row = 1; row <= screenRows; ++row) {
+    for (int column = 1; column <= screenColumns; ++column) {
+      if (screen.Cell(row, column) != blank) return false;
+    }
+  }
+  return true;
+}
+
 Row RowOf(const Screen& screen, int row) {
   Row cells;
   for (int column = 1; column <= screenColumns; ++column) {
@@ -306,7 +315,7 @@ std::string Render(const Screen* shown, const Screen& next, const TerminalCapabi
     painter.Clear(true);
   } else if (shown->ClearCount() != next.ClearCount()) {
     painter.Mirror(*shown);
-    painter.Clear(false);
+    if (!Blank(*shown)) painter.Clear(false);
   } else {
     painter.Mirror(*shown);
     std::uint64_t scrolled = next.ScrollCount() - shown->ScrollCount();
