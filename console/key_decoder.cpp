@@ -58,6 +58,8 @@ std::size_t ControlSequenceLength(std::string_view bytes) {
 
 }  // namespace
 
+// The keypad's own names (ka1, kb2, ...) are left out: in application mode its keys send ESC O p
+// to ESC O y, the digits, whatever position the description names them by.
 KeyStrings KeyStringsFromTerminfo() {
   KeyStrings strings;
   const std::array<std::pair<const char*, Key>, 4> named = {{
@@ -71,8 +73,8 @@ KeyStrings KeyStringsFromTerminfo() {
     if (!value.empty()) strings.sequences.emplace_back(value, key);
   }
   for (const char* name :
-       {"kf2",   "kf3",   "kf4",   "kf5",   "kf6",  "kf7",   "kf8",   "kf9", "kf10", "kf11", "kf12",
-        "kcuf1", "kcuu1", "kcud1", "khome", "kend", "kich1", "kdch1", "knp", "kpp",  "kb2"}) {
+       {"kf2",  "kf3",   "kf4",   "kf5",   "kf6",   "kf7",  "kf8",   "kf9",   "kf10", "kf11",
+        "kf12", "kcuf1", "kcuu1", "kcud1", "khome", "kend", "kich1", "kdch1", "knp",  "kpp"}) {
     std::string value = terminfo::String(name);
     if (!value.empty()) strings.sequences.emplace_back(value, Key::Of(Key::Kind::other));
   }

@@ -143,9 +143,9 @@ class ProgramPane {
     return ::testing::AssertionSuccess();
   }
 
-  // After the program has ended: the pane's rows are the model's rows that are not blank at the
-  // end, printed on the normal screen from its top where the terminal has an alternate screen,
-  // left as drawn where it has none.
+  // After the program has ended: the pane's rows and cursor are the model's, the rows printed on
+  // the normal screen from its top where the terminal has an alternate screen, left as drawn
+  // where it has none.
   ::testing::AssertionResult ShowsAfterTheEnd(const Screen& screen) {
     std::vector<std::string> rows = RowsInPane(screen, DefaultPaneSize().rows);
     std::vector<std::string> shown = Pane().Rows();
@@ -153,6 +153,14 @@ class ProgramPane {
       return ::testing::AssertionFailure() << "the pane shows\n"
                                            << Joined(shown) << "instead of\n"
                                            << Joined(rows);
+    }
+    // The cursor stands where the shell's prompt is to follow: below what stays.
+    TmuxSession::Cursor cursor{screen.CursorColumn() - 1, screen.CursorRow() - 1};
+    if (Pane().CursorPosition() != cursor) {
+      return ::testing::AssertionFailure()
+             << "the cursor stands at column " << Pane().CursorPosition().column + 1 << " of row "
+             << Pane().CursorPosition().row + 1 << " below\n"
+             << Joined(shown);
     }
     return ::testing::AssertionSuccess();
   }

@@ -52,15 +52,17 @@ Screen ModelScreen(std::string_view config, std::string_view typed) {
 class TerminalTest : public ::testing::Test {
  protected:
   // Runs the program in the pane between two snapshots of the terminal settings.
-  void Start(std::string_view config, const std::vector<std::string>& environment = {utf8Locale}) {
+  // `before` is a shell command run first, in the same terminal.
+  void Start(std::string_view config, const std::vector<std::string>& environment = {utf8Locale},
+             const std::string& before = ":") {
     if (!config.empty()) directory.Write("QKT.CNF", config);
     for (const char* name : {"stty.before", "stty.after", "program.pid"}) {
       std::filesystem::remove(directory.PathOf(name));
     }
-    session.emplace("trap : INT; stty -g >stty.before; sh -c 'echo $$ >program.pid; exec " +
-                        std::string(VANTOREL_PROGRAM) + "'; status=$?; stty -g >stty.after; " +
-                        "exit $status",
-                    directory.path(), environment);
+    session.emplace(
+        before + "; trap : INT; stty -g >stty.before; sh -c 'echo $$ >program.pid; exec " +
+            std::string(VANTOREL_PROGRAM) + "'; status=$?; stty -g >stty.after; " + "exit $status",
+        directory.path(), environment);
   }
 
   TmuxSession& Pane() { return *session; }
@@ -142,6 +144,100 @@ TEST_F(TerminalTest, LoneEscapeClearsTheLineAtOnce) {
   Pane().SendKeys({"BSpace", "Left"});
   Pane().SendText("z");
   ExpectScreenAfter(config, "2\r1\rabc\x1bxy\b\bz");
+}
+
+// tmux sends the keypad's keys in application mode (ESC O p to ESC O y, ESC O M) whatever the
+// description says; they type digits and Enter.
+TEST_F(TerminalTest, KeypadDigitsAndEnterWorkAtAPrompt) {
+  std::string config = ExampleConfig();
+  for (const char* type : {"TERM=screen", "TERM=tmux-256color", "TERM=xterm-256color"}) {
+    SCOPED_TRACE(type);
+    Start(config, {utf8Locale, type});
+    ASSERT_TRUE(Pane().WaitForText("Please select either 1 or 2 ?")) << Pane().Text();
+    Pane().SendKeys({"KP2", "KPEnter"});
+    ASSERT_TRUE(Pane().WaitForText("Select either 1, 2, 3 or 4")) << Pane().Text();
+    Pane().SendKeys({"KP1", "KPEnter"});
+    ASSERT_TRUE(Pane().WaitForText("Current System File")) << Pane().Text();
+    Pane().SendKeys({"KP5", "KP0", "KP9"});
+    ExpectScreenAfter(config, "2\r1\r509");
+    session.reset();
+  }
+}
+
+// Keys and sequences the dialogue has no use for are one ignored key each: none of their
+// letters is typed, none clears the line.
+TEST_F(TerminalTest, KeysWithoutAMeaningLeaveTheTypedTextAsItWas) {
+  std::string config = ExampleConfig();
+  for (const char* type : {"TERM=screen", "TERM=xterm-256color"}) {
+    SCOPED_TRACE(type);
+    Start(config, {utf8Locale, type});
+    ASSERT_TRUE(Pane().WaitForText("Please select either 1 or 2 ?")) << Pane().Text();
+    Pane().SendText("2");
+    Pane().SendKeys({"Enter"});
+    Pane().SendText("1");
+    Pane().SendKeys({"Enter"});
+    Pane().SendText("ab");
+    ASSERT_TRUE(Pane().WaitForText(std::string(changePrompt) + "ab")) << Pane().Text();
+    Pane().SendKeys({"-H", "1b", "5b", "31", "3b", "35", "43"});  // Ctrl+Right
+    Pane().SendKeys({"F5"});
+    Pane().SendKeys({"F1"});
+    Pane().SendKeys({"-H", "1b", "5b", "32", "30", "30", "7e", "1b", "5b", "32", "30", "31", "7e"});
+    Pane().SendText("c");
+    ExpectScreenAfter(config, "2\r1\rabc");
+    session.reset();
+  }
+}
+
+// What stays on the terminal once the run has ended. After a save: the confirmation, below what
+// the terminal showed before the run where the program had an alternate screen, at the top of
+// the cleared screen where it had none. After a report: the last screen, printed again on the
+// normal screen, or left as drawn; either way once, with the cursor below it.
+TEST_F(TerminalTest, WhatStaysAfterTheEndOnEachKindOfTerminal) {
+  constexpr const char* shownBefore = "shown before the run";
+  const std::string confirmation = ProgramPane::saveConfirmation;
+  std::string config = ExampleConfig();
+  for (const char* type : {"screen", "xterm-256color", "vt100", "linux"}) {
+    SCOPED_TRACE(type);
+    TerminalCapabilities capabilities;
+    ASSERT_TRUE(CapabilitiesOfType(type, 25, 80, true, capabilities));
+    const bool alternate = !capabilities.enterAlternate.empty();
+    const std::string term = std::string("TERM=") + type;
+
+    Start(config, {utf8Locale, term}, std::string("echo '") + shownBefore + "'");
+    ASSERT_TRUE(Pane().WaitForText("Please select either 1 or 2 ?")) << Pane().Text();
+    Pane().SendText("2");
+    Pane().SendKeys({"Enter"});
+    ASSERT_TRUE(Pane().WaitForText("Select either 1, 2, 3 or 4")) << Pane().Text();
+    Pane().SendText("4");
+    Pane().SendKeys({"Enter"});
+    EXPECT_EQ(Pane().WaitForExit(), 0) << Pane().Text();
+    std::vector<std::string> rows = Pane().Rows();
+    std::vector<std::string> expected = {confirmation};
+    if (alternate) expected.insert(expected.begin(), shownBefore);
+    expected.resize(rows.size());
+    EXPECT_EQ(rows, expected) << Pane().Text();
+    EXPECT_EQ(Pane().CursorPosition(), (TmuxSession::Cursor{0, alternate ? 2 : 1}));
+    ExpectSettingsRestored();
+
+    for (const char* name : {"QKT.CNF", "QKTCNF.BAK"})
+      std::filesystem::remove(directory.PathOf(name));
+    Start("", {utf8Locale, term}, std::string("echo '") + shownBefore + "'");
+    ASSERT_TRUE(Pane().WaitForText("Would you like to create")) << Pane().Text();
+    Screen report = ModelScreen("", "n");
+    Pane().SendText("n");
+    EXPECT_EQ(Pane().WaitForExit(), 1) << Pane().Text();
+    expected = ProgramPane::RowsInPane(report, static_cast<int>(rows.size()));
+    if (alternate) {
+      while (expected.back().empty()) expected.pop_back();
+      expected.insert(expected.begin(), shownBefore);
+      expected.resize(rows.size());
+    }
+    EXPECT_EQ(Pane().Rows(), expected) << Pane().Text();
+    EXPECT_EQ(Pane().CursorPosition(),
+              (TmuxSession::Cursor{0, report.CursorRow() - 1 + (alternate ? 1 : 0)}));
+    ExpectSettingsRestored();
+    session.reset();
+  }
 }
 
 TEST_F(TerminalTest, CtrlCEndsTheRunAndRestoresTheTerminal) {
