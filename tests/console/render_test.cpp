@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -30,7 +31,12 @@ TerminalCapabilities Of(const char* type, int rows = 25, int columns = 80, bool 
 // descriptions sends) sets `doubtful`, so that the renderer is held to what all of them do.
 class EmulatedTerminal {
  public:
-  EmulatedTerminal(int rows, int columns) : rows_(rows), columns_(columns), bottom_(rows) {
+  EmulatedTerminal(int rows, int columns, bool autoMargins, bool lateWrap)
+      : rows_(rows),
+        columns_(columns),
+        bottom_(rows),
+        autoMargins_(autoMargins),
+        lateWrap_(lateWrap) {
     cells_.assign(static_cast<std::size_t>(rows * columns), " ");
   }
 
@@ -77,10 +83,13 @@ class EmulatedTerminal {
       Down();
     }
     At(row, column) = std::move(glyph);
-    if (column == columns_) {
-      pending_ = true;
-    } else {
+    if (column < columns_) {
       ++column;
+    } else if (autoMargins_ && lateWrap_) {
+      pending_ = true;
+    } else if (autoMargins_) {
+      column = 1;
+      Down();
     }
   }
 
@@ -230,6 +239,8 @@ class EmulatedTerminal {
   int columns_;
   int top_ = 1;
   int bottom_;
+  bool autoMargins_;
+  bool lateWrap_;
   bool pending_ = false;
   std::vector<std::string> cells_;
 };
@@ -253,7 +264,8 @@ class Updates {
   Updates(const TerminalCapabilities& capabilities, int rows)
       : capabilities_(capabilities),
         rows_(rows),
-        terminal_(capabilities.rows, capabilities.columns) {}
+        terminal_(capabilities.rows, capabilities.columns, capabilities.autoMargins,
+                  capabilities.lateWrap) {}
 
   ::testing::AssertionResult Show(const Screen& next) {
     std::string bytes = Render(started_ ? &shown_ : nullptr, next, capabilities_);
@@ -316,65 +328,74 @@ Screen ReviewScreen() {
   return screen;
 }
 
+// Every kind of update against the model: teletype output down through the scroll region, wraps
+// into and out of column 80, Backspace back across them, clears, bytes outside ASCII, and many
+// lines at once.
+::testing::AssertionResult ReplaySession(const TerminalCapabilities& capabilities) {
+  Updates updates(capabilities, capabilities.rows);
+  Screen screen;
+  if (auto shown = updates.Show(screen); !shown) return shown;
+  TitleScreen(screen);
+  if (auto shown = updates.Show(screen); !shown) return shown;
+  screen.ClearScreen();
+  std::mt19937 random(7);
+  for (int step = 0; step < 400; ++step) {
+    auto show = [&] {
+      ::testing::AssertionResult shown = updates.Show(screen);
+      if (!shown) shown << "\nat step " << step;
+      return shown;
+    };
+    switch (random() % 8) {
+      case 0:
+      case 1:
+        screen.PrintText("Two port splitter loss                      ");
+        screen.PrintText(FixedText(static_cast<float>(random() % 100) / 8));
+        screen.EndLine();
+        break;
+      case 2:
+        screen.Write(prompt);
+        break;
+      case 3:
+        for (unsigned typed = random() % 40; typed > 0; --typed) {
+          screen.Write(std::string(1, static_cast<char>('a' + random() % 26)));
+          if (auto shown = show(); !shown) return shown;
+        }
+        break;
+      case 4:
+        for (unsigned erased = random() % 40; erased > 0; --erased) {
+          screen.EraseBack();
+          if (auto shown = show(); !shown) return shown;
+        }
+        break;
+      case 5:
+        screen.EndLine();
+        if (random() % 2) screen.EndLine();
+        break;
+      case 6:
+        screen.PrintText(std::string("\x1b[2J\x9b\x07\xe9 file text ") +
+                         std::string(random() % 70, 'x'));
+        screen.NextZone();
+        break;
+      case 7:
+        if (random() % 10 == 0) screen.ClearScreen();
+        for (int line = random() % 30; line > 0; --line) {
+          screen.PrintText("A line of many " + std::to_string(line));
+          screen.EndLine();
+        }
+        break;
+    }
+    if (auto shown = show(); !shown) return shown;
+  }
+  return ::testing::AssertionSuccess();
+}
+
 class RenderOnTerminal : public ::testing::TestWithParam<const char*> {};
 
-// Every kind of update, on every size, against the model: teletype output down through the
-// scroll region, wraps into and out of column 80, Backspace back across them, clears, bytes
-// outside ASCII, and many lines at once.
 TEST_P(RenderOnTerminal, TheTerminalShowsTheModelAfterEveryUpdate) {
   for (auto [rows, columns] : {std::pair{25, 80}, std::pair{24, 80}, std::pair{30, 100}}) {
-    SCOPED_TRACE(std::to_string(rows) + "x" + std::to_string(columns));
     for (bool utf8 : {true, false}) {
-      TerminalCapabilities capabilities = Of(GetParam(), rows, columns, utf8);
-      Updates updates(capabilities, rows);
-      Screen screen;
-      ASSERT_TRUE(updates.Show(screen));
-      TitleScreen(screen);
-      ASSERT_TRUE(updates.Show(screen));
-      screen.ClearScreen();
-      std::mt19937 random(7);
-      for (int step = 0; step < 400; ++step) {
-        switch (random() % 8) {
-          case 0:
-          case 1:
-            screen.PrintText("Two port splitter loss                      ");
-            screen.PrintText(FixedText(static_cast<float>(random() % 100) / 8));
-            screen.EndLine();
-            break;
-          case 2:
-            screen.Write(prompt);
-            break;
-          case 3:
-            for (unsigned typed = random() % 40; typed > 0; --typed) {
-              screen.Write(std::string(1, static_cast<char>('a' + random() % 26)));
-              ASSERT_TRUE(updates.Show(screen)) << "step " << step;
-            }
-            break;
-          case 4:
-            for (unsigned erased = random() % 40; erased > 0; --erased) {
-              screen.EraseBack();
-              ASSERT_TRUE(updates.Show(screen)) << "step " << step;
-            }
-            break;
-          case 5:
-            screen.EndLine();
-            if (random() % 2) screen.EndLine();
-            break;
-          case 6:
-            screen.PrintText(std::string("\x1b[2J\x9b\x07\xe9 file text ") +
-                             std::string(random() % 70, 'x'));
-            screen.NextZone();
-            break;
-          case 7:
-            if (random() % 10 == 0) screen.ClearScreen();
-            for (int line = random() % 30; line > 0; --line) {
-              screen.PrintText("A line of many " + std::to_string(line));
-              screen.EndLine();
-            }
-            break;
-        }
-        ASSERT_TRUE(updates.Show(screen)) << "step " << step;
-      }
+      EXPECT_TRUE(ReplaySession(Of(GetParam(), rows, columns, utf8)))
+          << rows << "x" << columns << (utf8 ? " UTF-8" : "");
     }
   }
 }
@@ -382,6 +403,53 @@ TEST_P(RenderOnTerminal, TheTerminalShowsTheModelAfterEveryUpdate) {
 INSTANTIATE_TEST_SUITE_P(Types, RenderOnTerminal,
                          ::testing::Values("xterm-256color", "screen", "tmux-256color", "vt100",
                                            "vt220", "linux"));
+
+// Descriptions that lack what the others have: the renderer falls back on what remains.
+TEST(RenderWithout, AScrollRegionOrAWrapHeldBackOrAutoMargins) {
+  struct Case {
+    const char* what;
+    std::function<void(TerminalCapabilities&)> change;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"no scroll region: rows repainted where they now stand",
+            [](TerminalCapabilities& t) { t.scrollRegion.clear(); }},
+           {"no scroll region in a window of 24 rows: the window's own scroll",
+            [](TerminalCapabilities& t) {
+              t.scrollRegion.clear();
+              t.rows = 24;
+            }},
+           {"a wrap at once on the last column",
+            [](TerminalCapabilities& t) { t.lateWrap = false; }},
+           {"no auto margins",
+            [](TerminalCapabilities& t) {
+              t.autoMargins = false;
+              t.lateWrap = false;
+            }},
+           {"no column address, no counted moves, no clear to the line end",
+            [](TerminalCapabilities& t) {
+              t.toColumn.clear();
+              t.right.clear();
+              t.left.clear();
+              t.up.clear();
+              t.down.clear();
+              t.clearLineEnd.clear();
+            }},
+           {"nothing but the address and the clear",
+            [](TerminalCapabilities& t) {
+              TerminalCapabilities bare;
+              bare.autoMargins = t.autoMargins;
+              bare.lateWrap = t.lateWrap;
+              bare.utf8 = t.utf8;
+              bare.address = t.address;
+              bare.clearScreen = t.clearScreen;
+              t = bare;
+            }},
+       }) {
+    TerminalCapabilities capabilities = Of("screen");
+    c.change(capabilities);
+    EXPECT_TRUE(ReplaySession(capabilities)) << c.what;
+  }
+}
 
 // The bytes themselves for the updates of a session, under three descriptions.
 struct Golden {
