@@ -296,6 +296,12 @@ TerminalCapabilities CapabilitiesFromTerminfo(int rows, int columns, bool utf8) 
   return c;
 }
 
+void ResizeCapabilities(TerminalCapabilities& capabilities, int rows, int columns) {
+  capabilities.rows = rows;
+  capabilities.columns = columns;
+  capabilities.wholeRegion = Parameterised("csr", 0, rows - 1);
+}
+
 bool CapabilitiesOfType(const char* type, int rows, int columns, bool utf8,
                         TerminalCapabilities& capabilities) {
   if (!terminfo::SetUp(type, -1)) return false;

@@ -63,7 +63,9 @@ struct TerminalCapabilities {
 // The capabilities of the terminal description set up by setupterm, for a window of `rows` by
 // `columns`.
 TerminalCapabilities CapabilitiesFromTerminfo(int rows, int columns, bool utf8);
-// The same for the named terminal type; false when there is no such description.
+// Takes a new window size into `capabilities`, from the description set up by setupterm.
+void ResizeCapabilities(TerminalCapabilities& capabilities, int rows, int columns);
+// The capabilities of the named terminal type; false when there is no such description.
 bool CapabilitiesOfType(const char* type, int rows, int columns, bool utf8,
                         TerminalCapabilities& capabilities);
 

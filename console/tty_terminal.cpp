@@ -98,9 +98,10 @@ class TtyTerminal final : public Terminal {
 
  private:
   bool HasAlternateScreen() const { return !terminal_.enterAlternate.empty(); }
-  void Enter();
+  std::string Enter();
   void Output(const std::string& bytes);
-  void Repaint();
+  std::string Repaint();
+  bool UpdateSize();
   void CheckSize();
   void ArmCrashRestore();
   void ThrowIfInterrupted() const;
@@ -167,10 +168,10 @@ bool TtyTerminal::Start() {
   ArmCrashRestore();
   process_.Push([this] { crashRestore_.reset(); });
 
-  Enter();
   active_ = true;
   fits_ = WindowFits(terminal_.rows, terminal_.columns);
-  Repaint();
+  std::string entering = Enter();
+  Output(entering + Repaint());
   return true;
 }
 
@@ -183,8 +184,8 @@ void TtyTerminal::ArmCrashRestore() {
 
 // Takes the terminal: raw mode, the alternate screen and the keypad's own keys, each pushed with
 // its undo. The undos gather their bytes and the first change's undo writes them, then gives the
-// settings back once they are out.
-void TtyTerminal::Enter() {
+// settings back once they are out. The bytes that take it, to go out with the first repaint.
+std::string TtyTerminal::Enter() {
   termios raw = saved_;
   cfmakeraw(&raw);
   raw.c_cc[VMIN] = 1;
@@ -210,7 +211,7 @@ void TtyTerminal::Enter() {
     leaving_ += terminal_.Address(row, 1);
     if (shown_->CursorColumn() > 1) leaving_ += terminal_.carriageReturn + terminal_.scrollForward;
   });
-  Output(entering);
+  return entering;
 }
 
 void TtyTerminal::Output(const std::string& bytes) {
@@ -219,28 +220,30 @@ void TtyTerminal::Output(const std::string& bytes) {
 }
 
 // The whole screen anew, or the notice while the window is too small for it.
-void TtyTerminal::Repaint() {
-  if (fits_) {
-    Output(Render(nullptr, latest_, terminal_));
-    shown_ = latest_;
-  } else {
-    Output(RenderNotice(tooSmallNotice, terminal_));
+std::string TtyTerminal::Repaint() {
+  if (!fits_) {
     shown_.reset();
+    return RenderNotice(tooSmallNotice, terminal_);
   }
+  shown_ = latest_;
+  return Render(nullptr, latest_, terminal_);
+}
+
+// Takes a new window size over; true when it changed.
+bool TtyTerminal::UpdateSize() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+    return false;
+  }
+  if (size.ws_row == terminal_.rows && size.ws_col == terminal_.columns) return false;
+  ResizeCapabilities(terminal_, size.ws_row, size.ws_col);
+  ArmCrashRestore();
+  fits_ = WindowFits(terminal_.rows, terminal_.columns);
+  return true;
 }
 
 void TtyTerminal::CheckSize() {
-  winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
-  if (size.ws_row == terminal_.rows && size.ws_col == terminal_.columns) return;
-  terminal_.rows = size.ws_row;
-  terminal_.columns = size.ws_col;
-  terminal_.wholeRegion = terminal_.scrollRegion.empty()
-                              ? std::string()
-                              : terminfo::WithParameters("csr", 0, size.ws_row - 1);
-  ArmCrashRestore();
-  fits_ = WindowFits(terminal_.rows, terminal_.columns);
-  Repaint();
+  if (UpdateSize()) Output(Repaint());
 }
 
 void TtyTerminal::Show(const Screen& screen) {
@@ -321,11 +324,10 @@ void TtyTerminal::Suspend() {
   raise(SIGTSTP);  // the process stops here until it is continued
   sigaction(SIGTSTP, &previous, nullptr);
   tcgetattr(STDIN_FILENO, &saved_);  // the shell may have changed them meanwhile
-  Enter();
+  std::string entering = Enter();
   ArmCrashRestore();
-  shown_.reset();
-  CheckSize();
-  Repaint();
+  UpdateSize();
+  Output(entering + Repaint());
 }
 
 Key TtyTerminal::WaitKey() {

@@ -1,5 +1,5 @@
-// The program in a real terminal: what ncurses shows is the screen model, keys act as typed, and
-// the terminal is given back as it was found whichever way the run ends.
+// The program in a real terminal: what the terminal shows is the screen model, keys act as typed,
+// and the terminal is given back as it was found whichever way the run ends.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -370,7 +370,7 @@ TEST_F(TerminalTest, FailureReportStaysReadableAfterTheRun) {
   EXPECT_NE(shown.find("in line#"), std::string::npos) << shown;
 }
 
-TEST_F(TerminalTest, ATerminalNcursesCannotDriveGetsThePlainForm) {
+TEST_F(TerminalTest, ATerminalThatCannotShowTheScreenGetsThePlainForm) {
   for (const char* type : {"TERM=dumb", "TERM=no-such-terminal"}) {
     SCOPED_TRACE(type);
     Start(ExampleConfig(), {utf8Locale, type});
