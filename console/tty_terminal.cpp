@@ -255,13 +255,13 @@ void TtyTerminal::Show(const Screen& screen) {
   shown_ = screen;
 }
 
-// Keeps the rows that `screen` shows and no frame has shown, in case the run ends with the clear:
-// row r of rows 1 to 24 stood on row r + scrolled of the frame shown last.
+// Keeps the rows that `screen` shows and no update has shown, in case the run ends with the
+// clear: row r of rows 1 to 24 stood on row r + scrolled of the last screen given to Show.
 void TtyTerminal::BeforeClear(const Screen& screen) {
   unshownRows_.clear();
   clearsAfterUnshown_ = screen.ClearCount() + 1;
-  const bool sameScreen = shown_ && shown_->ClearCount() == screen.ClearCount();
-  const std::uint64_t scrolled = sameScreen ? screen.ScrollCount() - shown_->ScrollCount() : 0;
+  const bool sameScreen = latest_.ClearCount() == screen.ClearCount();
+  const std::uint64_t scrolled = sameScreen ? screen.ScrollCount() - latest_.ScrollCount() : 0;
   for (int row = 1; row <= screenRows; ++row) {
     std::string text = screen.RowText(row);
     text.erase(text.find_last_not_of(' ') + 1);
@@ -269,7 +269,7 @@ void TtyTerminal::BeforeClear(const Screen& screen) {
     if (sameScreen) {
       const std::uint64_t before = row == screenRows ? row : row + scrolled;
       if ((row == screenRows || before <= scrollingRows) &&
-          shown_->RowText(static_cast<int>(before)) == screen.RowText(row)) {
+          latest_.RowText(static_cast<int>(before)) == screen.RowText(row)) {
         continue;
       }
     }
