@@ -354,6 +354,33 @@ TEST_F(TerminalTest, ResizeBelowTheScreenAndBackLosesNothing) {
   EXPECT_TRUE(Pane().WaitForText("Current System File")) << Pane().Text();
 }
 
+// Row 25 is never written, so 24 rows show the whole screen; one column or row less gets the
+// notice.
+TEST_F(TerminalTest, AWindowOfTwentyFourRowsShowsEverything) {
+  std::string config = ExampleConfig();
+  Start(config);
+  ASSERT_TRUE(Pane().WaitForText("Please select either 1 or 2 ?")) << Pane().Text();
+  for (TmuxSession::Size size : {TmuxSession::Size{79, 24}, TmuxSession::Size{80, 23}}) {
+    Pane().Resize(size);
+    EXPECT_TRUE(Pane().WaitForText("at least 80 columns by 24 rows")) << Pane().Text();
+  }
+  Pane().Resize({80, 24});
+  std::vector<std::string> menu = ProgramPane::RowsInPane(ModelScreen(config, ""), 24);
+  EXPECT_TRUE(Pane().WaitUntil([&] { return Pane().Rows() == menu; })) << Pane().Text();
+  EXPECT_FALSE(Pane().WaitForText("at least 80 columns", std::chrono::milliseconds(0)));
+  std::string typed = "1\r";
+  Pane().SendText("1");
+  Pane().SendKeys({"Enter"});
+  for (int i = 0; i < 14; ++i) {  // on through the scrolling of rows 1 to 24
+    typed += "\r";
+    Pane().SendKeys({"Enter"});
+  }
+  Screen model = ModelScreen(config, typed);
+  std::vector<std::string> expected = ProgramPane::RowsInPane(model, 24);
+  EXPECT_TRUE(Pane().WaitUntil([&] { return Pane().Rows() == expected; })) << Pane().Text();
+  Pane().Resize(DefaultPaneSize());
+}
+
 TEST_F(TerminalTest, FailureReportStaysReadableAfterTheRun) {
   Start("");  // no QKT.CNF: the program offers to create it
   ASSERT_TRUE(Pane().WaitForText("Would you like to create")) << Pane().Text();
