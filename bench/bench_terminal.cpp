@@ -1,4 +1,4 @@
-// What the ncurses form writes to the terminal for a scripted session, against the characters
+// What the terminal form writes to the terminal for a scripted session, against the characters
 // the session displays. The session runs in a child on a pseudo-terminal of 80x25; the parent
 // counts every byte read from the master side.
 
@@ -12,8 +12,8 @@
 #include <functional>
 #include <string>
 
-#include "console/curses_terminal.h"
 #include "console/screen.h"
+#include "console/tty_terminal.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ struct Measure {
   std::size_t characters = 0;
 };
 
-// Runs `session` under ncurses on a fresh pseudo-terminal; the bytes it wrote there.
+// Runs `session` in the terminal form on a fresh pseudo-terminal; the bytes it wrote there.
 Measure RunOnPty(const std::function<std::size_t(vantorel::Terminal&)>& session) {
   int fromChild[2];
   if (pipe(fromChild) != 0) std::abort();
@@ -81,7 +81,7 @@ Measure RunOnPty(const std::function<std::size_t(vantorel::Terminal&)>& session)
     setenv("TERM", "xterm-256color", 1);
     std::setlocale(LC_CTYPE, "C.UTF-8");
     std::size_t characters = 0;
-    if (auto terminal = vantorel::OpenCursesTerminal()) {
+    if (auto terminal = vantorel::OpenTtyTerminal()) {
       characters = session(*terminal);
       terminal->Finish(Screen{}, false);
     }

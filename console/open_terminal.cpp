@@ -9,11 +9,9 @@
 #include <string_view>
 
 #include "console/code_page.h"
-#include "console/curses_terminal.h"
 #include "console/plain_terminal.h"
-
-// term.h defines a macro for every capability name: it comes last, and no name below is one.
-#include <term.h>
+#include "console/terminfo.h"
+#include "console/tty_terminal.h"
 
 namespace vantorel {
 
@@ -32,13 +30,11 @@ std::string WhyNoScreen() {
   if (type == nullptr || *type == '\0') return "TERM is not set";
   const std::string name = Printable(type);
   if (name == "dumb") return "TERM=dumb cannot show the 25x80 screen";
-  int status = 0;
-  if (setupterm(type, STDOUT_FILENO, &status) != 0) {
+  if (!terminfo::SetUp(type, STDOUT_FILENO)) {
     return "the terminal type \"" + name + "\" is not known here";
   }
-  const char* placeCursor = tigetstr("cup");
-  const bool canPlace = placeCursor != nullptr && placeCursor != reinterpret_cast<char*>(-1);
-  del_curterm(cur_term);
+  const bool canPlace = !terminfo::String("cup").empty();
+  terminfo::Release();
   if (!canPlace) return "the terminal type \"" + name + "\" cannot place the cursor";
   return {};
 }
@@ -53,7 +49,7 @@ std::unique_ptr<Terminal> OpenTerminal() {
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     std::string why = WhyNoScreen();
     if (why.empty()) {
-      if (auto terminal = OpenCursesTerminal()) return terminal;
+      if (auto terminal = OpenTtyTerminal()) return terminal;
       why = "the terminal could not be set up for the 25x80 screen";
     }
     std::fprintf(stderr, "vantorel-config: plain form, as %s\n", why.c_str());

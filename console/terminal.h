@@ -1,6 +1,6 @@
 #pragma once
-// The interface between the console and whatever shows the screen and reads the keys: an ncurses
-// terminal, a plain transcript for pipes, or a scripted one in tests.
+// The interface between the console and whatever shows the screen and reads the keys: the
+// terminal itself, a plain transcript for pipes, or a scripted one in tests.
 
 #include <chrono>
 

@@ -232,7 +232,7 @@ TEST_F(FileSystemFaultTest, ADirectoryTheUserMayNotWriteHasTheFileWrittenInPlace
   ASSERT_TRUE(Pane().WaitForText(modeMenuPrompt)) << Pane().Text();
   Type(menuModeSave);
   EXPECT_EQ(Pane().WaitForExit(), 0) << Pane().Text();
-  EXPECT_TRUE(ShowsAfterTheEnd(model.screen));
+  EXPECT_TRUE(ShowsAfterTheEnd(AfterTheSave()));  // the dialogue's screen is gone
   ExpectSettingsRestored();
   EXPECT_EQ(ReadFileBytes(file), model.saved);
   struct stat after {};

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -67,19 +68,23 @@ struct ModelRun {
 
 class ProgramPane {
  public:
+  static constexpr const char* saveConfirmation =
+      "  Configuration file saved to Disk. Old file named to *.bak";
   static constexpr const char* utf8Locale = "LC_ALL=C.UTF-8";
 
   // Writes `config` as "QKT.CNF" (none when empty) and starts the program in a new pane, in
   // the fixture's directory or in `subdirectory` of it; `prefix` goes in front of the program's
   // path on its command line (e.g. "setpriv ..."). The snapshots stay in the fixture's directory.
   void Start(std::string_view config, const std::vector<std::string>& environment = {utf8Locale},
-             const std::string& prefix = "", const std::string& subdirectory = ".") {
+             const std::string& prefix = "", const std::string& subdirectory = ".",
+             const std::string& before = ":") {
     if (!config.empty()) directory.Write(configFileName, config);
     session.reset();
     for (const char* name : {"stty.before", "stty.after", "program.pid"}) {
       std::filesystem::remove(directory.PathOf(name));
     }
-    session.emplace("trap : INT; stty -g >stty.before; sh -c 'echo $$ >program.pid; cd " +
+    session.emplace(before +
+                        "; trap : INT; stty -g >stty.before; sh -c 'echo $$ >program.pid; cd " +
                         subdirectory + " && exec " + prefix + " " + VANTOREL_PROGRAM +
                         "'; status=$?; stty -g >stty.after; exit $status",
                     directory.path(), environment);
@@ -107,9 +112,26 @@ class ProgramPane {
     if (!text.empty()) Pane().SendText(text);
   }
 
+  // The rows of `screen` as a pane of `height` rows shows them: a pane of 24 rows has no row 25,
+  // which the program never writes (kept when it holds anything, so that the comparison fails).
+  static std::vector<std::string> RowsInPane(const Screen& screen, int height) {
+    std::vector<std::string> rows = screen.Rows();
+    while (static_cast<int>(rows.size()) > height && rows.back().empty()) rows.pop_back();
+    rows.resize(std::max(rows.size(), static_cast<std::size_t>(height)));
+    return rows;
+  }
+
+  // What stays on the terminal after a save: the confirmation at the top.
+  static Screen AfterTheSave() {
+    Screen screen;
+    screen.PrintText(saveConfirmation);
+    screen.EndLine();
+    return screen;
+  }
+
   // Waits until the pane shows the rows and the cursor of `screen`.
   ::testing::AssertionResult Shows(const Screen& screen) {
-    std::vector<std::string> rows = screen.Rows();
+    std::vector<std::string> rows = RowsInPane(screen, DefaultPaneSize().rows);
     TmuxSession::Cursor cursor{screen.CursorColumn() - 1, screen.CursorRow() - 1};
     if (!Pane().WaitUntil(
             [&] { return Pane().Rows() == rows && Pane().CursorPosition() == cursor; })) {
@@ -120,15 +142,24 @@ class ProgramPane {
     return ::testing::AssertionSuccess();
   }
 
-  // After the program has ended: the pane's rows are the model's rows that are not blank at the
-  // end, printed on the normal screen from its top.
+  // After the program has ended: the pane's rows and cursor are the model's, the rows printed on
+  // the normal screen from its top where the terminal has an alternate screen, left as drawn
+  // where it has none.
   ::testing::AssertionResult ShowsAfterTheEnd(const Screen& screen) {
-    std::vector<std::string> rows = screen.Rows();
+    std::vector<std::string> rows = RowsInPane(screen, DefaultPaneSize().rows);
     std::vector<std::string> shown = Pane().Rows();
     if (shown != rows) {
       return ::testing::AssertionFailure() << "the pane shows\n"
                                            << Joined(shown) << "instead of\n"
                                            << Joined(rows);
+    }
+    // The cursor stands where the shell's prompt is to follow: below what stays.
+    TmuxSession::Cursor cursor{screen.CursorColumn() - 1, screen.CursorRow() - 1};
+    if (Pane().CursorPosition() != cursor) {
+      return ::testing::AssertionFailure()
+             << "the cursor stands at column " << Pane().CursorPosition().column + 1 << " of row "
+             << Pane().CursorPosition().row + 1 << " below\n"
+             << Joined(shown);
     }
     return ::testing::AssertionSuccess();
   }

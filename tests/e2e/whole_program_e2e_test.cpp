@@ -72,7 +72,7 @@ TEST_P(WholeProgramCaseTest, ShowsEveryScreenOfTheInProcessRunAndEndsAsItsFilesS
     ASSERT_EQ(model.status, ExitStatus::saved);
     EXPECT_EQ(Pane().WaitForExit(), 0) << Pane().Text();
     ExpectSettingsRestored();
-    EXPECT_TRUE(ShowsAfterTheEnd(Screen()));  // the confirmation went with the cleared screen
+    EXPECT_TRUE(ShowsAfterTheEnd(AfterTheSave()));  // the dialogue's screen is gone
     EXPECT_EQ(directory.Read(configFileName), model.saved);
     EXPECT_EQ(directory.Read(configFileName), StampedByTheClock(*run.expected));
   } else {
