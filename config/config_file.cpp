@@ -1,11 +1,11 @@
 #include "config/config_file.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
 
+#include "config/config_layout.h"
 #include "config/failure.h"
 #include "config/field_reader.h"
 #include "config/number_text.h"
@@ -27,7 +27,7 @@ int ByteSource::Peek() {
     size_ = file_.Read(buffer_.data(), buffer_.size());
     position_ = 0;
     if (size_ == 0) {
-      ended_ = true;
+      ended_ = fileEnded_ = true;
       return end;
     }
   }
@@ -52,18 +52,18 @@ void ByteSource::Next() {
   }
 }
 
-std::uint64_t ByteSource::CountRest(std::uint64_t limit) {
-  std::uint64_t count = size_ - position_;
-  position_ = size_;
-  while (count < limit) {
-    const std::size_t n = file_.Read(buffer_.data(), buffer_.size());
-    if (n == 0) break;
-    count += n;
+ByteSource::Rest ByteSource::MeasureRest() {
+  if (fileEnded_) return {};
+  const std::uint64_t held = size_ - position_;
+  if (const std::optional<std::uint64_t> unread = file_.BytesLeft()) return {held + *unread};
+  if (held > 0) return {held, true};
+  size_ = file_.Read(buffer_.data(), 1);
+  position_ = 0;
+  if (size_ == 0) {
+    ended_ = fileEnded_ = true;
+    return {};
   }
-  count = std::min(count, limit);
-  size_ = 0;
-  ended_ = true;
-  return count;
+  return {1, true};
 }
 
 // ---- Fields ----
@@ -190,91 +190,56 @@ std::string FieldReader::ReadTextField(int location) {
 
 namespace {
 
-// A list's count; a count beyond what the list holds refuses the file.
-Real ReadCount(FieldReader& in, int location, std::size_t capacity) {
-  const Real count = in.ReadNumberField(location);
-  if (count >= static_cast<Real>(capacity + 1)) {
-    throw Failure{FailureCode::subscriptOutOfRange, location};
+// Reads every field of the layout into the record, and each list's entries in use.
+class Loader {
+ public:
+  explicit Loader(FieldReader& in) : in_(in) {}
+
+  template <typename... Fields>
+  void Line(const LineLayout& line, Fields&... fields) {
+    (Read(line.readLocation, fields), ...);
   }
-  return count;
-}
+
+  // A count beyond what its list holds refuses the file.
+  template <typename Entries, typename EntryWalk>
+  void List(const LineLayout& countLine, Real& count, Entries& list, EntryWalk entry) {
+    count = in_.ReadNumberField(countLine.readLocation);
+    if (count >= static_cast<Real>(Entries::capacity + 1)) {
+      throw Failure{FailureCode::subscriptOutOfRange, countLine.readLocation};
+    }
+    const std::size_t inUse = EntriesInUse(count, Entries::capacity);
+    for (std::size_t i = 1; i <= inUse; ++i) entry(*this, list[i]);
+  }
+
+  // Whatever follows the stamp is never read.
+  void Stamp(const LineLayout& line, std::string& text) { Read(line.readLocation, text); }
+
+ private:
+  void Read(int location, Real& field) { field = in_.ReadNumberField(location); }
+  void Read(int location, std::string& field) { field = in_.ReadTextField(location); }
+
+  FieldReader& in_;
+};
 
 SystemConfig ReadConfig(FieldReader& in) {
   SystemConfig config;
-  config.systemFile = in.ReadTextField(320);
-  config.topEndFrequency = in.ReadNumberField(330);
-  for (Real* field : {&config.atten500FusedCh2, &config.atten500P3Ch2, &config.atten750FusedCh2,
-                      &config.atten750P3Ch2, &config.inlineEqHiAtten, &config.inlineEqLoAtten}) {
-    *field = in.ReadNumberField(340);
-  }
-  config.twoPortSplitterLoss = in.ReadNumberField(350);
-
-  config.dcCount = ReadCount(in, 360, config.dcs.capacity);
-  for (std::size_t i = 1; i <= EntriesInUse(config.dcCount, config.dcs.capacity); ++i) {
-    DirectionalCoupler& dc = config.dcs[i];
-    dc.value = in.ReadNumberField(380);
-    dc.hiLoss = in.ReadNumberField(380);
-    dc.loLoss = in.ReadNumberField(380);
-  }
-
-  config.tapCount = ReadCount(in, 410, config.taps.capacity);
-  for (std::size_t i = 1; i <= EntriesInUse(config.tapCount, config.taps.capacity); ++i) {
-    Tap& tap = config.taps[i];
-    for (Real* field :
-         {&tap.value, &tap.hiLoss4Port, &tap.loLoss4Port, &tap.hiLoss2Port, &tap.loLoss2Port}) {
-      *field = in.ReadNumberField(430);
-    }
-  }
-
-  config.ampModuleCount = ReadCount(in, 460, config.ampModules.capacity);
-  for (std::size_t i = 1; i <= EntriesInUse(config.ampModuleCount, config.ampModules.capacity);
-       ++i) {
-    AmplifierModule& module = config.ampModules[i];
-    module.name = in.ReadTextField(480);
-    module.number = in.ReadNumberField(490);
-  }
-
-  config.stationCount = ReadCount(in, 520, config.stations.capacity);
-  for (std::size_t i = 1; i <= EntriesInUse(config.stationCount, config.stations.capacity); ++i) {
-    config.stations[i].name = in.ReadTextField(540);
-  }
-
-  for (Real* field :
-       {&config.feederLevelHi, &config.feederLevelLo, &config.trunkLevelHi, &config.trunkLevelLo}) {
-    *field = in.ReadNumberField(570);
-  }
-  config.tapPortMinHi = in.ReadNumberField(580);
-  config.tapPortMinLo = in.ReadNumberField(580);
-
-  config.fwdEqCount = ReadCount(in, 590, config.fwdEqs.capacity);
-  for (std::size_t i = 1; i <= EntriesInUse(config.fwdEqCount, config.fwdEqs.capacity); ++i) {
-    ForwardEqualizer& eq = config.fwdEqs[i];
-    eq.name = in.ReadTextField(610);
-    eq.hiAtten = in.ReadNumberField(610);
-    eq.loAtten = in.ReadNumberField(610);
-  }
-
-  config.bridgerCount = ReadCount(in, 640, config.bridgers.capacity);
-  for (std::size_t i = 1; i <= EntriesInUse(config.bridgerCount, config.bridgers.capacity); ++i) {
-    BridgerSplitter& bridger = config.bridgers[i];
-    bridger.id = in.ReadTextField(660);
-    bridger.hiAtten = in.ReadNumberField(660);
-    bridger.loAtten = in.ReadNumberField(660);
-  }
-
-  config.stampLine = in.ReadTextField(690);  // whatever follows the stamp is never read
+  Loader loader(in);
+  WalkLayout(config, loader);
   return config;
+}
+
+std::unique_ptr<InputFile> OpenConfigFile(FileSystem& files) {
+  try {
+    return files.OpenForReading(configFileName);
+  } catch (const FileError& error) {
+    throw Failure{FailureCodeFromErrno(error.error), fileOpenLocation};
+  }
 }
 
 }  // namespace
 
 SystemConfig LoadConfig(FileSystem& files) {
-  std::unique_ptr<InputFile> file;
-  try {
-    file = files.OpenForReading(configFileName);
-  } catch (const FileError& error) {
-    throw Failure{FailureCodeFromErrno(error.error), 310};
-  }
+  const std::unique_ptr<InputFile> file = OpenConfigFile(files);
   FieldReader in(*file);
   return ReadConfig(in);
 }
@@ -297,7 +262,9 @@ SystemConfig ReadObserved(InputFile& file, FieldObserver& observer) {
     throw;
   }
   ReadStop stop = in.Stop();
-  stop.bytesLeft = AtLocation(690, [&] { return in.CountRest(maxCountedBytes); });
+  const ByteSource::Rest rest = AtLocation(stampReadLocation, [&] { return in.MeasureRest(); });
+  stop.bytesLeft = rest.bytes;
+  stop.atLeast = rest.atLeast;
   observer.Stopped(stop);
   return config;
 }
@@ -305,12 +272,7 @@ SystemConfig ReadObserved(InputFile& file, FieldObserver& observer) {
 }  // namespace
 
 SystemConfig LoadConfig(FileSystem& files, FieldObserver& observer) {
-  std::unique_ptr<InputFile> file;
-  try {
-    file = files.OpenForReading(configFileName);
-  } catch (const FileError& error) {
-    throw Failure{FailureCodeFromErrno(error.error), 310};
-  }
+  const std::unique_ptr<InputFile> file = OpenConfigFile(files);
   return ReadObserved(*file, observer);
 }
 
@@ -323,27 +285,61 @@ SystemConfig LoadConfigFromBytes(std::string_view bytes, FieldObserver& observer
 
 namespace {
 
-std::string Numbers(std::initializer_list<Real> values) {
-  std::string line;
-  for (Real value : values) {
-    if (!line.empty()) line += ',';
-    line += NumberText(value);
-  }
-  return line;
-}
+// Writes each line of the layout with one write, and each list's entries in use.
+class Writer {
+ public:
+  explicit Writer(OutputFile& out) : out_(out) {}
 
-std::string Quoted(std::string_view text) {
-  return '"' + std::string(text) + '"';
-}
-
-void WriteLine(OutputFile& out, int location, std::string line) {
-  line += "\r\n";
-  try {
-    out.Write(line);
-  } catch (const FileError& error) {
-    throw Failure{FailureCodeFromErrno(error.error), location};
+  template <typename... Fields>
+  void Line(const LineLayout& line, const Fields&... fields) {
+    line_.clear();
+    (Append(fields), ...);
+    Finish(line.writeLocation);
   }
-}
+
+  template <typename Entries, typename EntryWalk>
+  void List(const LineLayout& countLine, const Real& count, const Entries& list, EntryWalk entry) {
+    Line(countLine, count);
+    const std::size_t inUse = EntriesInUse(count, Entries::capacity);
+    for (std::size_t i = 1; i <= inUse; ++i) entry(*this, list[i]);
+  }
+
+  // The stamp is written whole, as nothing after it is ever read.
+  void Stamp(const LineLayout& line, const std::string& text) {
+    line_.clear();
+    AppendQuoted(text);
+    Finish(line.writeLocation);
+  }
+
+ private:
+  void Separate() {
+    if (!line_.empty()) line_ += ',';
+  }
+  void Append(const Real& value) {
+    Separate();
+    line_ += NumberText(value);
+  }
+  void Append(const std::string& text) {
+    Separate();
+    AppendQuoted(MendedText(text));
+  }
+  void AppendQuoted(std::string_view text) {
+    line_ += '"';
+    line_ += text;
+    line_ += '"';
+  }
+  void Finish(int location) {
+    line_ += "\r\n";
+    try {
+      out_.Write(line_);
+    } catch (const FileError& error) {
+      throw Failure{FailureCodeFromErrno(error.error), location};
+    }
+  }
+
+  OutputFile& out_;
+  std::string line_;
+};
 
 class StringOutputFile final : public OutputFile {
  public:
@@ -365,60 +361,8 @@ std::string MendedText(std::string_view text) {
 }
 
 void WriteConfigFile(const SystemConfig& config, OutputFile& out) {
-  const auto text = [](const std::string& value) { return Quoted(MendedText(value)); };
-  WriteLine(out, 2130, text(config.systemFile));
-  WriteLine(out, 2140, Numbers({config.topEndFrequency}));
-  WriteLine(out, 2150,
-            Numbers({config.atten500FusedCh2, config.atten500P3Ch2, config.atten750FusedCh2,
-                     config.atten750P3Ch2, config.inlineEqHiAtten, config.inlineEqLoAtten}));
-  WriteLine(out, 2160, Numbers({config.twoPortSplitterLoss}));
-
-  WriteLine(out, 2170, Numbers({config.dcCount}));
-  for (std::size_t i = 1; i <= EntriesInUse(config.dcCount, config.dcs.capacity); ++i) {
-    const DirectionalCoupler& dc = config.dcs[i];
-    WriteLine(out, 2190, Numbers({dc.value, dc.hiLoss, dc.loLoss}));
-  }
-
-  WriteLine(out, 2220, Numbers({config.tapCount}));
-  for (std::size_t i = 1; i <= EntriesInUse(config.tapCount, config.taps.capacity); ++i) {
-    const Tap& tap = config.taps[i];
-    WriteLine(
-        out, 2240,
-        Numbers({tap.value, tap.hiLoss4Port, tap.loLoss4Port, tap.hiLoss2Port, tap.loLoss2Port}));
-  }
-
-  WriteLine(out, 2270, Numbers({config.ampModuleCount}));
-  for (std::size_t i = 1; i <= EntriesInUse(config.ampModuleCount, config.ampModules.capacity);
-       ++i) {
-    const AmplifierModule& module = config.ampModules[i];
-    WriteLine(out, 2290, text(module.name));
-    WriteLine(out, 2300, Numbers({module.number}));
-  }
-
-  WriteLine(out, 2330, Numbers({config.stationCount}));
-  for (std::size_t i = 1; i <= EntriesInUse(config.stationCount, config.stations.capacity); ++i) {
-    WriteLine(out, 2350, text(config.stations[i].name));
-  }
-
-  WriteLine(out, 2380,
-            Numbers({config.feederLevelHi, config.feederLevelLo, config.trunkLevelHi,
-                     config.trunkLevelLo}));
-  WriteLine(out, 2390, Numbers({config.tapPortMinHi, config.tapPortMinLo}));
-
-  WriteLine(out, 2400, Numbers({config.fwdEqCount}));
-  for (std::size_t i = 1; i <= EntriesInUse(config.fwdEqCount, config.fwdEqs.capacity); ++i) {
-    const ForwardEqualizer& eq = config.fwdEqs[i];
-    WriteLine(out, 2420, text(eq.name) + ',' + Numbers({eq.hiAtten, eq.loAtten}));
-  }
-
-  WriteLine(out, 2450, Numbers({config.bridgerCount}));
-  for (std::size_t i = 1; i <= EntriesInUse(config.bridgerCount, config.bridgers.capacity); ++i) {
-    const BridgerSplitter& bridger = config.bridgers[i];
-    WriteLine(out, 2470, text(bridger.id) + ',' + Numbers({bridger.hiAtten, bridger.loAtten}));
-  }
-
-  // The stamp is the last field: written whole, as nothing after it is ever read.
-  WriteLine(out, 2590, Quoted(config.stampLine));
+  Writer writer(out);
+  WalkLayout(config, writer);
 }
 
 std::string ConfigFileText(const SystemConfig& config) {

@@ -15,15 +15,16 @@ inline constexpr const char* configFileName = "QKT.CNF";
 inline constexpr const char* backupFileName = "QKTCNF.BAK";
 
 // Opens "QKT.CNF" through `files` and reads every field into a fresh record. Any failure throws
-// Failure with its code and the location of the step (a missing file: 53 at 310).
+// Failure with its code and the location of the step (a missing file: 53 at fileOpenLocation).
 SystemConfig LoadConfig(FileSystem& files);
 
 // The same reading over bytes already in memory (`bytes` stands for the whole file).
 SystemConfig LoadConfigFromBytes(std::string_view bytes);
 
 // The same two loads, telling `observer` of every field collected and of where the reading
-// stopped, and then counting the bytes after the stamp's line. They load and fail exactly as
-// the two above do; only a read error while counting fails besides, at 690.
+// stopped, with the bytes after the stamp's line, read no further than one byte past those
+// already held (ByteSource::MeasureRest). They load and fail exactly as the two above do; only a
+// failing read of that one byte fails besides, at the stamp's location.
 SystemConfig LoadConfig(FileSystem& files, FieldObserver& observer);
 SystemConfig LoadConfigFromBytes(std::string_view bytes, FieldObserver& observer);
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,16 +36,13 @@ struct FieldRead {
   bool quoted = false;
 };
 
-// The most bytes after the stamp that a load counts, so that a device under the name that never
-// ends cannot hold the count up for ever.
-inline constexpr std::uint64_t maxCountedBytes = std::uint64_t{1} << 26;
-
 // Where the reading of a load stopped.
 struct ReadStop {
   TextPosition where;           // the next byte the reader would have taken
   TextPosition fieldStart;      // the first character of the last field begun
-  std::uint64_t bytesLeft = 0;  // after a complete load: the bytes after the stamp's line end,
-                                // counted up to maxCountedBytes
+  std::uint64_t bytesLeft = 0;  // after a complete load: the bytes after the stamp's line end
+  bool atLeast = false;         // bytesLeft is only what the reader holds: the file cannot tell
+                                // its size, and the rest is not read
 };
 
 // Told of what a load reads, for a report on the file; loading itself never depends on it.
@@ -61,6 +59,7 @@ class BytesInputFile final : public InputFile {
  public:
   explicit BytesInputFile(std::string_view bytes) : bytes_(bytes) {}
   std::size_t Read(char* buffer, std::size_t size) override;
+  std::optional<std::uint64_t> BytesLeft() override { return bytes_.size(); }
 
  private:
   std::string_view bytes_;
@@ -79,16 +78,24 @@ class ByteSource {
 
   // Where the next byte stands.
   const TextPosition& Position() const { return where_; }
-  // Reads on to the true end of the file, past a control-Z too, and counts the bytes from the
-  // next one on, stopping at `limit`.
-  std::uint64_t CountRest(std::uint64_t limit);
+
+  // How many bytes there are from the next one on to the true end of the file, a control-Z and
+  // what follows it included, read no further than one byte past those already held: the bytes
+  // held and, where the file tells its size, the bytes it has not yet given. `atLeast` when the
+  // file cannot tell its size: then one byte shows whether anything follows at all.
+  struct Rest {
+    std::uint64_t bytes = 0;
+    bool atLeast = false;
+  };
+  Rest MeasureRest();
 
  private:
   InputFile& file_;
   std::array<char, 4096> buffer_{};
   std::size_t position_ = 0;
   std::size_t size_ = 0;
-  bool ended_ = false;
+  bool ended_ = false;      // by the end of the file or a control-Z
+  bool fileEnded_ = false;  // a read has given nothing more
   TextPosition where_;
 };
 
@@ -107,8 +114,8 @@ class FieldReader {
   std::string ReadTextField(int location);
 
   // Where the reading stands now, and the first character of the last field begun.
-  ReadStop Stop() const { return {bytes_.Position(), fieldStart_, 0}; }
-  std::uint64_t CountRest(std::uint64_t limit) { return bytes_.CountRest(limit); }
+  ReadStop Stop() const { return {bytes_.Position(), fieldStart_}; }
+  ByteSource::Rest MeasureRest() { return bytes_.MeasureRest(); }
 
  private:
   void SkipBlanks(int location);

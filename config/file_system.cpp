@@ -1,10 +1,13 @@
 #include "config/file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace vantorel {
 
@@ -58,24 +61,47 @@ class PosixInputFile final : public InputFile {
     }
   }
 
+  std::optional<std::uint64_t> BytesLeft() override {
+    struct stat status {};
+    if (::fstat(fd_.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    const off_t offset = ::lseek(fd_.get(), 0, SEEK_CUR);
+    if (offset < 0) return std::nullopt;
+    return offset < status.st_size ? static_cast<std::uint64_t>(status.st_size - offset) : 0;
+  }
+
  private:
   Descriptor fd_;
 };
 
+std::string JoinPath(const std::string& directory, const std::string& name) {
+  if (!name.empty() && name.front() == '/') return name;
+  return directory + "/" + name;
+}
+
 class PosixOutputFile final : public OutputFile {
  public:
-  explicit PosixOutputFile(int fd) : fd_(fd) {}
+  // `directory` is where the names given to LinkAs are taken relative to.
+  PosixOutputFile(int fd, std::string directory) : fd_(fd), directory_(std::move(directory)) {}
 
   void Write(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+      ssize_t n = ::write(fd_.get(), bytes.data() + written, bytes.size() - written);
       if (n < 0) {
         if (errno == EINTR) continue;
-        ThrowErrno();
+        throw FileError{errno, written};
       }
-      if (n == 0) throw FileError{ENOSPC};
-      bytes.remove_prefix(static_cast<std::size_t>(n));
+      if (n == 0) throw FileError{ENOSPC, written};
+      written += static_cast<std::size_t>(n);
     }
+  }
+
+  void Truncate(std::size_t size) override {
+    int result;
+    do {
+      result = ::ftruncate(fd_.get(), static_cast<off_t>(size));
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) ThrowErrno();
   }
 
   void Sync() override {
@@ -84,21 +110,67 @@ class PosixOutputFile final : public OutputFile {
 
   void Close() override { fd_.Close(); }
 
+  void ChangeOwner(std::optional<unsigned> owner, unsigned group) override {
+    uid_t user = owner ? static_cast<uid_t>(*owner) : static_cast<uid_t>(-1);
+    if (::fchown(fd_.get(), user, static_cast<gid_t>(group)) != 0) ThrowErrno();
+  }
+
+  void SetPermissionBits(unsigned bits) override {
+    if (::fchmod(fd_.get(), static_cast<mode_t>(bits & 07777)) != 0) ThrowErrno();
+  }
+
+  void LinkAs(const std::string& name) override {
+    const std::string path = JoinPath(directory_, name);
+    // Through /proc any user may name the file; AT_EMPTY_PATH needs a privilege on older
+    // systems, and is the way where /proc is not mounted.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
+    if (errno != ENOENT) ThrowErrno();
+    if (::linkat(fd_.get(), "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) != 0) ThrowErrno();
+  }
+
  private:
   Descriptor fd_;
+  std::string directory_;
 };
-
-std::optional<struct stat> Status(const std::string& path) {
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) == 0) return status;
-  if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-  ThrowErrno();
-}
 
 }  // namespace
 
+void OutputFile::Truncate(std::size_t) {
+  throw FileError{EOPNOTSUPP};
+}
+void OutputFile::ChangeOwner(std::optional<unsigned>, unsigned) {
+  throw FileError{EOPNOTSUPP};
+}
+void OutputFile::SetPermissionBits(unsigned) {
+  throw FileError{EOPNOTSUPP};
+}
+void OutputFile::LinkAs(const std::string&) {
+  throw FileError{EOPNOTSUPP};
+}
+
+std::unique_ptr<OutputFile> FileSystem::OpenForWriting(const std::string&) {
+  throw FileError{EOPNOTSUPP};
+}
+std::optional<FileStatus> FileSystem::Status(const std::string&) {
+  throw FileError{EOPNOTSUPP};
+}
+std::string FileSystem::ReadLink(const std::string&) {
+  throw FileError{EOPNOTSUPP};
+}
+std::unique_ptr<OutputFile> FileSystem::CreateAnonymous(const std::string&,
+                                                        std::optional<unsigned>) {
+  throw FileError{EOPNOTSUPP};
+}
+std::vector<std::string> FileSystem::ListDirectory(const std::string&) {
+  throw FileError{EOPNOTSUPP};
+}
+bool FileSystem::ProcessExists(int) {
+  return true;
+}
+
 std::string PosixFileSystem::Path(const std::string& name) const {
-  return directory_ + "/" + name;
+  return JoinPath(directory_, name);
 }
 
 std::unique_ptr<InputFile> PosixFileSystem::OpenForReading(const std::string& name) {
@@ -107,8 +179,14 @@ std::unique_ptr<InputFile> PosixFileSystem::OpenForReading(const std::string& na
   return std::make_unique<PosixInputFile>(Open(Path(name), O_RDONLY | O_NONBLOCK));
 }
 
+std::unique_ptr<OutputFile> PosixFileSystem::OpenForWriting(const std::string& name) {
+  // The name is one whose links were followed already: a link put there since is refused.
+  return std::make_unique<PosixOutputFile>(Open(Path(name), O_WRONLY | O_NOFOLLOW | O_NONBLOCK),
+                                           directory_);
+}
+
 bool PosixFileSystem::Exists(const std::string& name) {
-  return Status(Path(name)).has_value();
+  return Status(name).has_value();
 }
 
 std::optional<unsigned> PosixFileSystem::PermissionBits(const std::string& name) {
@@ -116,6 +194,37 @@ std::optional<unsigned> PosixFileSystem::PermissionBits(const std::string& name)
   if (::stat(Path(name).c_str(), &status) == 0) return status.st_mode & 07777;
   if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
   ThrowErrno();
+}
+
+std::optional<FileStatus> PosixFileSystem::Status(const std::string& name) {
+  struct stat status {};
+  if (::lstat(Path(name).c_str(), &status) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    ThrowErrno();
+  }
+  FileStatus result;
+  result.kind = S_ISREG(status.st_mode)   ? FileKind::regular
+                : S_ISDIR(status.st_mode) ? FileKind::directory
+                : S_ISLNK(status.st_mode) ? FileKind::symbolicLink
+                                          : FileKind::other;
+  result.permissionBits = status.st_mode & 07777;
+  result.links = status.st_nlink;
+  result.owner = status.st_uid;
+  result.group = status.st_gid;
+  return result;
+}
+
+std::string PosixFileSystem::ReadLink(const std::string& name) {
+  const std::string path = Path(name);
+  for (std::size_t size = 256;; size *= 2) {
+    std::string text(size, '\0');
+    ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
+    if (n < 0) ThrowErrno();
+    if (static_cast<std::size_t>(n) < size) {
+      text.resize(static_cast<std::size_t>(n));
+      return text;
+    }
+  }
 }
 
 void PosixFileSystem::CheckWritable(const std::string& name) {
@@ -128,18 +237,30 @@ void PosixFileSystem::Link(const std::string& existing, const std::string& newNa
   if (::link(Path(existing).c_str(), Path(newName).c_str()) != 0) ThrowErrno();
 }
 
-std::unique_ptr<OutputFile> PosixFileSystem::CreateExclusive(const std::string& name,
-                                                             unsigned permissionBits) {
+std::unique_ptr<OutputFile> PosixFileSystem::CreateExclusive(
+    const std::string& name, std::optional<unsigned> permissionBits) {
   std::string path = Path(name);
-  int fd = Open(path, O_WRONLY | O_CREAT | O_EXCL, 0600);
-  // The creation mode passes through the umask; fchmod gives the exact bits asked for.
-  if (::fchmod(fd, static_cast<mode_t>(permissionBits & 07777)) != 0) {
-    int error = errno;
-    ::close(fd);
-    ::unlink(path.c_str());
-    throw FileError{error};
+  int fd = Open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, permissionBits ? 0600 : 0666);
+  auto file = std::make_unique<PosixOutputFile>(fd, directory_);
+  if (permissionBits) {
+    // The creation mode passes through the umask; fchmod gives the exact bits asked for.
+    try {
+      file->SetPermissionBits(*permissionBits);
+    } catch (const FileError&) {
+      file.reset();
+      ::unlink(path.c_str());
+      throw;
+    }
   }
-  return std::make_unique<PosixOutputFile>(fd);
+  return file;
+}
+
+std::unique_ptr<OutputFile> PosixFileSystem::CreateAnonymous(
+    const std::string& directory, std::optional<unsigned> permissionBits) {
+  int fd = Open(Path(directory), O_TMPFILE | O_WRONLY, permissionBits ? 0600 : 0666);
+  auto file = std::make_unique<PosixOutputFile>(fd, directory_);
+  if (permissionBits) file->SetPermissionBits(*permissionBits);
+  return file;
 }
 
 void PosixFileSystem::Rename(const std::string& from, const std::string& to) {
@@ -162,10 +283,30 @@ void PosixFileSystem::Remove(const std::string& name) {
   if (::unlink(Path(name).c_str()) != 0) ThrowErrno();
 }
 
-void PosixFileSystem::SyncDirectory() {
-  Descriptor directory(Open(directory_, O_RDONLY | O_DIRECTORY));
-  if (::fsync(directory.get()) != 0) ThrowErrno();
-  directory.Close();
+void PosixFileSystem::SyncDirectory(const std::string& directory) {
+  Descriptor descriptor(Open(Path(directory), O_RDONLY | O_DIRECTORY));
+  if (::fsync(descriptor.get()) != 0) ThrowErrno();
+  descriptor.Close();
+}
+
+std::vector<std::string> PosixFileSystem::ListDirectory(const std::string& directory) {
+  DIR* stream = ::opendir(Path(directory).c_str());
+  if (stream == nullptr) ThrowErrno();
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = ::readdir(stream)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+      names.emplace_back(entry->d_name);
+    }
+  }
+  int error = errno;
+  ::closedir(stream);
+  if (error != 0) throw FileError{error};
+  return names;
+}
+
+bool PosixFileSystem::ProcessExists(int pid) {
+  return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH);
 }
 
 }  // namespace vantorel

@@ -1,20 +1,35 @@
 #pragma once
 // The small interface through which the loader and the save make every file operation, so that
-// tests can put a failure at any step. Names are relative to the working directory. Every
-// operation that fails throws FileError with the system's error number; the caller turns it
-// into a Failure with its own location.
+// tests can put a failure at any step. Names are relative to the working directory (a name that
+// begins with "/" stands for itself). Every operation that fails throws FileError with the
+// system's error number; the caller turns it into a Failure with its own location.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace vantorel {
 
 struct FileError {
-  int error;  // an errno value
+  int error;                // an errno value
+  std::size_t written = 0;  // for a failed Write: how many of its bytes reached the file
+};
+
+enum class FileKind { regular, directory, symbolicLink, other };
+
+// What the file system tells of one name, the name itself when it is a symbolic link.
+struct FileStatus {
+  FileKind kind = FileKind::regular;
+  unsigned permissionBits = 0;  // the mode's low twelve bits
+  unsigned long links = 1;      // how many names the file has
+  unsigned owner = 0;           // user id
+  unsigned group = 0;           // group id
+  bool operator==(const FileStatus&) const = default;
 };
 
 class InputFile {
@@ -22,14 +37,27 @@ class InputFile {
   virtual ~InputFile() = default;
   // Reads up to `size` bytes into `buffer`; returns how many, 0 at the end of the file.
   virtual std::size_t Read(char* buffer, std::size_t size) = 0;
+  // How many bytes reads would still give, where the system tells it without reading (a regular
+  // file); nothing otherwise.
+  virtual std::optional<std::uint64_t> BytesLeft() { return std::nullopt; }
 };
 
+// An operation that a file or file system cannot make fails with EOPNOTSUPP unless it says
+// otherwise; files kept in memory need only the first operations.
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
-  virtual void Write(std::string_view bytes) = 0;  // all of them, or FileError
-  virtual void Sync() = 0;                         // flush to the disk (fsync)
-  virtual void Close() = 0;                        // a failed close is a FileError too
+  // All of them, or FileError telling how many were written before the failure.
+  virtual void Write(std::string_view bytes) = 0;
+  virtual void Sync() = 0;   // flush to the disk (fsync)
+  virtual void Close() = 0;  // a failed close is a FileError too
+  // Cuts (or extends) the file to `size` bytes.
+  virtual void Truncate(std::size_t size);
+  // Gives the file this owner (none: keep it) and group; fails (EPERM) where not allowed.
+  virtual void ChangeOwner(std::optional<unsigned> owner, unsigned group);
+  virtual void SetPermissionBits(unsigned bits);
+  // Gives a file made by CreateAnonymous its first name; fails (EEXIST) when the name is taken.
+  virtual void LinkAs(const std::string& name);
 };
 
 class FileSystem {
@@ -37,23 +65,38 @@ class FileSystem {
   virtual ~FileSystem() = default;
 
   virtual std::unique_ptr<InputFile> OpenForReading(const std::string& name) = 0;
+  // An existing file opened for writing from its start, neither created nor emptied.
+  virtual std::unique_ptr<OutputFile> OpenForWriting(const std::string& name);
   virtual bool Exists(const std::string& name) = 0;
-  // The permission bits of an existing file, or nothing when it does not exist.
+  // The permission bits of an existing file (a link followed), or nothing when it does not exist.
   virtual std::optional<unsigned> PermissionBits(const std::string& name) = 0;
+  // The name itself (a link not followed), or nothing when no file has it.
+  virtual std::optional<FileStatus> Status(const std::string& name);
+  // The text of the symbolic link `name`.
+  virtual std::string ReadLink(const std::string& name);
   // Fails (EACCES, EROFS) when `name` exists and this process may not write to it.
   virtual void CheckWritable(const std::string& name) = 0;
   // A second name for an existing file; fails (EEXIST) when `newName` exists.
   virtual void Link(const std::string& existing, const std::string& newName) = 0;
-  // A new, empty file; fails (EEXIST) when `name` exists.
+  // A new, empty file; fails (EEXIST) when `name` exists. It gets exactly `permissionBits`, or
+  // without them what the system gives a new file (0666 less the umask).
   virtual std::unique_ptr<OutputFile> CreateExclusive(const std::string& name,
-                                                      unsigned permissionBits) = 0;
+                                                      std::optional<unsigned> permissionBits) = 0;
+  // A new file in `directory` that has no name until LinkAs gives it one; a file system that
+  // keeps no such files fails with EOPNOTSUPP (or EISDIR, EINVAL on older systems).
+  virtual std::unique_ptr<OutputFile> CreateAnonymous(const std::string& directory,
+                                                      std::optional<unsigned> permissionBits);
   // Moves `from` to `to`, replacing `to` in one step.
   virtual void Rename(const std::string& from, const std::string& to) = 0;
   // Moves `from` to `to` only when no file has the name `to`; fails (EEXIST) otherwise.
   virtual void RenameNoReplace(const std::string& from, const std::string& to) = 0;
   virtual void Remove(const std::string& name) = 0;
-  // Makes the directory's entries (a rename, a new file) durable.
-  virtual void SyncDirectory() = 0;
+  // Makes the entries of `directory` (a rename, a new file) durable.
+  virtual void SyncDirectory(const std::string& directory) = 0;
+  // The names in `directory`, "." and ".." left out, in no particular order.
+  virtual std::vector<std::string> ListDirectory(const std::string& directory);
+  // False only when no process has the number `pid` any more (true where it cannot be told).
+  virtual bool ProcessExists(int pid);
 };
 
 // The real file system; names are taken relative to `directory`.
@@ -61,16 +104,23 @@ class PosixFileSystem final : public FileSystem {
  public:
   explicit PosixFileSystem(std::string directory = ".") : directory_(std::move(directory)) {}
   std::unique_ptr<InputFile> OpenForReading(const std::string& name) override;
+  std::unique_ptr<OutputFile> OpenForWriting(const std::string& name) override;
   bool Exists(const std::string& name) override;
   std::optional<unsigned> PermissionBits(const std::string& name) override;
+  std::optional<FileStatus> Status(const std::string& name) override;
+  std::string ReadLink(const std::string& name) override;
   void CheckWritable(const std::string& name) override;
   void Link(const std::string& existing, const std::string& newName) override;
   std::unique_ptr<OutputFile> CreateExclusive(const std::string& name,
-                                              unsigned permissionBits) override;
+                                              std::optional<unsigned> permissionBits) override;
+  std::unique_ptr<OutputFile> CreateAnonymous(const std::string& directory,
+                                              std::optional<unsigned> permissionBits) override;
   void Rename(const std::string& from, const std::string& to) override;
   void RenameNoReplace(const std::string& from, const std::string& to) override;
   void Remove(const std::string& name) override;
-  void SyncDirectory() override;
+  void SyncDirectory(const std::string& directory) override;
+  std::vector<std::string> ListDirectory(const std::string& directory) override;
+  bool ProcessExists(int pid) override;
 
  private:
   std::string Path(const std::string& name) const;

@@ -64,6 +64,11 @@ Key Console::WaitKey() {
   return terminal_.WaitKey();
 }
 
+Key Console::WaitAnswerKey() {
+  terminal_.Show(screen_);
+  return terminal_.WaitAnswerKey();
+}
+
 void Console::Pause(std::chrono::milliseconds duration) {
   terminal_.Show(screen_);
   terminal_.Pause(duration);

@@ -33,6 +33,9 @@ class Console {
 
   // One key, after showing the screen. Throws OperatorBreak, InputEnded or TerminationSignal.
   Key WaitKey();
+  // The one key that answers a single-key question, after showing the screen; throws as
+  // WaitKey.
+  Key WaitAnswerKey();
   // Shows the screen and waits, reading and writing nothing.
   void Pause(std::chrono::milliseconds duration);
 

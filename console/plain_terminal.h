@@ -1,7 +1,10 @@
 #pragma once
-// The plain form, for when standard input or output is not a terminal: keys are the input's
-// bytes, and the output is a readable transcript of the lines the screen shows, without a single
-// escape sequence.
+// The plain form, for when standard input or output is not a terminal, or the terminal cannot
+// show the screen: keys are the input's bytes, and the output is a readable transcript of the
+// lines the screen shows, without a single escape sequence. On a terminal that echoes what is
+// typed (canonical mode, as the terminal is found), the terminal's own echo and line editing
+// stay, and a typed line is not printed a second time. A single-key question takes the first
+// key of a line and drops the rest of it.
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
-// The interface between the console and whatever shows the screen and reads the keys: an ncurses
-// terminal, a plain transcript for pipes, or a scripted one in tests.
+// The interface between the console and whatever shows the screen and reads the keys: the
+// terminal itself, a plain transcript for pipes, or a scripted one in tests.
 
 #include <chrono>
 
@@ -34,6 +34,10 @@ class Terminal {
   // The next key; keys typed earlier, even before the first read, are kept for it. Never a
   // resize or "no key". May throw OperatorBreak, InputEnded or TerminationSignal.
   virtual Key WaitKey() = 0;
+  // The key that answers a single-key question. A form that reads whole lines takes the first
+  // key of the next line and drops the rest of that line, so that the line after it answers
+  // the next question; a form that reads keys as they are typed takes the next key.
+  virtual Key WaitAnswerKey() { return WaitKey(); }
   // Throws OperatorBreak or TerminationSignal when one is pending; other keys typed meanwhile
   // stay for the next WaitKey. Called before every screen output.
   virtual void CheckInterrupts() = 0;

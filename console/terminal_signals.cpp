@@ -54,11 +54,22 @@ SignalWatch::SignalWatch() {
   action.sa_handler = RecordSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocked read returns with EINTR
-  for (int i = 0; i < 4; ++i) sigaction(watchedSignals[i], &action, &previous_[i]);
+  for (int i = 0; i < 4; ++i) {
+    if (sigaction(watchedSignals[i], nullptr, &previous_[i]) != 0) continue;
+    if (previous_[i].sa_handler == SIG_IGN) continue;  // the user asked for it to be ignored
+    replaced_[i] = sigaction(watchedSignals[i], &action, nullptr) == 0;
+  }
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  replaced_[4] = sigaction(SIGPIPE, &ignore, &previous_[4]) == 0;
 }
 
 SignalWatch::~SignalWatch() {
-  for (int i = 0; i < 4; ++i) sigaction(watchedSignals[i], &previous_[i], nullptr);
+  for (int i = 0; i < 4; ++i) {
+    if (replaced_[i]) sigaction(watchedSignals[i], &previous_[i], nullptr);
+  }
+  if (replaced_[4]) sigaction(SIGPIPE, &previous_[4], nullptr);
 }
 
 void SignalWatch::ThrowIfPending() const {

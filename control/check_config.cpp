@@ -1,18 +1,19 @@
 #include "control/check_config.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "config/config_file.h"
+#include "config/config_layout.h"
 #include "config/number_text.h"
 #include "control/escaped_text.h"
 
 namespace vantorel {
 
 namespace {
-
-constexpr int openLocation = 310;
-constexpr int stampLocation = 690;
 
 // Keeps a copy of every field and the end of the reading.
 class Recorder final : public FieldObserver {
@@ -29,36 +30,8 @@ class Recorder final : public FieldObserver {
 
 // What the fields read at `location` hold, in words.
 std::string_view FieldsAt(int location) {
-  struct Name {
-    int location;
-    std::string_view words;
-  };
-  static constexpr Name names[] = {
-      {320, "the system file name"},
-      {330, "the top end frequency"},
-      {340, "the cable and in-line equalizer attenuations"},
-      {350, "the two-port splitter loss"},
-      {360, "the directional coupler count"},
-      {380, "a directional coupler"},
-      {410, "the tap count"},
-      {430, "a tap"},
-      {460, "the amplifier module count"},
-      {480, "an amplifier module's name"},
-      {490, "an amplifier module's number"},
-      {520, "the station count"},
-      {540, "a station's name"},
-      {570, "the default feeder and trunk levels"},
-      {580, "the default tap port minimums"},
-      {590, "the forward equalizer count"},
-      {610, "a forward equalizer"},
-      {640, "the bridger splitter count"},
-      {660, "a bridger splitter"},
-      {690, "the stamp"},
-  };
-  for (const Name& name : names) {
-    if (name.location == location) return name.words;
-  }
-  return "a field";
+  const LayoutLine* line = LayoutLineAt(location);
+  return line != nullptr ? line->line.words : "a field";
 }
 
 std::string_view CodeMeaning(FailureCode code) {
@@ -91,13 +64,43 @@ std::string_view CodeMeaning(FailureCode code) {
   return "failure";
 }
 
+// The meaning of the failure's code, and the system's own words where it gave a reason.
+std::string Reason(const ObservedLoad& load) {
+  std::string reason(CodeMeaning(load.failure->code));
+  if (load.systemError != 0) reason += " (" + std::string(std::strerror(load.systemError)) + ")";
+  return reason;
+}
+
+// Failures of the file operations themselves, not of what the file holds.
+bool IsFileOperationFailure(FailureCode code) {
+  return code != FailureCode::overflow && code != FailureCode::subscriptOutOfRange &&
+         code != FailureCode::inputPastEnd;
+}
+
+// The error number of the first file operation that fails when "QKT.CNF" is opened and read
+// through to its end once more; 0 when none fails this time.
+int SystemErrorOfReading(FileSystem& files) {
+  try {
+    const std::unique_ptr<InputFile> in = files.OpenForReading(configFileName);
+    char buffer[4096];
+    while (in->Read(buffer, sizeof buffer) > 0) {
+    }
+  } catch (const FileError& error) {
+    return error.error;
+  }
+  return 0;
+}
+
 std::string Where(const TextPosition& position) {
   return std::string(configFileName) + ":" + std::to_string(position.line) + ":" +
          std::to_string(position.column) + ": ";
 }
 
 std::string Quoted(std::string_view text) {
-  return "\"" + EscapedText(text) + "\"";
+  std::string quoted(1, '"');
+  quoted += EscapedText(text);
+  quoted += '"';
+  return quoted;
 }
 
 std::string Explanation(const ObservedLoad& load, const ReadStop& stop) {
@@ -113,11 +116,13 @@ std::string Explanation(const ObservedLoad& load, const ReadStop& stop) {
     case FailureCode::overflow:
       return "the number " + last + " of " + fields + " is too large for a Real";
     case FailureCode::subscriptOutOfRange:
-      return fields + " " + last + " is above the " +
-             std::to_string(failure.location == 410 ? tapCapacity : listCapacity) +
-             " entries its list holds";
+      if (const LayoutLine* count = LayoutLineAt(failure.location)) {
+        return fields + " " + last + " is above the " + std::to_string(count->capacity) +
+               " entries its list holds";
+      }
+      return fields + " " + last + " is above its list's capacity";
     default:
-      return "reading " + fields + " failed: " + std::string(CodeMeaning(failure.code));
+      return "reading " + fields + " failed: " + Reason(load);
   }
 }
 
@@ -137,6 +142,9 @@ ObservedLoad ObserveLoad(FileSystem& files) {
     load.config = LoadConfig(files, recorder);
   } catch (const Failure& failure) {
     load.failure = failure;
+    if (IsFileOperationFailure(failure.code) && failure.code != FailureCode::fileNotFound) {
+      load.systemError = SystemErrorOfReading(files);
+    }
   }
   return load;
 }
@@ -151,8 +159,7 @@ std::string FailureLine(const ObservedLoad& load) {
       return opening + "there is no " + configFileName +
              " in this directory (a run offers to create it)";
     }
-    return opening + configFileName +
-           " cannot be opened for reading: " + std::string(CodeMeaning(failure.code));
+    return opening + configFileName + " cannot be opened for reading: " + Reason(load);
   }
   const ReadStop& stop = *load.stop;
   const bool atField =
@@ -175,7 +182,7 @@ std::vector<std::string> WarningLines(const ObservedLoad& load) {
       }
       continue;
     }
-    if (field.location == stampLocation) continue;  // every save writes a new stamp
+    if (field.location == stampReadLocation) continue;  // every save writes a new stamp
     const std::string text = "the text " + Quoted(field.text) + of;
     if (field.text.size() >= maxFieldLength) {
       warn(field.start,
@@ -195,7 +202,7 @@ std::vector<std::string> WarningLines(const ObservedLoad& load) {
   }
   if (load.stop && load.stop->bytesLeft > 0) {
     const std::uint64_t count = load.stop->bytesLeft;
-    warn(load.stop->where, (count >= maxCountedBytes ? "at least " : "") + std::to_string(count) +
+    warn(load.stop->where, (load.stop->atLeast ? "at least " : "") + std::to_string(count) +
                                (count == 1 ? " byte" : " bytes") +
                                " after the stamp's line, never read, which a save drops");
   }

@@ -26,6 +26,7 @@ struct ObservedLoad {
   SystemConfig config;             // when it loads
   std::vector<CollectedField> fields;
   std::optional<ReadStop> stop;  // empty when the file could not be opened
+  int systemError = 0;           // the system's error number of a failed file operation
 };
 
 // Loads "QKT.CNF" through `files` exactly as a run does, recording each field and where the

@@ -1,13 +1,14 @@
 #include "control/handle_failure.h"
 
 #include "config/config_file.h"
+#include "config/config_layout.h"
 
 namespace vantorel {
 
 namespace {
 
 // The one failure that is offered a way on: "QKT.CNF" missing when it is opened at start.
-constexpr Failure missingConfigFile{FailureCode::fileNotFound, 310};
+constexpr Failure missingConfigFile{FailureCode::fileNotFound, fileOpenLocation};
 
 bool IsYes(const Key& key) {
   return key.kind == Key::Kind::character && (key.character == 'Y' || key.character == 'y');
@@ -31,7 +32,7 @@ FailureOutcome HandleFailure(Dialogue& dialogue, const Failure& failure) {
     console.PrintText("currently logged drive/disk.");
     console.EndLine();
     console.PrintText("Would you like to create a configuration file ");
-    if (IsYes(console.WaitKey())) return FailureOutcome::continueDialogue;
+    if (IsYes(console.WaitAnswerKey())) return FailureOutcome::continueDialogue;
   }
   WriteFailureReport(console, failure);
   return FailureOutcome::reported;

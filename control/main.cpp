@@ -1,27 +1,32 @@
 // The entry point: arguments, the directory, the terminal, one run or report, the exit status.
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "config/config_file.h"
 #include "config/file_system.h"
 #include "console/console.h"
 #include "console/open_terminal.h"
 #include "control/check_config.h"
-#include "editors/dialogue.h"
+#include "control/check_backup.h"
 #include "control/escaped_text.h"
 #include "control/menus.h"
 #include "control/options.h"
 #include "control/print_config.h"
+#include "control/rescue.h"
 #include "control/run_lock.h"
 #include "control/startup.h"
+#include "editors/dialogue.h"
 
 namespace {
 
@@ -34,29 +39,96 @@ vantorel::Date Today() {
   return {local.tm_mon + 1, local.tm_mday, local.tm_year + 1900};
 }
 
+// SIGPIPE is ignored for the whole run: a transcript whose reader has gone fails as a write,
+// and the run, its save and its rescue go on.
+void IgnoreBrokenPipes() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+// The ends a user may ask for stay blocked while the rescue copy is written, so that a second
+// signal does not cut it short; they take their course once it is complete.
+class EndSignalsHeld {
+ public:
+  EndSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signo : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaddset(&held, signo);
+    sigprocmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~EndSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  EndSignalsHeld(const EndSignalsHeld&) = delete;
+  EndSignalsHeld& operator=(const EndSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// The working directory as the rescue line names it.
+std::string WorkingDirectory() {
+  std::vector<char> buffer(4096);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return ".";
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
+// Changes the run ends without saving go to a rescue copy, told of on standard error.
+void KeepUnsavedChanges(const vantorel::Dialogue& dialogue, const vantorel::SystemConfig& loaded) {
+  const EndSignalsHeld held;
+  if (!vantorel::HasUnsavedChanges(loaded, dialogue.config, dialogue.files)) return;
+  const std::string here = WorkingDirectory();
+  const std::string spareName = vantorel::SpareDirectory(std::getenv("TMPDIR"));
+  vantorel::PosixFileSystem spare(spareName);
+  const vantorel::RescueCopy copy = vantorel::WriteRescueCopy(dialogue, here, spare, spareName);
+  std::fputs(vantorel::RescueMessage(copy, here).c_str(), stderr);
+}
+
 int Run() {
+  IgnoreBrokenPipes();
   auto terminal = vantorel::OpenTerminal();
   vantorel::Console console(*terminal);
   vantorel::PosixFileSystem files;
   vantorel::Dialogue dialogue{console, files, Today, {}, {}, false, 0};
   vantorel::DirectoryLock lock;  // held from the load to the end of the run
+  vantorel::SystemConfig loaded;
   ExitStatus status = ExitStatus::operatorBreak;
+  bool inputEnded = false;
+  int endingSignal = 0;
   try {
-    status = vantorel::RunProgram(dialogue, &lock);
+    status = vantorel::RunProgram(dialogue, &lock, &loaded);
   } catch (const vantorel::OperatorBreak&) {
     status = ExitStatus::operatorBreak;
   } catch (const vantorel::InputEnded&) {
-    terminal->Finish(console.screen(), false);
-    std::fputs("vantorel-config: the input ended; nothing was saved\n", stderr);
-    return static_cast<int>(ExitStatus::operatorBreak);
-  } catch (const vantorel::TerminationSignal& signal) {
-    terminal->Finish(console.screen(), false);
-    std::signal(signal.signal, SIG_DFL);
-    std::raise(signal.signal);
-    return 128 + signal.signal;
+    inputEnded = true;
+  } catch (const vantorel::TerminationSignal& caught) {
+    endingSignal = caught.signal;
   }
   terminal->Finish(console.screen(), status == ExitStatus::failureReported);
+  if (status == ExitStatus::saved && dialogue.saved.backupNameBlocked) {
+    std::fprintf(stderr, "vantorel-config: no backup was kept: '%s' is not a regular file\n",
+                 vantorel::backupFileName);
+  }
+  if (inputEnded) std::fputs("vantorel-config: the input ended; nothing was saved\n", stderr);
+  // Ctrl+C is the operator's own end without saving; every other way out keeps the changes.
+  if (status != ExitStatus::saved &&
+      (status != ExitStatus::operatorBreak || inputEnded || endingSignal != 0)) {
+    KeepUnsavedChanges(dialogue, loaded);
+  }
+  if (endingSignal != 0) {
+    std::signal(endingSignal, SIG_DFL);
+    std::raise(endingSignal);
+    return 128 + endingSignal;
+  }
   return static_cast<int>(status);
+}
+
+// True when everything written to `out` has reached it.
+bool Flushed(std::FILE* out) {
+  return std::fflush(out) == 0 && !std::ferror(out);
 }
 
 // Each line with a line end; false when the output cannot be written.
@@ -65,7 +137,7 @@ bool WriteLines(const std::vector<std::string>& lines, std::FILE* out) {
     std::fwrite(line.data(), 1, line.size(), out);
     std::fputc('\n', out);
   }
-  return std::fflush(out) == 0 && !std::ferror(out);
+  return Flushed(out);
 }
 
 int Written(bool written, int status) {
@@ -76,7 +148,7 @@ int Written(bool written, int status) {
 
 int Check() {
   vantorel::PosixFileSystem files;
-  const vantorel::CheckReport report = vantorel::CheckConfig(files);
+  const vantorel::CheckReport report = vantorel::CheckConfigAndBackup(files, ".");
   return Written(WriteLines(report.lines, stdout), static_cast<int>(report.status));
 }
 
@@ -97,11 +169,11 @@ int main(int argc, char** argv) {
   }
   if (options.command == vantorel::Command::help) {
     std::fputs(vantorel::usageText, stdout);
-    return 0;
+    return Written(Flushed(stdout), 0);
   }
   if (options.command == vantorel::Command::version) {
     std::printf("Vantorel System Configuration Utility %s\n", vantorel::versionText);
-    return 0;
+    return Written(Flushed(stdout), 0);
   }
   for (const std::string& directory : options.directories) {
     if (::chdir(directory.c_str()) != 0) {

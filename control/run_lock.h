@@ -6,8 +6,15 @@
 
 namespace vantorel {
 
-// An advisory lock (flock) on the directory itself: no file is left behind, and the system
-// drops the lock when the process ends, whichever way it ends, so it can never go stale.
+// The lock file of a directory that not every user may read.
+inline constexpr const char* lockFileName = ".QKT.CNF.lock";
+
+// An advisory lock (flock) on the directory itself, which leaves no file behind. Where the
+// directory cannot be opened for reading (a drop box, mode 0733), the lock is on a small lock
+// file in it instead, ".QKT.CNF.lock", made when missing and never removed; a run that may read
+// the directory takes that lock too wherever the file exists or some user could only search the
+// directory, so that runs of both kinds keep each other out. The system drops the locks when
+// the process ends, whichever way it ends, so they can never go stale.
 class DirectoryLock {
  public:
   explicit DirectoryLock(std::string directory = ".") : directory_(std::move(directory)) {}
@@ -16,15 +23,16 @@ class DirectoryLock {
   DirectoryLock& operator=(const DirectoryLock&) = delete;
 
   // Takes the lock, held until this object ends. When another run holds it, throws
-  // Failure{pathFileAccessError, 310}, as a "QKT.CNF" that may not be opened does. A directory
-  // that cannot be locked at all (one this process may not read, a file system without locks)
-  // is used without the lock, as before there was one.
+  // Failure{pathFileAccessError, fileOpenLocation}, as a "QKT.CNF" that may not be opened does. A directory
+  // that cannot be locked at all (neither it nor a lock file in it can be opened, a file
+  // system without locks) is used without the lock, as before there was one.
   void Take();
-  bool Held() const { return descriptor_ >= 0; }
+  bool Held() const { return directoryFd_ >= 0 || fileFd_ >= 0; }
 
  private:
   std::string directory_;
-  int descriptor_ = -1;
+  int directoryFd_ = -1;
+  int fileFd_ = -1;
 };
 
 }  // namespace vantorel

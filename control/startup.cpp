@@ -2,6 +2,7 @@
 
 #include "config/config_file.h"
 #include "config/failure.h"
+#include "config/save_file.h"
 #include "control/handle_failure.h"
 #include "control/menus.h"
 #include "control/run_lock.h"
@@ -31,17 +32,22 @@ void RunDialogue(Dialogue& dialogue) {
   }
 }
 
-ExitStatus RunProgram(Dialogue& dialogue, DirectoryLock* lock) {
+ExitStatus RunProgram(Dialogue& dialogue, DirectoryLock* lock, SystemConfig* loaded) {
   try {
     ShowTitleScreen(dialogue.console);
     dialogue.console.Pause(titlePause);
-    if (lock != nullptr) lock->Take();
+    if (lock != nullptr) {
+      lock->Take();
+      // Only a run that holds the directory may clear what ended runs left in it.
+      if (lock->Held()) RemoveStaleTemporaries(dialogue.files);
+    }
     dialogue.config = LoadConfig(dialogue.files);
   } catch (const Failure& failure) {
     if (HandleFailure(dialogue, failure) == FailureOutcome::reported) {
       return ExitStatus::failureReported;
     }
   }
+  if (loaded != nullptr) *loaded = dialogue.config;
   for (;;) {
     try {
       RunDialogue(dialogue);

@@ -23,7 +23,10 @@ class DirectoryLock;  // control/run_lock.h
 // A whole run from the title screen to its end: saved, or a failure reported. Every failure is
 // handed to HandleFailure here. OperatorBreak, InputEnded and TerminationSignal pass through to
 // the caller, which ends the run without a report. A `lock`, when given, is taken just before
-// the load and kept for the rest of the run; another run holding it is a load failure.
-ExitStatus RunProgram(Dialogue& dialogue, DirectoryLock* lock = nullptr);
+// the load and kept for the rest of the run; another run holding it is a load failure. A
+// `loaded`, when given, receives the record as the dialogue begins with it (as loaded, or
+// all-zero for a file to be created), so that the caller can tell what the run has changed.
+ExitStatus RunProgram(Dialogue& dialogue, DirectoryLock* lock = nullptr,
+                      SystemConfig* loaded = nullptr);
 
 }  // namespace vantorel

@@ -6,16 +6,11 @@
 #include <string>
 
 #include "config/file_system.h"
+#include "config/save_file.h"
 #include "config/system_config.h"
 #include "console/console.h"
 
 namespace vantorel {
-
-struct Date {
-  int month = 1;  // 1 to 12
-  int day = 1;    // 1 to 31
-  int year = 1970;
-};
 
 struct Dialogue {
   Console& console;
@@ -26,6 +21,7 @@ struct Dialogue {
   std::string answer;       // the item of the last change prompt
   bool changed = false;     // true when `answer` is not empty
   Real categoryChoice = 0;  // the category menu's answer as typed; 0 in review-all mode
+  SaveFileResult saved{};   // what the save's file procedure reports, for the end of the run
 };
 
 }  // namespace vantorel

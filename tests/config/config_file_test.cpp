@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <variant>
 #include <vector>
@@ -11,13 +9,14 @@
 #include "config/failure.h"
 #include "config/field_reader.h"
 #include "tests/config/config_test_support.h"
+#include "tests/support/temp_directory.h"
 
 namespace vantorel {
 namespace {
 
 using testing::ExampleConfig;
-using testing::exampleLines;
-using testing::ExampleText;
+using testing::ExampleLines;
+using testing::ExampleRecord;
 using testing::FailureOf;
 using testing::JoinLines;
 
@@ -169,24 +168,23 @@ TEST(FieldReaderTest, StreamsAHugeFileOfBlanks) {
 
 TEST(WriteConfigFileTest, WritesTheExampleAsItsSixteenLines) {
   testing::RecordingOutputFile out;
-  WriteConfigFile(ExampleConfig(), out);
+  WriteConfigFile(ExampleRecord(), out);
   std::vector<std::string> expected;
-  for (const auto& line : exampleLines) expected.push_back(line + "\r\n");
+  for (const auto& line : ExampleLines()) expected.push_back(line + "\r\n");
+  ASSERT_EQ(expected.size(), 16u);
   EXPECT_EQ(out.writes, expected);  // one write per line
-  EXPECT_EQ(ConfigFileText(ExampleConfig()), ExampleText());
+  EXPECT_EQ(ConfigFileText(ExampleRecord()), ExampleConfig());
 }
 
 TEST(WriteConfigFileTest, TheExampleFileIsWhatTheWriterWrites) {
-  std::ifstream file(VANTOREL_EXAMPLES_DIR "/QKT.CNF", std::ios::binary);
-  ASSERT_TRUE(file) << "examples/QKT.CNF";
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(bytes, ExampleText());
-  EXPECT_EQ(LoadConfigFromBytes(bytes), ExampleConfig());
+  const std::string bytes = ExampleConfig();
+  EXPECT_EQ(bytes, ConfigFileText(ExampleRecord()));
+  EXPECT_EQ(LoadConfigFromBytes(bytes), ExampleRecord());
 }
 
 // A record with one entry in every list, so that every line of the layout occurs once.
 SystemConfig OneOfEach() {
-  SystemConfig config = ExampleConfig();
+  SystemConfig config = ExampleRecord();
   config.tapCount = 1;
   config.taps[1] = {20, 1, 2, 3, 4};
   config.stationCount = 1;
@@ -269,7 +267,7 @@ TEST(WriteConfigFileTest, TextsAreWrittenMendedAndTheStampWhole) {
 // ---- Loading ----
 
 TEST(LoadConfigTest, LoadsTheExample) {
-  EXPECT_EQ(LoadConfigFromBytes(ExampleText()), ExampleConfig());
+  EXPECT_EQ(LoadConfigFromBytes(ExampleConfig()), ExampleRecord());
 }
 
 std::string Replaced(std::string text, std::string_view from, std::string_view to) {
@@ -281,28 +279,28 @@ std::string Replaced(std::string text, std::string_view from, std::string_view t
 }
 
 std::string WithLine(std::size_t line, const std::string& content) {
-  auto lines = exampleLines;
+  auto lines = ExampleLines();
   lines[line - 1] = content;
   return JoinLines(lines, "\r\n");
 }
 
 TEST(LoadConfigTest, OtherLayoutsLoadTheSame) {
   const std::pair<const char*, std::string> layouts[] = {
-      {"one line", JoinLines(exampleLines, ",")},
-      {"LF line ends", JoinLines(exampleLines, "\n")},
-      {"blanks around commas", Replaced(ExampleText(), ",", "  ,  ")},
-      {"blanks before and after fields", Replaced(ExampleText(), "\r\n", "   \r\n   ")},
-      {"no line end after the stamp", ExampleText().substr(0, ExampleText().size() - 2)},
-      {"lines after the stamp", ExampleText() + "\"MORE\"\r\n1,2,3\r\n\"\r\n"},
-      {"control-Z after the stamp", ExampleText() + "\x1a\"MORE\"\r\n"},
+      {"one line", JoinLines(ExampleLines(), ",")},
+      {"LF line ends", JoinLines(ExampleLines(), "\n")},
+      {"blanks around commas", Replaced(ExampleConfig(), ",", "  ,  ")},
+      {"blanks before and after fields", Replaced(ExampleConfig(), "\r\n", "   \r\n   ")},
+      {"no line end after the stamp", ExampleConfig().substr(0, ExampleConfig().size() - 2)},
+      {"lines after the stamp", ExampleConfig() + "\"MORE\"\r\n1,2,3\r\n\"\r\n"},
+      {"control-Z after the stamp", ExampleConfig() + "\x1a\"MORE\"\r\n"},
       {"control-Z right after the closing quote",
-       ExampleText().substr(0, ExampleText().size() - 2) + "\x1a\r\nrest"},
+       ExampleConfig().substr(0, ExampleConfig().size() - 2) + "\x1a\r\nrest"},
       {"numbers split by blanks", WithLine(3, "1.5 1.75 1.25 2.25 .5 .25")},
       {"numbers one a line", WithLine(3, "1.5\r\n1.75\r\n1.25\r\n2.25\r\n.5\r\n.25")},
       {"other spellings of the numbers", WithLine(3, "+1.5,175E-2,12.5d-1,.225E+1,5e-1,0.25")},
   };
   for (const auto& [name, bytes] : layouts) {
-    EXPECT_EQ(LoadConfigFromBytes(bytes), ExampleConfig()) << name;
+    EXPECT_EQ(LoadConfigFromBytes(bytes), ExampleRecord()) << name;
   }
 }
 
@@ -319,17 +317,17 @@ TEST(LoadConfigTest, FieldsThatHoldNoNumberReadAsZero) {
   };
   for (const auto& c : cases) {
     const SystemConfig loaded = LoadConfigFromBytes(WithLine(c.line, c.content));
-    SystemConfig expected = ExampleConfig();
+    SystemConfig expected = ExampleRecord();
     expected.topEndFrequency = c.topEndFrequency;
     EXPECT_EQ(loaded, expected) << c.content;
   }
 
-  SystemConfig expected = ExampleConfig();
+  SystemConfig expected = ExampleRecord();
   expected.atten500FusedCh2 = 0;
   expected.atten750FusedCh2 = 0;
   EXPECT_EQ(LoadConfigFromBytes(WithLine(3, ",1.75,,2.25,.5,.25")), expected);
 
-  expected = ExampleConfig();
+  expected = ExampleRecord();
   expected.systemFile = "";
   EXPECT_EQ(LoadConfigFromBytes(WithLine(1, "")), expected);
 }
@@ -341,7 +339,7 @@ TEST(LoadConfigTest, AStampOfMoreThan255CharactersIsCut) {
 }
 
 TEST(LoadConfigTest, AFractionalCountUsesItsWholePart) {
-  auto lines = exampleLines;
+  auto lines = ExampleLines();
   lines[4] = "2.5";
   lines[5] = "8,1.5,.5\r\n16,2,1";
   const std::string bytes = JoinLines(lines, "\r\n");
@@ -359,7 +357,7 @@ TEST(LoadConfigTest, CountsUpToTheCapacityLoad) {
   const SystemConfig loaded = LoadConfigFromBytes(WithLine(7, taps));
   EXPECT_EQ(loaded.tapCount, 12.75f);
   EXPECT_EQ(loaded.taps[12], (Tap{12, 1, 2, 3, 4}));
-  EXPECT_EQ(loaded.stampLine, ExampleConfig().stampLine);
+  EXPECT_EQ(loaded.stampLine, ExampleRecord().stampLine);
 }
 
 struct FailureCase {
@@ -369,7 +367,7 @@ struct FailureCase {
 };
 
 TEST(LoadConfigTest, Failures) {
-  const std::string example = ExampleText();
+  const std::string example = ExampleConfig();
   const std::size_t stampStart = example.find("\"Conf.");
   const FailureCase cases[] = {
       {"empty file", "", {FailureCode::inputPastEnd, 320}},
@@ -414,8 +412,8 @@ TEST(LoadConfigTest, Failures) {
 
 TEST(LoadConfigTest, ReadsQktCnfThroughTheFileSystem) {
   testing::OneFileSystem files;
-  files.bytes = ExampleText();
-  EXPECT_EQ(LoadConfig(files), ExampleConfig());
+  files.bytes = ExampleConfig();
+  EXPECT_EQ(LoadConfig(files), ExampleRecord());
 }
 
 TEST(LoadConfigTest, OpeningFailuresAreAt310) {
@@ -427,14 +425,14 @@ TEST(LoadConfigTest, OpeningFailuresAreAt310) {
   };
   for (const auto& [error, code] : cases) {
     testing::OneFileSystem files;
-    files.bytes = ExampleText();
+    files.bytes = ExampleConfig();
     files.openError = error;
     EXPECT_EQ(FailureOf([&] { LoadConfig(files); }), (Failure{code, 310})) << error;
   }
 }
 
 TEST(LoadConfigTest, AReadErrorCarriesTheLocationOfTheFieldBeingRead) {
-  const std::string example = ExampleText();
+  const std::string example = ExampleConfig();
   struct Case {
     std::size_t failAt;  // bytes read before the failure
     int error;

@@ -227,7 +227,7 @@ TEST(ConfigRandomFileTest, DamagedFilesLoadOrFail) {
   LoadCounts counts;
   for (int n = 0; n < 20000; ++n) {
     const std::string valid =
-        n % 4 == 0 ? testing::ExampleText() : ConfigFileText(generate.AnyConfig());
+        n % 4 == 0 ? testing::ExampleConfig() : ConfigFileText(generate.AnyConfig());
     ASSERT_NO_FATAL_FAILURE(CheckLoad(generate.Damaged(valid), counts)) << "file " << n;
   }
   EXPECT_GT(counts.loaded, 1000);

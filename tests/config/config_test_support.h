@@ -14,6 +14,7 @@
 #include "config/failure.h"
 #include "config/file_system.h"
 #include "config/system_config.h"
+#include "tests/support/temp_directory.h"
 
 namespace vantorel {
 
@@ -36,8 +37,8 @@ std::optional<Failure> FailureOf(Step step) {
   return std::nullopt;
 }
 
-// The example configuration MAINLINE and the 16 lines that store it.
-inline SystemConfig ExampleConfig() {
+// The record that the example configuration, examples/QKT.CNF, stores.
+inline SystemConfig ExampleRecord() {
   SystemConfig config;
   config.systemFile = "MAINLINE";
   config.topEndFrequency = 450;
@@ -62,31 +63,21 @@ inline SystemConfig ExampleConfig() {
   return config;
 }
 
-inline const std::vector<std::string> exampleLines = {"\"MAINLINE\"",
-                                                      "450",
-                                                      "1.5,1.75,1.25,2.25,.5,.25",
-                                                      "3.5",
-                                                      "1",
-                                                      "8,1.5,.5",
-                                                      "0",
-                                                      "1",
-                                                      "\"AMP1\"",
-                                                      "0",
-                                                      "0",
-                                                      "48,40,46,38",
-                                                      "12,10",
-                                                      "0",
-                                                      "0",
-                                                      "\"Conf. on 03-07-1991 for MAINLINE\""};
+// The lines of examples/QKT.CNF, without their line ends.
+inline std::vector<std::string> ExampleLines() {
+  const std::string text = ExampleConfig();
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos;
+       start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
 
 inline std::string JoinLines(const std::vector<std::string>& lines, std::string_view end) {
   std::string text;
   for (const auto& line : lines) text += line + std::string(end);
   return text;
-}
-
-inline std::string ExampleText() {
-  return JoinLines(exampleLines, "\r\n");
 }
 
 // An input file that gives its bytes in pieces of at most `piece` and fails with `error` once
@@ -131,13 +122,14 @@ class OneFileSystem final : public FileSystem {
   std::optional<unsigned> PermissionBits(const std::string&) override { return 0644; }
   void CheckWritable(const std::string&) override { throw FileError{EROFS}; }
   void Link(const std::string&, const std::string&) override { throw FileError{EPERM}; }
-  std::unique_ptr<OutputFile> CreateExclusive(const std::string&, unsigned) override {
+  std::unique_ptr<OutputFile> CreateExclusive(const std::string&,
+                                              std::optional<unsigned>) override {
     throw FileError{EROFS};
   }
   void Rename(const std::string&, const std::string&) override { throw FileError{EROFS}; }
   void RenameNoReplace(const std::string&, const std::string&) override { throw FileError{EROFS}; }
   void Remove(const std::string&) override { throw FileError{EROFS}; }
-  void SyncDirectory() override {}
+  void SyncDirectory(const std::string&) override {}
 };
 
 // An output file that keeps every write apart and fails write number `failAt` (from 1).

@@ -4,13 +4,20 @@
 #include "console/plain_terminal.h"
 
 #include "console/console.h"
+#include "console/line_editor.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,6 +123,32 @@ TEST_F(PlainTerminalTest, InputBytesDecodeToKeys) {
     SCOPED_TRACE(::testing::PrintToString(c.input));
     Open(c.input);
     EXPECT_EQ(AllKeys(), c.keys);
+  }
+}
+
+// A single-key question takes the first key of the next line and drops the rest of it, so that
+// the next line answers the next question.
+TEST_F(PlainTerminalTest, AnAnswerKeyTakesTheFirstKeyOfItsLine) {
+  const Key enter = Key::Of(Kind::enter);
+  struct Case {
+    std::string input;
+    Key answer;
+    std::vector<Key> after;
+  };
+  const std::vector<Case> cases = {
+      {"y\n1\n", Key::Character('y'), {Key::Character('1'), enter}},
+      {"yes\r\n2\r\n", Key::Character('y'), {Key::Character('2'), enter}},
+      {"Y\r2", Key::Character('Y'), {Key::Character('2')}},
+      {"n", Key::Character('n'), {}},
+      {"\n1\n", enter, {Key::Character('1'), enter}},  // an empty line is its own answer
+      {"\r\n1", enter, {Key::Character('1')}},
+      {"\x1b[Ay\n3", Key::Of(Kind::other), {Key::Character('3')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.input));
+    Open(c.input);
+    EXPECT_EQ(terminal_->WaitAnswerKey(), c.answer);
+    EXPECT_EQ(AllKeys(), c.after);
   }
 }
 
@@ -240,6 +273,147 @@ TEST_F(PlainTerminalTest, FileBytesShowAsVisibleSubstitutes) {
     terminal_->Finish(screen, false);
     EXPECT_EQ(Transcript(), utf8 ? "A\u2190[2J\u2022\u0398\n" : "A?[2J??\n");
   }
+}
+
+// The plain form on a pseudo-terminal as the program finds it (canonical mode, echo on): what
+// the terminal shows is read from the master side, and the operator types there.
+class PlainOnTerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+      GTEST_SKIP() << "no pseudo-terminal here";
+    }
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave_, 0);
+    terminal_ = OpenPlainTerminal(slave_, slave_, true);
+    console_.emplace(*terminal_);
+  }
+
+  void TearDown() override {
+    if (reader_.joinable()) reader_.join();
+    console_.reset();
+    terminal_.reset();
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+  }
+
+  // Reads what the terminal shows until `done` holds of it; false at the deadline.
+  bool ReadUntil(const std::function<bool(const std::string&)>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done(shown_)) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      pollfd fd{master_, POLLIN, 0};
+      if (poll(&fd, 1, 100) <= 0) continue;
+      char chunk[512];
+      ssize_t count = read(master_, chunk, sizeof chunk);
+      if (count <= 0) return false;
+      shown_.append(chunk, static_cast<std::size_t>(count));
+    }
+    return true;
+  }
+
+  bool ReadUntilShown(const std::string& text) {
+    return ReadUntil(
+        [&](const std::string& shown) { return shown.find(text) != std::string::npos; });
+  }
+
+  void Type(std::string_view text) {
+    ASSERT_EQ(write(master_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+
+  // The operator: types each answer once its prompt is on the terminal, after what was shown.
+  void AnswerPrompts(std::vector<std::pair<std::string, std::string>> answers) {
+    reader_ = std::thread([this, answers] {
+      for (const auto& [prompt, answer] : answers) {
+        std::size_t from = shown_.size();
+        if (!ReadUntil([&](const std::string& shown) {
+              return shown.find(prompt, from) != std::string::npos;
+            })) {
+          return;
+        }
+        Type(answer);
+      }
+    });
+  }
+
+  // Everything shown, once the run has finished and `last` stands on the terminal.
+  std::string ShownAfterFinish(const std::string& last) {
+    if (reader_.joinable()) reader_.join();
+    terminal_->Finish(console_->screen(), false);
+    EXPECT_TRUE(ReadUntilShown(last)) << ::testing::PrintToString(shown_);
+    return shown_;
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  std::unique_ptr<Terminal> terminal_;
+  std::optional<Console> console_;
+  std::thread reader_;
+  std::string shown_;
+};
+
+// The terminal echoes the answer and its line end; the transcript does not repeat them.
+TEST_F(PlainOnTerminalTest, ATypedAnswerShowsOnce) {
+  AnswerPrompts({{"Name ? ", "ab c\n"}, {"Count ? ", "12\n"}});
+  console_->PrintText("Title");
+  console_->EndLine();
+  console_->Write("Name ? ");
+  EXPECT_EQ(ReadLine(*console_), "ab c");
+  console_->EndLine();
+  console_->EndLine();
+  console_->Write("Count ? ");
+  EXPECT_EQ(ReadLine(*console_), "12");
+  console_->EndLine();
+  console_->PrintText("Done");
+  console_->EndLine();
+  EXPECT_EQ(ShownAfterFinish("Done\r\n"), "Title\r\nName ? ab c\r\n\r\nCount ? 12\r\nDone\r\n");
+}
+
+// An answer longer than the rest of the row wraps on the screen; it still shows once.
+TEST_F(PlainOnTerminalTest, AWrappingAnswerShowsOnce) {
+  const std::string answer(60, 'w');
+  AnswerPrompts({{"Input change or <enter> to leave unchanged ? ", answer + "\n"}});
+  console_->Write("Input change or <enter> to leave unchanged ? ");
+  EXPECT_EQ(ReadLine(*console_), answer);
+  console_->EndLine();
+  console_->PrintText("Next");
+  console_->EndLine();
+  EXPECT_EQ(ShownAfterFinish("Next\r\n"),
+            "Input change or <enter> to leave unchanged ? " + answer + "\r\nNext\r\n");
+}
+
+// The single-key question: the answer's line shows as typed; output on the question's row after
+// the answer (the failure report) follows on the next line; a clear adds no empty line.
+TEST_F(PlainOnTerminalTest, AnAnswerKeyAndWhatFollowsItShowOnce) {
+  AnswerPrompts({{"file ", "yes\n"}, {"2 ? ", "1\n"}, {"again ", "n\n"}});
+  console_->Write("Create the file ");
+  EXPECT_EQ(console_->WaitAnswerKey(), Key::Character('y'));
+  console_->ClearScreen();
+  console_->Write("Select 1 or 2 ? ");
+  EXPECT_EQ(ReadLine(*console_), "1");
+  console_->EndLine();
+  console_->Write("Create it again ");
+  EXPECT_EQ(console_->WaitAnswerKey(), Key::Character('n'));
+  console_->PrintNumber(53);
+  console_->NextZone();
+  console_->PrintText("in line#");
+  console_->PrintNumber(310);
+  console_->EndLine();
+  EXPECT_EQ(ShownAfterFinish("310\r\n"),
+            "Create the file yes\r\nSelect 1 or 2 ? 1\r\nCreate it again n\r\n"
+            " 53         in line# 310\r\n");
+}
+
+// A line typed before its prompt was shown was echoed above it: the transcript shows it after
+// the prompt as well, so that the answer stands where it was taken.
+TEST_F(PlainOnTerminalTest, ALineTypedAheadShowsWithItsPrompt) {
+  Type("x\n");
+  ASSERT_TRUE(ReadUntilShown("x\r\n"));
+  console_->Write("Name ? ");
+  EXPECT_EQ(ReadLine(*console_), "x");
+  console_->EndLine();
+  EXPECT_EQ(ShownAfterFinish("Name ? x\r\n"), "x\r\nName ? x\r\n");
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 // --check: what a load would do, in plain lines with line and column, and its exit status.
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,19 +15,20 @@
 #include "config/config_file.h"
 #include "config/failure.h"
 #include "config/field_reader.h"
+#include "control/check_backup.h"
 #include "control/check_config.h"
 #include "tests/control/program_process.h"
+#include "tests/support/fault_file_system.h"
 #include "tests/support/session.h"
 #include "tests/support/temp_directory.h"
 
 namespace vantorel {
 namespace {
 
-using testing::exampleConfigFile;
 using testing::TempDirectory;
 using Lines = std::vector<std::string>;
 
-const std::string example(exampleConfigFile);
+const std::string example = testing::ExampleConfig();
 
 // The example with the first `from` replaced by `to`.
 std::string Edited(std::string_view from, std::string_view to) {
@@ -223,6 +230,139 @@ TEST(CheckTest, TheProgramsExitStatusesAndNothingWritten) {
     EXPECT_EQ(testing::Snapshot(directory.path()), before);
     EXPECT_EQ(elsewhere.Names(), Lines{});
   }
+}
+
+// A file operation that fails is told with the system's own words beside the code.
+TEST(CheckTest, TheSystemsReasonStandsBesideTheCode) {
+  struct Case {
+    const char* name;
+    std::function<void(const TempDirectory&)> make;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"a directory",
+       [](const TempDirectory& d) { ::mkdir(d.PathOf(configFileName).c_str(), 0755); },
+       "QKT.CNF:1:1: failure 51 in line# 320: reading the system file name failed: the system "
+       "refused the file operation (Is a directory)"},
+      {"a link to itself",
+       [](const TempDirectory& d) { ::symlink(configFileName, d.PathOf(configFileName).c_str()); },
+       "QKT.CNF: failure 51 in line# 310: QKT.CNF cannot be opened for reading: the system "
+       "refused the file operation (Too many levels of symbolic links)"},
+      {"a socket",
+       [](const TempDirectory& d) {
+         const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         const std::string path = d.PathOf(configFileName);
+         path.copy(address.sun_path, sizeof address.sun_path - 1);
+         ::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+         ::close(s);
+       },
+       "QKT.CNF: failure 51 in line# 310: QKT.CNF cannot be opened for reading: the system "
+       "refused the file operation (No such device or address)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDirectory directory;
+    c.make(directory);
+    PosixFileSystem files(directory.path());
+    const CheckReport report = CheckConfig(files);
+    EXPECT_EQ(report.status, CheckStatus::loadFails);
+    EXPECT_EQ(report.lines, (Lines{c.failure, failsToLoad}));
+  }
+  // A refusal that the check's own file system reports, as a run's would.
+  TempDirectory directory;
+  directory.Write(configFileName, example);
+  PosixFileSystem disk(directory.path());
+  testing::FaultFileSystem refusing(disk);
+  refusing.FailAt(testing::FileOperation::openForReading, 0, EACCES);
+  EXPECT_EQ(CheckConfig(refusing).lines[0],
+            "QKT.CNF: failure 75 in line# 310: QKT.CNF cannot be opened for reading: access "
+            "refused (Permission denied)");
+}
+
+// What stands under the backup's name: what keeps a save from making a backup, and a backup
+// where "QKT.CNF" is missing.
+TEST(CheckTest, TheBackupIsLookedAtToo) {
+  const std::string dirWarning =
+      "QKTCNF.BAK: warning: is a directory, not a copy of a configuration: no save keeps a "
+      "backup while it stands";
+  const std::string clean = "QKT.CNF: loads cleanly; a save keeps every value as it is";
+  const std::string onlyBackup =
+      "QKTCNF.BAK: warning: there is a backup but no QKT.CNF: a run would start from an empty "
+      "configuration; copy QKTCNF.BAK to QKT.CNF to go on from the backup";
+  const std::string missing =
+      "QKT.CNF: failure 53 in line# 310: there is no QKT.CNF in this directory (a run offers to "
+      "create it)";
+  struct Case {
+    const char* name;
+    bool config;
+    std::function<void(const TempDirectory&)> backup;
+    CheckStatus status;
+    Lines lines;
+  };
+  const auto warning = [](const char* what) {
+    return std::string("QKTCNF.BAK: warning: is ") + what +
+           ", not a copy of a configuration: no save keeps a backup while it stands";
+  };
+  const Case cases[] = {
+      {"no backup", true, [](const TempDirectory&) {}, CheckStatus::clean, {clean}},
+      {"a backup",
+       true,
+       [](const TempDirectory& d) { d.Write(backupFileName, example); },
+       CheckStatus::clean,
+       {clean}},
+      {"a link to a backup",
+       true,
+       [](const TempDirectory& d) {
+         d.Write("old", example);
+         ::symlink("old", d.PathOf(backupFileName).c_str());
+       },
+       CheckStatus::clean,
+       {clean}},
+      {"a directory",
+       true,
+       [](const TempDirectory& d) { ::mkdir(d.PathOf(backupFileName).c_str(), 0755); },
+       CheckStatus::warnings,
+       {dirWarning, clean}},
+      {"a link to nothing",
+       true,
+       [](const TempDirectory& d) { ::symlink("gone", d.PathOf(backupFileName).c_str()); },
+       CheckStatus::warnings,
+       {warning("a link to nothing"), clean}},
+      {"a named pipe",
+       true,
+       [](const TempDirectory& d) { ::mkfifo(d.PathOf(backupFileName).c_str(), 0644); },
+       CheckStatus::warnings,
+       {warning("a named pipe"), clean}},
+      {"a backup alone",
+       false,
+       [](const TempDirectory& d) { d.Write(backupFileName, example); },
+       CheckStatus::loadFails,
+       {onlyBackup, missing, "QKT.CNF: does not exist; nothing was changed"}},
+      {"a directory alone",
+       false,
+       [](const TempDirectory& d) { ::mkdir(d.PathOf(backupFileName).c_str(), 0755); },
+       CheckStatus::loadFails,
+       {dirWarning, missing, "QKT.CNF: does not exist; nothing was changed"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDirectory directory;
+    if (c.config) directory.Write(configFileName, example);
+    c.backup(directory);
+    PosixFileSystem files(directory.path());
+    const CheckReport report = CheckConfigAndBackup(files, directory.path());
+    EXPECT_EQ(report.status, c.status);
+    EXPECT_EQ(report.lines, c.lines);
+  }
+  // The program's own --check looks in its directory.
+  TempDirectory directory;
+  directory.Write(configFileName, example);
+  ::mkdir(directory.PathOf(backupFileName).c_str(), 0755);
+  const testing::Outcome outcome = testing::RunConfigProgram(directory.path(), {"--check"});
+  EXPECT_EQ(outcome.status, 3);
+  EXPECT_EQ(outcome.out, dirWarning + "\n" + clean + "\n");
 }
 
 // Text from the file reaches the terminal only as printable ASCII.

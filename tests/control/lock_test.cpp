@@ -1,7 +1,10 @@
 // Two runs in one directory: while one run edits, a second one neither overwrites its save nor
 // is overwritten by it; it reports the directory as a file that may not be opened.
 
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -19,7 +22,7 @@
 namespace vantorel {
 namespace {
 
-using testing::exampleConfigFile;
+using testing::ExampleConfig;
 using testing::Session;
 using testing::Snapshot;
 using testing::TempDirectory;
@@ -67,13 +70,64 @@ TEST(LockTest, ADirectoryThatCannotBeOpenedIsUsedWithoutTheLock) {
   EXPECT_FALSE(lock.Held());
 }
 
+// A directory some users may search but not read gets a lock file, which every run takes
+// besides the directory's own lock; one that is already there is taken too. A link under the
+// lock file's name is not followed.
+TEST(LockTest, ALockFileWhereSomeUserCannotReadTheDirectory) {
+  struct Case {
+    const char* name;
+    unsigned mode;
+    bool fileBefore;
+    bool fileAfter;
+  };
+  for (const Case& c :
+       {Case{"0700", 0700, false, false}, Case{"0755", 0755, false, false},
+        Case{"0733", 0733, false, true}, Case{"0711", 0711, false, true},
+        Case{"0300", 0300, false, true}, Case{"0755, a lock file", 0755, true, true}}) {
+    SCOPED_TRACE(c.name);
+    TempDirectory directory;
+    if (c.fileBefore) directory.Write(lockFileName, "");
+    ::chmod(directory.path().c_str(), c.mode);
+    {
+      DirectoryLock first(directory.path());
+      first.Take();
+      EXPECT_TRUE(first.Held());
+      DirectoryLock second(directory.path());
+      EXPECT_THROW(second.Take(), Failure);
+      if (c.fileAfter) {
+        // What a run that may not read the directory takes: the lock file alone.
+        const int file = ::open(directory.PathOf(lockFileName).c_str(), O_RDONLY);
+        ASSERT_GE(file, 0);
+        EXPECT_NE(::flock(file, LOCK_EX | LOCK_NB), 0);
+        ::close(file);
+      }
+    }
+    ::chmod(directory.path().c_str(), 0700);
+    EXPECT_EQ(directory.Exists(lockFileName), c.fileAfter);
+    if (c.fileAfter && !c.fileBefore) {
+      EXPECT_EQ(directory.PermissionBits(lockFileName), 0644u);
+    }
+  }
+}
+
+TEST(LockTest, ALinkUnderTheLockFileNameIsNotFollowed) {
+  TempDirectory directory;
+  ::symlink(directory.PathOf("elsewhere").c_str(), directory.PathOf(lockFileName).c_str());
+  ::chmod(directory.path().c_str(), 0733);
+  DirectoryLock lock(directory.path());
+  lock.Take();
+  EXPECT_TRUE(lock.Held());  // the directory's own lock
+  ::chmod(directory.path().c_str(), 0700);
+  EXPECT_FALSE(directory.Exists("elsewhere"));
+}
+
 // The dialogue in-process, with the lock on its directory already held by another holder:
 // reported at row 9 below the title like any load failure, and nothing changes.
 TEST(LockTest, ARunFindingTheLockTakenReportsItBelowTheTitle) {
   for (const bool withFile : {true, false}) {
     SCOPED_TRACE(withFile ? "with QKT.CNF" : "without QKT.CNF");
     Session s("y2\r4\r");
-    if (withFile) s.directory.Write(configFileName, exampleConfigFile);
+    if (withFile) s.directory.Write(configFileName, ExampleConfig());
     const auto before = Snapshot(s.directory.path());
     DirectoryLock otherRun(s.directory.path());
     otherRun.Take();
@@ -87,7 +141,7 @@ TEST(LockTest, ARunFindingTheLockTakenReportsItBelowTheTitle) {
 
 TEST(LockTest, ARunWithTheLockFreeHoldsItToItsEnd) {
   Session s("2\r4\r");
-  s.directory.Write(configFileName, exampleConfigFile);
+  s.directory.Write(configFileName, ExampleConfig());
   DirectoryLock lock(s.directory.path());
   EXPECT_EQ(RunProgram(s.dialogue, &lock), ExitStatus::saved);
   EXPECT_TRUE(lock.Held());
@@ -98,7 +152,7 @@ TEST(LockTest, ARunWithTheLockFreeHoldsItToItsEnd) {
 // report and changes nothing; --check and --print need no lock; then the first saves.
 TEST(LockTest, ASecondProcessWhileTheFirstEditsChangesNothing) {
   TempDirectory directory;
-  directory.Write(configFileName, exampleConfigFile);
+  directory.Write(configFileName, ExampleConfig());
   testing::RunningProgram first(directory.path(), {});
   ASSERT_TRUE(first.WaitForOutput("Please select either 1 or 2 ? "));
   const auto whileEditing = Snapshot(directory.path());
@@ -115,7 +169,7 @@ TEST(LockTest, ASecondProcessWhileTheFirstEditsChangesNothing) {
   EXPECT_EQ(first.Finish("2\n1\nNEWNAME\n\n\n\n\n\n4\n").status, 0);
   PosixFileSystem disk(directory.path());
   EXPECT_EQ(LoadConfig(disk).systemFile, "NEWNAME");
-  EXPECT_EQ(directory.Read(backupFileName), exampleConfigFile);
+  EXPECT_EQ(directory.Read(backupFileName), ExampleConfig());
 
   // With the first run over, the lock is free again.
   EXPECT_EQ(testing::RunConfigProgram(directory.path(), {}, "2\n4\n").status, 0);
@@ -124,7 +178,7 @@ TEST(LockTest, ASecondProcessWhileTheFirstEditsChangesNothing) {
 // A lock held by another process (here the test itself, as flock(1) would hold it).
 TEST(LockTest, ALockHeldOutsideTheProgramKeepsItOut) {
   TempDirectory directory;
-  directory.Write(configFileName, exampleConfigFile);
+  directory.Write(configFileName, ExampleConfig());
   DirectoryLock held(directory.path());
   held.Take();
   const auto before = Snapshot(directory.path());

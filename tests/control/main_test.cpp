@@ -49,13 +49,13 @@ TEST(MainTest, AnyOtherArgumentIsAUsageErrorThatTouchesNoFile) {
                                                     {"--help", "--version"},
                                                     {"--version", "extra"}}) {
     TempDirectory directory;
-    directory.Write(configFileName, testing::exampleConfigFile);
+    directory.Write(configFileName, testing::ExampleConfig());
     Outcome outcome = RunProgramIn(directory, arguments, "2\n4\n");
     EXPECT_EQ(outcome.status, 2) << arguments[0];
     EXPECT_EQ(outcome.out, "");
     EXPECT_NE(outcome.err.find("Usage: vantorel-config"), std::string::npos) << outcome.err;
     EXPECT_EQ(directory.Names(), Names{"QKT.CNF"});
-    EXPECT_EQ(directory.Read(configFileName), testing::exampleConfigFile);
+    EXPECT_EQ(directory.Read(configFileName), testing::ExampleConfig());
   }
 }
 
@@ -69,7 +69,7 @@ TEST(MainTest, ExitStatusesOfARun) {
   };
   for (const Case& c : {
            Case{"saved", true, "2\n4\n", 0, {"QKT.CNF", "QKTCNF.BAK"}},
-           Case{"created", false, "y2\n4\n", 0, {"QKT.CNF"}},
+           Case{"created", false, "y\n2\n4\n", 0, {"QKT.CNF"}},
            Case{"failure reported", false, "n", 1, {}},
            Case{"overflow reported", true, "1E39\n", 1, {"QKT.CNF"}},
            Case{"input ended", true, "2\n", 130, {"QKT.CNF"}},
@@ -77,10 +77,28 @@ TEST(MainTest, ExitStatusesOfARun) {
        }) {
     SCOPED_TRACE(c.what);
     TempDirectory directory;
-    if (c.withFile) directory.Write(configFileName, testing::exampleConfigFile);
+    if (c.withFile) directory.Write(configFileName, testing::ExampleConfig());
     EXPECT_EQ(RunProgramIn(directory, {}, c.input).status, c.status);
     EXPECT_EQ(directory.Names(), c.files);
   }
+}
+
+// From a pipe, the create question takes the first character of its line: the next line
+// answers the mode menu, and review-all walks every field of the new configuration into the
+// save.
+TEST(MainTest, TheCreateAnswerTakesItsLineAndTheNextLineChoosesReviewAll) {
+  TempDirectory directory;
+  Outcome outcome = RunProgramIn(directory, {}, "y\n1\n" + std::string(30, '\n'));
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(directory.Names(), Names{configFileName});
+  EXPECT_EQ(directory.Read(configFileName).rfind("\"\"\r\n0\r\n0,0,0,0,0,0\r\n", 0), 0u);
+  const std::size_t question = outcome.out.find("Would you like to create a configuration file \n");
+  const std::size_t choice =
+      outcome.out.find("Please select either 1 or 2 ? 1\nCurrent System File =\n", question);
+  EXPECT_NE(question, std::string::npos) << outcome.out;
+  EXPECT_NE(choice, std::string::npos) << outcome.out;
+  EXPECT_EQ(outcome.out.find("Select either 1, 2, 3 or 4"), std::string::npos);
+  EXPECT_NE(outcome.out.find("Configuration file saved to Disk."), std::string::npos);
 }
 
 }  // namespace

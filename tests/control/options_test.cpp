@@ -21,7 +21,7 @@
 namespace vantorel {
 namespace {
 
-using testing::exampleConfigFile;
+using testing::ExampleConfig;
 using testing::TempDirectory;
 using Names = std::vector<std::string>;
 
@@ -89,7 +89,7 @@ TEST(OptionsTest, DirectoryOptionWorksInTheDirectoryNamed) {
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
   };
-  write(exampleConfigFile);
+  write(ExampleConfig());
 
   EXPECT_EQ(testing::RunConfigProgram(current.path(), {"-C", north, "--check"}).status, 0);
   const testing::Outcome printed =
@@ -109,7 +109,7 @@ TEST(OptionsTest, DirectoryOptionWorksInTheDirectoryNamed) {
 
 TEST(OptionsTest, ADirectoryThatCannotBeEnteredIsAUsageErrorTouchingNothing) {
   TempDirectory current;
-  current.Write(configFileName, exampleConfigFile);
+  current.Write(configFileName, ExampleConfig());
   current.Write("plain", "not a directory");
   const auto before = testing::Snapshot(current.path());
   struct Case {

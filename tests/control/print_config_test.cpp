@@ -144,7 +144,7 @@ TEST(PrintTest, TheProgramsOutputExitStatusAndNothingWritten) {
     int status;
     std::string err;
   };
-  const std::string example(testing::exampleConfigFile);
+  const std::string example = testing::ExampleConfig();
   for (const Case& c : {
            Case{"loads", example, 0, ""},
            Case{"with warnings", example + "tail", 0, ""},

@@ -13,20 +13,35 @@ namespace vantorel::testing {
 
 struct Outcome {
   int status = -1;  // the exit status, or -1 when the process did not exit
+  int signal = 0;   // the signal that ended the process, or 0
   std::string out;
   std::string err;
+};
+
+// How the program is started, beyond its directory and arguments.
+struct Launch {
+  std::vector<std::string> prefix;       // a command that runs it, e.g. {"setpriv", ...}
+  std::vector<std::string> environment;  // "NAME=value" settings added to the test's own
+  std::vector<int> ignoredSignals;       // ignored as it starts, as nohup leaves SIGHUP
+  std::string outputFile;                // standard output to this file (e.g. /dev/full)
+  bool outputClosed = false;             // standard output a pipe whose reader has gone
 };
 
 // A run of the program in `directory` whose standard input stays open until Finish.
 class RunningProgram {
  public:
-  RunningProgram(const std::string& directory, const std::vector<std::string>& arguments);
+  RunningProgram(const std::string& directory, const std::vector<std::string>& arguments,
+                 const Launch& launch = {});
   ~RunningProgram();
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;
 
+  // The process id (of the prefix command, which execs the program, when there is one).
+  pid_t Id() const { return child_; }
   // Reads the standard output until it holds `text`; false when the output ends first.
   bool WaitForOutput(std::string_view text);
+  // Writes `input`, keeping the standard input open.
+  void Type(const std::string& input);
   // Writes `input`, closes the standard input and waits for the end.
   Outcome Finish(const std::string& input);
 
@@ -40,7 +55,7 @@ class RunningProgram {
 
 // Runs the program in `directory` with `input` on its standard input, then closed.
 Outcome RunConfigProgram(const std::string& directory, const std::vector<std::string>& arguments,
-                         const std::string& input = "");
+                         const std::string& input = "", const Launch& launch = {});
 
 // Every name in a directory with its bytes and its modification time, and the directory's own.
 struct DirectorySnapshot {

@@ -14,6 +14,7 @@
 namespace vantorel {
 namespace {
 
+using testing::Enters;
 using testing::Session;
 using Rows = std::vector<std::string>;
 
@@ -36,10 +37,10 @@ Rows CategoryMenuRows(const std::string& typed) {
 // A session over the stored example configuration.
 struct MenuSession : Session {
   explicit MenuSession(const std::string& typed) : Session(typed) {
-    directory.Write(configFileName, testing::exampleConfigFile);
+    directory.Write(configFileName, testing::ExampleConfig());
   }
   bool FileUntouched() const {
-    return directory.Read(configFileName) == testing::exampleConfigFile &&
+    return directory.Read(configFileName) == testing::ExampleConfig() &&
            directory.Names() == std::vector<std::string>{"QKT.CNF"};
   }
   std::string Row(int row) const { return console.screen().Rows()[row - 1]; }
@@ -68,11 +69,11 @@ TEST(RunMenusTest, AnyOtherAnswerShowsTheCategoryMenu) {
 }
 
 TEST(RunMenusTest, ReviewAllGoesThroughEveryCategoryIntoTheSave) {
-  MenuSession s("1\r" + std::string(80, '\r'));
+  MenuSession s("1\r" + Enters(80));
   EXPECT_EQ(s.Run(), ExitStatus::saved);
-  SystemConfig expected = LoadConfigFromBytes(testing::exampleConfigFile);
+  SystemConfig expected = LoadConfigFromBytes(testing::ExampleConfig());
   EXPECT_EQ(s.directory.Read(configFileName), ConfigFileText(expected));
-  EXPECT_EQ(s.directory.Read(backupFileName), testing::exampleConfigFile);
+  EXPECT_EQ(s.directory.Read(backupFileName), testing::ExampleConfig());
   EXPECT_TRUE(s.ShowedRow(1, banner));
   // The title, the dialogue, the mode menu and the save clear it; the categories never do.
   EXPECT_EQ(s.console.screen().ClearCount(), 4u);
@@ -122,21 +123,21 @@ TEST(RunMenusTest, HalfwayAboveThreeSavesAndEndsTheRun) {
     SCOPED_TRACE(typed);
     MenuSession s(std::string("2\r") + typed + "\r");
     EXPECT_EQ(s.Run(), ExitStatus::saved);
-    EXPECT_EQ(s.directory.Read(backupFileName), testing::exampleConfigFile);
+    EXPECT_EQ(s.directory.Read(backupFileName), testing::ExampleConfig());
     EXPECT_EQ(s.terminal.KeysLeft(), 0u);
   }
 }
 
 TEST(RunMenusTest, EachCategoryComesBackToTheMenuAndCanBeChosenAgain) {
   // Surplus Enters after a category are empty answers at the menu, which run nothing.
-  MenuSession s("2\r1\rNEWNAME\r" + std::string(10, '\r') + "3\r" + std::string(40, '\r') + "2\r" +
-                std::string(40, '\r') + "1\r\r" + std::string(10, '\r') + "4\r");
+  MenuSession s("2\r1\rNEWNAME\r" + Enters(10) + "3\r" + Enters(40) + "2\r" + Enters(40) + "1\r\r" +
+                Enters(10) + "4\r");
   EXPECT_EQ(s.Run(), ExitStatus::saved);
-  SystemConfig expected = LoadConfigFromBytes(testing::exampleConfigFile);
+  SystemConfig expected = LoadConfigFromBytes(testing::ExampleConfig());
   expected.systemFile = "NEWNAME";
   expected.stampLine = "Conf. on 03-07-1991 for NEWNAME";
   EXPECT_EQ(LoadConfig(s.disk), expected);
-  EXPECT_EQ(s.directory.Read(backupFileName), testing::exampleConfigFile);
+  EXPECT_EQ(s.directory.Read(backupFileName), testing::ExampleConfig());
 }
 
 TEST(RunMenusTest, ARoundedAnswerOutsideSixteenBitsIsReportedOnRowOne) {

@@ -16,6 +16,7 @@
 namespace vantorel {
 namespace {
 
+using testing::Enters;
 using testing::Session;
 using Rows = std::vector<std::string>;
 
@@ -39,7 +40,7 @@ bool ShownModeMenu(const Session& s) {
 
 TEST(RunStartupTest, TitleScreenStandsDuringThePauseAndTypedKeysWait) {
   Session s("2\r4\r");
-  s.directory.Write(configFileName, testing::exampleConfigFile);
+  s.directory.Write(configFileName, testing::ExampleConfig());
   EXPECT_EQ(s.Run(), ExitStatus::saved);
 
   ASSERT_EQ(s.terminal.pauses, std::vector{titlePause});
@@ -88,7 +89,7 @@ TEST(RunStartupTest, MissingFileAndYesCreatesTheFileOnTheEmptyRecord) {
 }
 
 TEST(RunStartupTest, MissingFileAndYesInReviewAllShowsEveryValueAsZero) {
-  Session s("Y1\r" + std::string(60, '\r'));
+  Session s("Y1\r" + Enters(60));
   EXPECT_EQ(s.Run(), ExitStatus::saved);
   EXPECT_TRUE(s.ShowedRow(9, "Current System File ="));
   EXPECT_TRUE(s.ShowedRow(12, "Top end frequency is currently               0.00"));
@@ -97,7 +98,7 @@ TEST(RunStartupTest, MissingFileAndYesInReviewAllShowsEveryValueAsZero) {
 }
 
 TEST(RunStartupTest, ALoadFailureIsReportedBelowTheTitleAndTheFileIsLeft) {
-  const std::string full(testing::exampleConfigFile);
+  const std::string full = testing::ExampleConfig();
   struct Case {
     std::string bytes;
     std::string report;
@@ -125,10 +126,10 @@ TEST(RunStartupTest, ALoadFailureIsReportedBelowTheTitleAndTheFileIsLeft) {
 
 TEST(RunStartupTest, AnOperatorBreakPassesThroughAndSavesNothing) {
   Session s("\x03");
-  s.directory.Write(configFileName, testing::exampleConfigFile);
+  s.directory.Write(configFileName, testing::ExampleConfig());
   EXPECT_THROW(RunProgram(s.dialogue), OperatorBreak);
   EXPECT_EQ(s.directory.Names(), std::vector<std::string>{"QKT.CNF"});
-  EXPECT_EQ(s.directory.Read(configFileName), testing::exampleConfigFile);
+  EXPECT_EQ(s.directory.Read(configFileName), testing::ExampleConfig());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 namespace vantorel {
 namespace {
 
+using testing::Enters;
 using testing::FileOperation;
 using testing::Session;
 using Names = std::vector<std::string>;
@@ -20,7 +21,7 @@ using Names = std::vector<std::string>;
 const std::string confirmation = "  Configuration file saved to Disk. Old file named to *.bak";
 
 SystemConfig SavedExample(const std::string& systemFile = "MAINLINE") {
-  SystemConfig config = LoadConfigFromBytes(testing::exampleConfigFile);
+  SystemConfig config = LoadConfigFromBytes(testing::ExampleConfig());
   config.systemFile = systemFile;
   config.stampLine = "Conf. on 03-07-1991 for " + systemFile;
   return config;
@@ -28,7 +29,7 @@ SystemConfig SavedExample(const std::string& systemFile = "MAINLINE") {
 
 struct SaveSession : Session {
   explicit SaveSession(const std::string& typed) : Session(typed) {
-    directory.Write(configFileName, testing::exampleConfigFile);
+    directory.Write(configFileName, testing::ExampleConfig());
   }
   // The screen just before the save cleared it.
   const Screen& BeforeClear() const { return terminal.beforeOutput.back(); }
@@ -41,12 +42,12 @@ TEST(SaveSessionTest, MenuModeConfirmsOnTheTopLineAndEndsOnABlankScreen) {
   EXPECT_EQ(s.BeforeClear().CursorRow(), 2);
   EXPECT_EQ(s.console.screen().Rows(), std::vector<std::string>(25));
   EXPECT_EQ(s.directory.Read(configFileName), ConfigFileText(SavedExample()));
-  EXPECT_EQ(s.directory.Read(backupFileName), testing::exampleConfigFile);
+  EXPECT_EQ(s.directory.Read(backupFileName), testing::ExampleConfig());
   EXPECT_EQ(s.directory.Names(), (Names{"QKT.CNF", "QKTCNF.BAK"}));
 }
 
 TEST(SaveSessionTest, ReviewAllConfirmsBelowTheLastEditorLine) {
-  SaveSession s("1\rNEW NAME, more\r" + std::string(80, '\r'));
+  SaveSession s("1\rNEW NAME, more\r" + Enters(80));
   EXPECT_EQ(s.Run(), ExitStatus::saved);
   const Screen& before = s.BeforeClear();
   EXPECT_GT(before.CursorRow(), 2);
@@ -56,7 +57,7 @@ TEST(SaveSessionTest, ReviewAllConfirmsBelowTheLastEditorLine) {
 }
 
 TEST(SaveSessionTest, AnExistingBackupIsLeftAsItWas) {
-  SaveSession s("2\r1\rSECOND\r" + std::string(10, '\r') + "4\r");
+  SaveSession s("2\r1\rSECOND\r" + Enters(10) + "4\r");
   s.directory.Write(backupFileName, "the configuration before the first save");
   EXPECT_EQ(s.Run(), ExitStatus::saved);
   EXPECT_EQ(s.directory.Read(backupFileName), "the configuration before the first save");
@@ -70,25 +71,31 @@ TEST(SaveSessionTest, AFailedSaveIsReportedAndTheOldFileStays) {
     int occurrence;
     int error;
     std::string report;
+    std::size_t bytesBefore = 2;
   };
   for (const Case& c : {
-           Case{"create refused", FileOperation::createExclusive, 1, EACCES,
-                " 75           in line# 2120"},
-           Case{"disk full at line 3", FileOperation::write, 3, ENOSPC,
-                " 61           in line# 2150"},
+           Case{"create refused", FileOperation::createAnonymous, 1, EROFS,
+                " 70           in line# 2120"},
+           // The file goes in one write; the line that holds its first unwritten byte is the one
+           // reported (the first two lines take 17 bytes).
+           Case{"disk full at line 3", FileOperation::write, 1, ENOSPC,
+                " 61           in line# 2150", 20},
            Case{"sync", FileOperation::sync, 1, EIO, " 57           in line# 2590"},
            // The directory vanished: a 53 here is reported, never answered with "create?".
            Case{"rename", FileOperation::rename, 1, ENOENT, " 53           in line# 2590"},
        }) {
     SCOPED_TRACE(c.what);
     SaveSession s("2\r4\ry\r");
-    s.files.FailAt(c.operation, c.occurrence, c.error, 2);
+    s.files.FailAt(c.operation, c.occurrence, c.error, c.bytesBefore);
+    if (c.operation == FileOperation::write) {  // and the rest, tried a line at a time
+      s.files.FailAt(FileOperation::write, c.occurrence + 1, c.error);
+    }
     EXPECT_EQ(s.Run(), ExitStatus::failureReported);
     std::vector<std::string> expected(25);
     expected[0] = c.report;
     EXPECT_EQ(s.console.screen().Rows(), expected);
     EXPECT_EQ(s.terminal.KeysLeft(), 2u);  // nothing asked after the report
-    EXPECT_EQ(s.directory.Read(configFileName), testing::exampleConfigFile);
+    EXPECT_EQ(s.directory.Read(configFileName), testing::ExampleConfig());
     EXPECT_EQ(s.directory.Names(), (Names{"QKT.CNF", "QKTCNF.BAK"}));
   }
 }

@@ -1,58 +1,71 @@
-// Whole runs from the title screen to the save, through every category, compared byte for byte
-// with the files they must write.
+// Whole runs from the title screen to their end, the cases of tests/cases: the file each saves,
+// compared byte for byte with the file it must write, or the failure report it ends in with the
+// file left as it was; and what two of them show on the way.
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "config/config_file.h"
-#include "control/startup.h"
 #include "tests/editors/editor_session.h"
+#include "tests/support/session.h"
+#include "tests/support/whole_run_case.h"
 
 namespace vantorel::testing {
 namespace {
 
-const std::filesystem::path sourceDirectory = std::filesystem::path(__FILE__).parent_path();
+// Runs `run` in `session`, whose terminal holds the case's keys, and checks how it ends.
+void RunTheCase(Session& session, const WholeRunCase& run) {
+  if (run.config) session.directory.Write(configFileName, *run.config);
 
-std::string FileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  const ExitStatus status = session.Run();
+
+  EXPECT_EQ(session.terminal.KeysLeft(), 0u) << "keys left over";
+  if (run.expected) {
+    ASSERT_EQ(status, ExitStatus::saved);
+    EXPECT_EQ(session.directory.Read(configFileName), *run.expected);
+    EXPECT_EQ(session.console.screen().Rows(), Screen().Rows());
+  } else {
+    ASSERT_EQ(status, ExitStatus::failureReported);
+    if (run.config) {
+      EXPECT_EQ(session.directory.Read(configFileName), *run.config);
+    } else {
+      EXPECT_FALSE(session.directory.Exists(configFileName));
+    }
+    if (run.report) {
+      const std::vector<std::string> rows = session.console.screen().Rows();
+      EXPECT_NE(std::find(rows.begin(), rows.end(), *run.report), rows.end())
+          << ::testing::PrintToString(rows);
+    }
+  }
+  if (run.expectedBackup) {
+    EXPECT_EQ(session.directory.Read(backupFileName), *run.expectedBackup);
+  } else {
+    EXPECT_FALSE(session.directory.Exists(backupFileName));
+  }
 }
 
-std::string Answers(std::initializer_list<std::string_view> answers) {
-  std::string typed;
-  for (std::string_view answer : answers) typed += std::string(answer) + "\r";
-  return typed;
+class WholeRunCaseTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(WholeRunCaseTest, EndsAsItsFilesSay) {
+  const WholeRunCase run = WholeRunCase::Load(GetParam());
+  Session session(run.keys);
+  RunTheCase(session, run);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, WholeRunCaseTest, ::testing::ValuesIn(WholeRunCaseNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           return info.param;
+                         });
 
 // No file: "y" creates it, review-all mode walks every category over the empty record, counts
 // bring entries into use as they are typed, and the save writes the new file without a backup.
 TEST(WholeRun, ReviewAllFromTheMissingFile) {
-  EditorSession session(
-      "y" +
-      Answers({"1",                                                          // the mode menu
-               "NEWSYS", "450",        "1.5",       "1.75", "1.25", "2.25",  // category 1
-               ".5",     ".25",        "3.5",       "1",    "8",    "1.5",
-               ".5",  // equalizer, splitter, DC
-               "1",      "17",         "1.25",      "1",    "2.75", "2.5",  "12", "10",  // taps
-               "1",      "BS 1",       "3.5",       "7",       // bridger splitters
-               "2",      "AMP1",       "AMP \"2\"",            // amplifier modules
-               "2.5",    "NORTH",      "SOUTH",                // stations
-               "48",     "40",         "46",        "38",      // levels
-               "1",      "\"FEQ, 6\"", "6",         "1.5"}));  // forward equalizers
-
-  EXPECT_EQ(session.Run(), ExitStatus::saved);
-
-  EXPECT_EQ(session.terminal.KeysLeft(), 0u);
-  EXPECT_EQ(FileBytes(session.File(configFileName)),
-            FileBytes(sourceDirectory / "whole_run_review_all.cnf"));
-  EXPECT_FALSE(std::filesystem::exists(session.File(backupFileName)));
-  EXPECT_EQ(session.console.screen().Rows(), Screen().Rows());
+  const WholeRunCase run = WholeRunCase::Load("review_all_from_missing_file");
+  Session session(run.keys);
+  RunTheCase(session, run);
   // The first editor line stands right below the mode menu's answer line, on the same screen.
   EXPECT_TRUE(session.ShowedRow(8, Blanks(19) + "  Please select either 1 or 2 ? 1"));
   EXPECT_TRUE(session.ShowedRow(9, "Current System File ="));
@@ -61,27 +74,11 @@ TEST(WholeRun, ReviewAllFromTheMissingFile) {
 // The example file in menu mode: a change in every category, a category number that runs
 // nothing, then category 4. The old file becomes the backup.
 TEST(WholeRun, MenuModeOverTheExampleFile) {
-  EditorSession session(Answers({
-      "2",                                                           // the mode menu
-      "1", "NEWLINE", "",     "",    "",     "",    "",              // category 1
-      "9",                                                           // runs nothing
-      "2", "",        "",     "4",   "",     "9",   "",       "",    // equalizer, splitter, DC
-      "1", "17",      "1.25", "1",   "2.75", "2.5", "",       "11",  // taps
-      "3", "1",       "BS-1", "3.5", "7",    "",    "AMP1-X",        // bridgers, modules
-      "1", "NORTH",   "",     "",    "47",   "",    "1",      "FEQ-6",
-      "6", "1.5",  // stations, levels, EQs
-      "4",         // quit and write
-  }));
-  const std::string example = FileBytes(sourceDirectory / "../../examples/QKT.CNF");
-  ASSERT_FALSE(example.empty());
-  session.directory.Write(configFileName, example);
-
-  EXPECT_EQ(session.Run(), ExitStatus::saved);
-
-  EXPECT_EQ(session.terminal.KeysLeft(), 0u);
-  EXPECT_EQ(FileBytes(session.File(configFileName)),
-            FileBytes(sourceDirectory / "whole_run_menu.cnf"));
-  EXPECT_EQ(FileBytes(session.File(backupFileName)), example);
+  const WholeRunCase run = WholeRunCase::Load("menu_mode_every_category");
+  ASSERT_EQ(run.config, ExampleConfig());
+  ASSERT_EQ(run.expectedBackup, ExampleConfig());
+  Session session(run.keys);
+  RunTheCase(session, run);
   // Each category starts at row 1 of the screen the category menu cleared.
   for (const char* first : {"Current System File =", "In-line Equalizer Hi-end attenuation",
                             "Total Bridger Splitters"}) {

@@ -1,7 +1,8 @@
-// Saves that the file system refuses, through the whole program in a real terminal: a full
-// disk, a read-only file system and a directory the user may not write. Each ends with the
-// failure report of the refused step, as the in-process run with the same refusal shows it, and
-// leaves "QKT.CNF" exactly as it was, with no temporary file beside it.
+// Saves that the file system refuses, through the whole program in a real terminal: a full disk
+// and a read-only file system. Each ends with the failure report of the refused step, as the
+// in-process run with the same refusal shows it, and leaves "QKT.CNF" exactly as it was, with no
+// temporary file beside it. A directory the user may not write is no refusal where the file
+// itself may be written: the save writes it in place.
 //
 // Mounting needs root, and so does running as another user; where the machine refuses either,
 // the test is skipped and says why. Every mount is undone when its test ends, passed or not.
@@ -9,6 +10,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -117,11 +119,6 @@ std::string FullConfig() {
   return ConfigFileText(config);
 }
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::vector<std::string> TemporaryNames(const std::string& directory) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {
@@ -154,7 +151,7 @@ class FileSystemFaultTest : public ::testing::Test, public ProgramPane {
     EXPECT_EQ(Pane().WaitForExit(), 1) << Pane().Text();
     EXPECT_TRUE(ShowsAfterTheEnd(model.screen));
     ExpectSettingsRestored();
-    EXPECT_EQ(FileBytes(Work() + "/" + configFileName), config);
+    EXPECT_EQ(ReadFileBytes(Work() + "/" + configFileName), config);
     EXPECT_EQ(TemporaryNames(Work()), std::vector<std::string>{});
   }
 };
@@ -170,7 +167,7 @@ TEST_F(FileSystemFaultTest, AFullDiskFailsTheFirstLineWithCode61) {
     while (filler.write(page.data(), static_cast<std::streamsize>(page.size())) && filler.flush()) {
     }
   }
-  ExpectRefusedSave([](FaultFileSystem& files) { files.FailAt(FileOperation::write, 1, ENOSPC); },
+  ExpectRefusedSave([](FaultFileSystem& files) { files.FailAt(FileOperation::write, 0, ENOSPC); },
                     " 61           in line# 2130");
 }
 
@@ -185,13 +182,17 @@ TEST_F(FileSystemFaultTest, ADiskThatFillsPartWayFailsTheLineThatDoesNotFit) {
   FillDisk(Work() + "/filler");
   std::filesystem::remove(Work() + "/spare");  // exactly one free block
 
-  // The new file's lines, one write each; the first that ends beyond the block fails.
+  // The new file goes in one write, which the disk refuses whole; then a line at a time, and
+  // the first line that ends beyond the block fails.
   std::optional<std::string> saved = ModelRun::Of(config, menuModeSave).saved;
   ASSERT_TRUE(saved.has_value());
-  int failingWrite = 1;
-  for (std::size_t end = 0; (end = saved->find("\r\n", end) + 2) <= 1024;) ++failingWrite;
+  int failingLine = 1;
+  for (std::size_t end = 0; (end = saved->find("\r\n", end) + 2) <= 1024;) ++failingLine;
   ExpectRefusedSave(
-      [&](FaultFileSystem& files) { files.FailAt(FileOperation::write, failingWrite, ENOSPC); },
+      [&](FaultFileSystem& files) {
+        files.FailAt(FileOperation::write, 1, ENOSPC);
+        files.FailAt(FileOperation::write, 1 + failingLine, ENOSPC);
+      },
       " 61           in line# 2240", "", config);
 }
 
@@ -208,26 +209,40 @@ TEST_F(FileSystemFaultTest, AReadOnlyFileSystemFailsTheOpeningWithCode70) {
       " 70           in line# 2120");
 }
 
-// The user owns "QKT.CNF" and may write it, but not the directory that holds it: neither the
-// backup nor the new file can be made there.
-TEST_F(FileSystemFaultTest, ADirectoryTheUserMayNotWriteFailsTheOpeningWithCode75) {
+// The user may write "QKT.CNF" but not the directory that holds it (mode 0555): no new file and
+// no backup can be made there, so the file is written in place, as a save without a safer way
+// does, and keeps its identity.
+TEST_F(FileSystemFaultTest, ADirectoryTheUserMayNotWriteHasTheFileWrittenInPlace) {
   std::filesystem::create_directory(Work());
   std::string file = Work() + "/" + configFileName;
   std::ofstream(file, std::ios::binary) << ExampleConfig();
-  if (::chown(file.c_str(), nobody, nobody) != 0 || ::chmod(directory.path().c_str(), 0755) != 0 ||
-      ::chmod(Work().c_str(), 0755) != 0) {
-    GTEST_SKIP() << "skipped: cannot hand the file to another user";
+  if (::chmod(file.c_str(), 0666) != 0 || ::chmod(directory.path().c_str(), 0755) != 0 ||
+      ::chmod(Work().c_str(), 0555) != 0) {
+    GTEST_SKIP() << "skipped: cannot set the modes";
   }
   int status = 0;
   RunCommand({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "true"}, &status);
   if (status != 0) GTEST_SKIP() << "skipped: setpriv cannot run as user 65534";
-  ExpectRefusedSave(
-      [](FaultFileSystem& files) {
-        files.FailAt(FileOperation::link, 1, EACCES);
-        files.FailAt(FileOperation::createExclusive, 1, EACCES);
-      },
-      " 75           in line# 2120", "setpriv --reuid=65534 --regid=65534 --clear-groups");
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+
+  ModelRun model = ModelRun::Of(ExampleConfig(), menuModeSave);
+  ASSERT_EQ(model.status, ExitStatus::saved);
+  Start("", {utf8Locale}, "setpriv --reuid=65534 --regid=65534 --clear-groups", "work");
+  ASSERT_TRUE(Pane().WaitForText(modeMenuPrompt)) << Pane().Text();
+  Type(menuModeSave);
+  EXPECT_EQ(Pane().WaitForExit(), 0) << Pane().Text();
+  EXPECT_TRUE(ShowsAfterTheEnd(AfterTheSave()));  // the dialogue's screen is gone
+  ExpectSettingsRestored();
+  EXPECT_EQ(ReadFileBytes(file), model.saved);
+  struct stat after {};
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_uid, 0u);
+  EXPECT_EQ(after.st_mode & 07777, 0666u);
   EXPECT_FALSE(std::filesystem::exists(Work() + "/" + backupFileName));
+  EXPECT_EQ(TemporaryNames(Work()), std::vector<std::string>{});
+  ::chmod(Work().c_str(), 0755);
 }
 
 }  // namespace

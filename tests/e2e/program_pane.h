@@ -10,10 +10,11 @@
 // The pane runs `sh -c 'stty -g >stty.before; vantorel-config; stty -g >stty.after'` in the
 // fixture's directory, so a terminal the program left changed shows as two different snapshots
 // (an interactive shell would mend it and hide the fault). The model runs the same keys over the
-// same file with today's date, and keeps the screen it ends on and the file it saved.
+// same file with the clock's date, and keeps the screen it ends on and the file it saved.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -31,11 +32,8 @@
 
 namespace vantorel::testing {
 
-inline std::string ExampleConfig() {
-  return ReadFileBytes(VANTOREL_EXAMPLE_CONFIG);
-}
-
-inline Date Today() {
+// The date of the machine's clock, which the built program stamps its saves with.
+inline Date ClockDate() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -52,7 +50,7 @@ struct ModelRun {
   static ModelRun Of(std::string_view config, std::string_view typed,
                      const std::function<void(FaultFileSystem&)>& faults = {}) {
     Session session(typed);
-    session.dialogue.today = Today;
+    session.dialogue.today = ClockDate;
     if (!config.empty()) session.directory.Write(configFileName, config);
     if (faults) faults(session.files);
     ModelRun run;
@@ -70,19 +68,23 @@ struct ModelRun {
 
 class ProgramPane {
  public:
+  static constexpr const char* saveConfirmation =
+      "  Configuration file saved to Disk. Old file named to *.bak";
   static constexpr const char* utf8Locale = "LC_ALL=C.UTF-8";
 
   // Writes `config` as "QKT.CNF" (none when empty) and starts the program in a new pane, in
   // the fixture's directory or in `subdirectory` of it; `prefix` goes in front of the program's
   // path on its command line (e.g. "setpriv ..."). The snapshots stay in the fixture's directory.
   void Start(std::string_view config, const std::vector<std::string>& environment = {utf8Locale},
-             const std::string& prefix = "", const std::string& subdirectory = ".") {
+             const std::string& prefix = "", const std::string& subdirectory = ".",
+             const std::string& before = ":") {
     if (!config.empty()) directory.Write(configFileName, config);
     session.reset();
     for (const char* name : {"stty.before", "stty.after", "program.pid"}) {
       std::filesystem::remove(directory.PathOf(name));
     }
-    session.emplace("trap : INT; stty -g >stty.before; sh -c 'echo $$ >program.pid; cd " +
+    session.emplace(before +
+                        "; trap : INT; stty -g >stty.before; sh -c 'echo $$ >program.pid; cd " +
                         subdirectory + " && exec " + prefix + " " + VANTOREL_PROGRAM +
                         "'; status=$?; stty -g >stty.after; exit $status",
                     directory.path(), environment);
@@ -90,15 +92,15 @@ class ProgramPane {
 
   TmuxSession& Pane() { return *session; }
 
-  // Types `keys` as the model reads them: "\r" Enter, "\x1b" Esc, "\b" Backspace, every other
-  // character as itself.
+  // Types `keys` as the model reads them: "\r" or "\n" Enter, "\x1b" Esc, "\b" Backspace, every
+  // other character as itself.
   void Type(std::string_view keys) {
     std::string text;
     for (char key : keys) {
-      const char* named = key == '\r'     ? "Enter"
-                          : key == '\x1b' ? "Escape"
-                          : key == '\b'   ? "BSpace"
-                                          : nullptr;
+      const char* named = key == '\r' || key == '\n' ? "Enter"
+                          : key == '\x1b'            ? "Escape"
+                          : key == '\b'              ? "BSpace"
+                                                     : nullptr;
       if (named == nullptr) {
         text += key;
         continue;
@@ -110,9 +112,26 @@ class ProgramPane {
     if (!text.empty()) Pane().SendText(text);
   }
 
+  // The rows of `screen` as a pane of `height` rows shows them: a pane of 24 rows has no row 25,
+  // which the program never writes (kept when it holds anything, so that the comparison fails).
+  static std::vector<std::string> RowsInPane(const Screen& screen, int height) {
+    std::vector<std::string> rows = screen.Rows();
+    while (static_cast<int>(rows.size()) > height && rows.back().empty()) rows.pop_back();
+    rows.resize(std::max(rows.size(), static_cast<std::size_t>(height)));
+    return rows;
+  }
+
+  // What stays on the terminal after a save: the confirmation at the top.
+  static Screen AfterTheSave() {
+    Screen screen;
+    screen.PrintText(saveConfirmation);
+    screen.EndLine();
+    return screen;
+  }
+
   // Waits until the pane shows the rows and the cursor of `screen`.
   ::testing::AssertionResult Shows(const Screen& screen) {
-    std::vector<std::string> rows = screen.Rows();
+    std::vector<std::string> rows = RowsInPane(screen, DefaultPaneSize().rows);
     TmuxSession::Cursor cursor{screen.CursorColumn() - 1, screen.CursorRow() - 1};
     if (!Pane().WaitUntil(
             [&] { return Pane().Rows() == rows && Pane().CursorPosition() == cursor; })) {
@@ -123,15 +142,24 @@ class ProgramPane {
     return ::testing::AssertionSuccess();
   }
 
-  // After the program has ended: the pane's rows are the model's rows that are not blank at the
-  // end, printed on the normal screen from its top.
+  // After the program has ended: the pane's rows and cursor are the model's, the rows printed on
+  // the normal screen from its top where the terminal has an alternate screen, left as drawn
+  // where it has none.
   ::testing::AssertionResult ShowsAfterTheEnd(const Screen& screen) {
-    std::vector<std::string> rows = screen.Rows();
+    std::vector<std::string> rows = RowsInPane(screen, DefaultPaneSize().rows);
     std::vector<std::string> shown = Pane().Rows();
     if (shown != rows) {
       return ::testing::AssertionFailure() << "the pane shows\n"
                                            << Joined(shown) << "instead of\n"
                                            << Joined(rows);
+    }
+    // The cursor stands where the shell's prompt is to follow: below what stays.
+    TmuxSession::Cursor cursor{screen.CursorColumn() - 1, screen.CursorRow() - 1};
+    if (Pane().CursorPosition() != cursor) {
+      return ::testing::AssertionFailure()
+             << "the cursor stands at column " << Pane().CursorPosition().column + 1 << " of row "
+             << Pane().CursorPosition().row + 1 << " below\n"
+             << Joined(shown);
     }
     return ::testing::AssertionSuccess();
   }

@@ -1,7 +1,7 @@
 // The save survives being killed at any point: the built program runs under ptrace and is killed
 // with SIGKILL on entering its N-th system call, for every N from just before the save begins to
 // the end of the run. "QKT.CNF" is then always the old content or the new one, whole, and the
-// next run loads it and saves again, whatever temporary files the killed run left behind.
+// next run loads it, saves again and removes whatever temporary file the killed run left.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -26,10 +26,6 @@ namespace {
 // Menu mode: a new system file name in category 1, then quit and write.
 constexpr const char* changeAndSave = "2\n1\nNEWNAME\n\n\n\n\n\n4\n";
 constexpr const char* saveAsLoaded = "2\n4\n";
-
-std::string ExampleConfig() {
-  return ReadFileBytes(VANTOREL_EXAMPLE_CONFIG);
-}
 
 struct TracedRun {
   bool traced = false;          // false where this machine does not allow ptrace
@@ -131,51 +127,90 @@ std::vector<std::string> TemporaryNames(const TempDirectory& directory) {
   return names;
 }
 
-TEST(SaveCrash, KilledAtEverySystemCallOfTheSaveLeavesTheOldOrTheNewFileWhole) {
+// The files a kill is measured against: the example as it was, the file the whole run saves,
+// and what saving the old file unchanged gives.
+struct SaveOutcomes {
+  std::string old;
+  std::string changed;
+  std::string oldSavedAgain;
+};
+
+// The check after one kill: "QKT.CNF" is there, the old content or the new one, whole; a backup
+// holds the old file; the next run loads what is there and saves it, beside any temporary file
+// left over. Sets `keptOld` to whether the old content was left.
+void ExpectOldOrNewFileAfterTheKill(const TempDirectory& directory, const SaveOutcomes& files,
+                                    bool& keptOld) {
+  ASSERT_TRUE(directory.Exists("QKT.CNF")) << "no QKT.CNF after the kill";
+  const std::string left = directory.Read("QKT.CNF");
+  ASSERT_TRUE(left == files.old || left == files.changed) << left;
+  keptOld = left == files.old;
+  if (directory.Exists("QKTCNF.BAK")) {
+    EXPECT_EQ(directory.Read("QKTCNF.BAK"), files.old);
+  }
+
+  // The file being made has no name until it is complete: a kill leaves at most the one named
+  // just before its rename. The next run loads what is there, saves it, and clears what the
+  // killed run left: only the file and its backup stay.
+  EXPECT_LE(TemporaryNames(directory).size(), 1u);
+  ASSERT_EQ(RunPlain(directory, saveAsLoaded), 0);
+  EXPECT_EQ(directory.Read("QKT.CNF"), keptOld ? files.oldSavedAgain : files.changed);
+  EXPECT_EQ(directory.Names(), (std::vector<std::string>{"QKT.CNF", "QKTCNF.BAK", "input"}));
+}
+
+// The kill points are dealt out over the slices, which run as tests of their own, side by side.
+constexpr int sliceCount = 8;
+
+class SaveCrashSlice : public ::testing::TestWithParam<int> {};
+
+// Slice n takes the kill points n, n + sliceCount, ... counted from just before the save's first
+// step, up to the run's last system call. The first point must keep the old file and the last
+// leave the new one: the kills reach into the save and past its last step.
+TEST_P(SaveCrashSlice, KilledAtEverySystemCallOfTheSaveLeavesTheOldOrTheNewFileWhole) {
   TempDirectory directory;
-  const std::string old = ExampleConfig();
+  SaveOutcomes files;
+  files.old = ExampleConfig();
 
   // The run as it goes when nothing stops it, and what re-saving either file gives.
-  ResetDirectory(directory, old);
+  ResetDirectory(directory, files.old);
   TracedRun whole = RunTraced(directory, changeAndSave, std::nullopt);
   if (!whole.traced) GTEST_SKIP() << "skipped: this machine does not allow ptrace";
   if (whole.systemCalls == 0) GTEST_SKIP() << "skipped: the kernel tells a tracer no system calls";
   ASSERT_EQ(whole.exitCode, 0);
   ASSERT_GT(whole.firstLink, 0) << "no link(2) in the save";
-  const std::string changed = directory.Read("QKT.CNF");
-  ASSERT_NE(changed.find("NEWNAME"), std::string::npos);
-  ResetDirectory(directory, old);
+  files.changed = directory.Read("QKT.CNF");
+  ASSERT_NE(files.changed.find("NEWNAME"), std::string::npos);
+  ResetDirectory(directory, files.old);
   ASSERT_EQ(RunPlain(directory, saveAsLoaded), 0);
-  const std::string oldSavedAgain = directory.Read("QKT.CNF");
+  files.oldSavedAgain = directory.Read("QKT.CNF");
 
-  int oldKept = 0;
-  int newWhole = 0;
-  for (int killAt = whole.firstLink - 1; killAt <= whole.systemCalls; ++killAt) {
+  const int first = whole.firstLink - 1;
+  int points = 0;
+  for (int killAt = first + GetParam(); killAt <= whole.systemCalls; killAt += sliceCount) {
     SCOPED_TRACE("killed on entering system call " + std::to_string(killAt) + " of " +
                  std::to_string(whole.systemCalls));
-    ResetDirectory(directory, old);
+    ResetDirectory(directory, files.old);
     TracedRun killed = RunTraced(directory, changeAndSave, killAt);
     ASSERT_FALSE(killed.exitCode.has_value()) << "ended before the kill";
-
-    ASSERT_TRUE(directory.Exists("QKT.CNF")) << "no QKT.CNF after the kill";
-    const std::string left = directory.Read("QKT.CNF");
-    ASSERT_TRUE(left == old || left == changed) << left;
-    (left == old ? oldKept : newWhole)++;
-    if (directory.Exists("QKTCNF.BAK")) {
-      EXPECT_EQ(directory.Read("QKTCNF.BAK"), old);
+    bool keptOld = false;
+    ExpectOldOrNewFileAfterTheKill(directory, files, keptOld);
+    if (::testing::Test::HasFatalFailure()) return;
+    if (killAt == first) {
+      EXPECT_TRUE(keptOld) << "a kill before the save changed QKT.CNF";
     }
-
-    // The next run loads what is there and saves it, beside any temporary file left over.
-    std::vector<std::string> leftOver = TemporaryNames(directory);
-    ASSERT_EQ(RunPlain(directory, saveAsLoaded), 0);
-    EXPECT_EQ(directory.Read("QKT.CNF"), left == old ? oldSavedAgain : changed);
-    EXPECT_EQ(TemporaryNames(directory), leftOver);  // the later run leaves none of its own
+    if (killAt == whole.systemCalls) {
+      EXPECT_FALSE(keptOld) << "the last kill kept the old file";
+    }
+    ++points;
   }
-  // Both outcomes were met: the kills reached into the save and past its last step.
-  EXPECT_GT(oldKept, 0);
-  EXPECT_GT(newWhole, 0);
-  RecordProperty("kill_points", whole.systemCalls - whole.firstLink + 2);
+  RecordProperty("kill_points", whole.systemCalls - first + 1);
+  RecordProperty("kill_points_of_this_slice", points);
 }
+
+INSTANTIATE_TEST_SUITE_P(Slices, SaveCrashSlice, ::testing::Range(0, sliceCount),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::to_string(info.param + 1) + "Of" +
+                                  std::to_string(sliceCount);
+                         });
 
 // A temporary name in use when the save begins, as after a kill by a process that had the same
 // id, is passed over; what stands under it is left alone and nothing outside is written.

@@ -1,15 +1,20 @@
-// The program in a real terminal: what ncurses shows is the screen model, keys act as typed, and
-// the terminal is given back as it was found whichever way the run ends.
+// The program in a real terminal: what the terminal shows is the screen model, keys act as typed,
+// and the terminal is given back as it was found whichever way the run ends.
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "console/render.h"
 #include "control/startup.h"
+#include "tests/e2e/program_pane.h"
 #include "tests/e2e/tmux_session.h"
 #include "tests/support/session.h"
 #include "tests/support/temp_directory.h"
@@ -17,11 +22,14 @@
 namespace vantorel::testing {
 namespace {
 
-constexpr const char* utf8Locale = "LC_ALL=C.UTF-8";
 constexpr const char* changePrompt = "Input change or <enter> to leave unchanged ? ";
 
-std::string ExampleConfig() {
-  return ReadFileBytes(VANTOREL_EXAMPLE_CONFIG);
+// Whether the pane's terminal type has an alternate screen (tmux's own types have one).
+bool PaneHasAlternateScreen() {
+  const std::string type = DefaultTerminalType();
+  TerminalCapabilities capabilities;
+  return type.empty() || (CapabilitiesOfType(type.c_str(), 25, 80, true, capabilities) &&
+                          !capabilities.enterAlternate.empty());
 }
 
 // The example configuration with another system file name.
@@ -31,51 +39,19 @@ std::string ConfigNamed(std::string_view name) {
   return "\"" + std::string(name) + "\"" + config.substr(end);
 }
 
-// The screen model after `typed`, from an in-process run on the same file.
-Screen ModelScreen(std::string_view config, std::string_view typed) {
-  Session session(typed);
-  if (!config.empty()) session.directory.Write("QKT.CNF", config);
-  try {
-    RunProgram(session.dialogue);
-  } catch (const InputEnded&) {
-  }
-  return session.console.screen();
-}
-
-class TerminalTest : public ::testing::Test {
+class TerminalTest : public ::testing::Test, public ProgramPane {
  protected:
   // Runs the program in the pane between two snapshots of the terminal settings.
-  void Start(std::string_view config, const std::vector<std::string>& environment = {utf8Locale}) {
-    if (!config.empty()) directory.Write("QKT.CNF", config);
-    for (const char* name : {"stty.before", "stty.after", "program.pid"}) {
-      std::filesystem::remove(directory.PathOf(name));
-    }
-    session.emplace("trap : INT; stty -g >stty.before; sh -c 'echo $$ >program.pid; exec " +
-                        std::string(VANTOREL_PROGRAM) + "'; status=$?; stty -g >stty.after; " +
-                        "exit $status",
-                    directory.path(), environment);
+  // `before` is a shell command run first, in the same terminal.
+  void Start(std::string_view config, const std::vector<std::string>& environment = {utf8Locale},
+             const std::string& before = ":") {
+    ProgramPane::Start(config, environment, "", ".", before);
   }
 
-  TmuxSession& Pane() { return *session; }
-
-  // Waits until the pane shows the model's rows and cursor after `typed`.
+  // Waits until the pane shows the rows and cursor of the in-process run on `typed`.
   void ExpectScreenAfter(std::string_view config, std::string_view typed) {
-    Screen model = ModelScreen(config, typed);
-    std::vector<std::string> expected = model.Rows();
-    TmuxSession::Cursor cursor{model.CursorColumn() - 1, model.CursorRow() - 1};
-    EXPECT_TRUE(Pane().WaitUntil([&] { return Pane().Rows() == expected; })) << Pane().Text();
-    EXPECT_EQ(Pane().CursorPosition(), cursor);
+    EXPECT_TRUE(Shows(ModelRun::Of(config, typed).screen));
   }
-
-  void ExpectSettingsRestored() {
-    ASSERT_TRUE(directory.Exists("stty.after")) << Pane().Text();
-    EXPECT_EQ(directory.Read("stty.before"), directory.Read("stty.after"));
-  }
-
-  int ProgramId() { return std::stoi(directory.Read("program.pid")); }
-
-  TempDirectory directory;
-  std::optional<TmuxSession> session;
 };
 
 TEST_F(TerminalTest, ShowsTheModelRowsAndCursor) {
@@ -137,6 +113,100 @@ TEST_F(TerminalTest, LoneEscapeClearsTheLineAtOnce) {
   ExpectScreenAfter(config, "2\r1\rabc\x1bxy\b\bz");
 }
 
+// tmux sends the keypad's keys in application mode (ESC O p to ESC O y, ESC O M) whatever the
+// description says; they type digits and Enter.
+TEST_F(TerminalTest, KeypadDigitsAndEnterWorkAtAPrompt) {
+  std::string config = ExampleConfig();
+  for (const char* type : {"TERM=screen", "TERM=tmux-256color", "TERM=xterm-256color"}) {
+    SCOPED_TRACE(type);
+    Start(config, {utf8Locale, type});
+    ASSERT_TRUE(Pane().WaitForText("Please select either 1 or 2 ?")) << Pane().Text();
+    Pane().SendKeys({"KP2", "KPEnter"});
+    ASSERT_TRUE(Pane().WaitForText("Select either 1, 2, 3 or 4")) << Pane().Text();
+    Pane().SendKeys({"KP1", "KPEnter"});
+    ASSERT_TRUE(Pane().WaitForText("Current System File")) << Pane().Text();
+    Pane().SendKeys({"KP5", "KP0", "KP9"});
+    ExpectScreenAfter(config, "2\r1\r509");
+    session.reset();
+  }
+}
+
+// Keys and sequences the dialogue has no use for are one ignored key each: none of their
+// letters is typed, none clears the line.
+TEST_F(TerminalTest, KeysWithoutAMeaningLeaveTheTypedTextAsItWas) {
+  std::string config = ExampleConfig();
+  for (const char* type : {"TERM=screen", "TERM=xterm-256color"}) {
+    SCOPED_TRACE(type);
+    Start(config, {utf8Locale, type});
+    ASSERT_TRUE(Pane().WaitForText("Please select either 1 or 2 ?")) << Pane().Text();
+    Pane().SendText("2");
+    Pane().SendKeys({"Enter"});
+    Pane().SendText("1");
+    Pane().SendKeys({"Enter"});
+    Pane().SendText("ab");
+    ASSERT_TRUE(Pane().WaitForText(std::string(changePrompt) + "ab")) << Pane().Text();
+    Pane().SendKeys({"-H", "1b", "5b", "31", "3b", "35", "43"});  // Ctrl+Right
+    Pane().SendKeys({"F5"});
+    Pane().SendKeys({"F1"});
+    Pane().SendKeys({"-H", "1b", "5b", "32", "30", "30", "7e", "1b", "5b", "32", "30", "31", "7e"});
+    Pane().SendText("c");
+    ExpectScreenAfter(config, "2\r1\rabc");
+    session.reset();
+  }
+}
+
+// What stays on the terminal once the run has ended. After a save: the confirmation, below what
+// the terminal showed before the run where the program had an alternate screen, at the top of
+// the cleared screen where it had none. After a report: the last screen, printed again on the
+// normal screen, or left as drawn; either way once, with the cursor below it.
+TEST_F(TerminalTest, WhatStaysAfterTheEndOnEachKindOfTerminal) {
+  constexpr const char* shownBefore = "shown before the run";
+  const std::string confirmation = ProgramPane::saveConfirmation;
+  std::string config = ExampleConfig();
+  for (const char* type : {"screen", "xterm-256color", "vt100", "linux"}) {
+    SCOPED_TRACE(type);
+    TerminalCapabilities capabilities;
+    ASSERT_TRUE(CapabilitiesOfType(type, 25, 80, true, capabilities));
+    const bool alternate = !capabilities.enterAlternate.empty();
+    const std::string term = std::string("TERM=") + type;
+
+    Start(config, {utf8Locale, term}, std::string("echo '") + shownBefore + "'");
+    ASSERT_TRUE(Pane().WaitForText("Please select either 1 or 2 ?")) << Pane().Text();
+    Pane().SendText("2");
+    Pane().SendKeys({"Enter"});
+    ASSERT_TRUE(Pane().WaitForText("Select either 1, 2, 3 or 4")) << Pane().Text();
+    Pane().SendText("4");
+    Pane().SendKeys({"Enter"});
+    EXPECT_EQ(Pane().WaitForExit(), 0) << Pane().Text();
+    std::vector<std::string> rows = Pane().Rows();
+    std::vector<std::string> expected = {confirmation};
+    if (alternate) expected.insert(expected.begin(), shownBefore);
+    expected.resize(rows.size());
+    EXPECT_EQ(rows, expected) << Pane().Text();
+    EXPECT_EQ(Pane().CursorPosition(), (TmuxSession::Cursor{0, alternate ? 2 : 1}));
+    ExpectSettingsRestored();
+
+    for (const char* name : {"QKT.CNF", "QKTCNF.BAK"})
+      std::filesystem::remove(directory.PathOf(name));
+    Start("", {utf8Locale, term}, std::string("echo '") + shownBefore + "'");
+    ASSERT_TRUE(Pane().WaitForText("Would you like to create")) << Pane().Text();
+    Screen report = ModelRun::Of("", "n").screen;
+    Pane().SendText("n");
+    EXPECT_EQ(Pane().WaitForExit(), 1) << Pane().Text();
+    expected = ProgramPane::RowsInPane(report, static_cast<int>(rows.size()));
+    if (alternate) {
+      while (expected.back().empty()) expected.pop_back();
+      expected.insert(expected.begin(), shownBefore);
+      expected.resize(rows.size());
+    }
+    EXPECT_EQ(Pane().Rows(), expected) << Pane().Text();
+    EXPECT_EQ(Pane().CursorPosition(),
+              (TmuxSession::Cursor{0, report.CursorRow() - 1 + (alternate ? 1 : 0)}));
+    ExpectSettingsRestored();
+    session.reset();
+  }
+}
+
 TEST_F(TerminalTest, CtrlCEndsTheRunAndRestoresTheTerminal) {
   Start(ExampleConfig());
   ASSERT_TRUE(Pane().WaitForText("Please select either 1 or 2 ?")) << Pane().Text();
@@ -170,8 +240,10 @@ TEST_F(TerminalTest, FatalSignalsRestoreTheTerminalBeforeTheProcessDies) {
     EXPECT_EQ(Pane().WaitForExit(), 128 + signo);
     ExpectSettingsRestored();
     // Back on the normal screen: the program's screen went with the alternate one.
-    EXPECT_FALSE(Pane().WaitForText("Please select", std::chrono::milliseconds(0)))
-        << Pane().Text();
+    if (PaneHasAlternateScreen()) {
+      EXPECT_FALSE(Pane().WaitForText("Please select", std::chrono::milliseconds(0)))
+          << Pane().Text();
+    }
     session.reset();
   }
 }
@@ -199,7 +271,14 @@ TEST_F(TerminalTest, CtrlZSuspendsWithTheTerminalRestoredAndRedrawsOnResume) {
   Pane().SendKeys({"Enter"});
   ExpectScreenAfter(config, "2\r");
   Pane().SendKeys({"C-c"});
-  EXPECT_TRUE(Pane().WaitForText("$ fg")) << Pane().Text();
+  if (PaneHasAlternateScreen()) {
+    EXPECT_TRUE(Pane().WaitForText("$ fg")) << Pane().Text();
+  } else {  // the screen stays as drawn, the shell's prompt below it
+    EXPECT_TRUE(Pane().WaitUntil([&] {
+      std::vector<std::string> rows = Pane().Rows();
+      return std::find(rows.begin(), rows.end(), "$") != rows.end();
+    })) << Pane().Text();
+  }
 }
 
 TEST_F(TerminalTest, FileTextWithEscapeSequencesShowsAsVisibleCharacters) {
@@ -234,18 +313,45 @@ TEST_F(TerminalTest, ResizeBelowTheScreenAndBackLosesNothing) {
   Pane().SendKeys({"Enter"});
   ASSERT_TRUE(Pane().WaitForText("Select either 1, 2, 3 or 4")) << Pane().Text();
   Pane().Resize({60, 15});
-  EXPECT_TRUE(Pane().WaitForText("at least 80 columns by 25 rows")) << Pane().Text();
-  Pane().Resize({80, 25});
+  EXPECT_TRUE(Pane().WaitForText("at least 80 columns by 24 rows")) << Pane().Text();
+  Pane().Resize(DefaultPaneSize());
   ExpectScreenAfter(config, "2\r");
   Pane().SendText("1");  // keys still work after the resize
   Pane().SendKeys({"Enter"});
   EXPECT_TRUE(Pane().WaitForText("Current System File")) << Pane().Text();
 }
 
+// Row 25 is never written, so 24 rows show the whole screen; one column or row less gets the
+// notice.
+TEST_F(TerminalTest, AWindowOfTwentyFourRowsShowsEverything) {
+  std::string config = ExampleConfig();
+  Start(config);
+  ASSERT_TRUE(Pane().WaitForText("Please select either 1 or 2 ?")) << Pane().Text();
+  for (TmuxSession::Size size : {TmuxSession::Size{79, 24}, TmuxSession::Size{80, 23}}) {
+    Pane().Resize(size);
+    EXPECT_TRUE(Pane().WaitForText("at least 80 columns by 24 rows")) << Pane().Text();
+  }
+  Pane().Resize({80, 24});
+  std::vector<std::string> menu = ProgramPane::RowsInPane(ModelRun::Of(config, "").screen, 24);
+  EXPECT_TRUE(Pane().WaitUntil([&] { return Pane().Rows() == menu; })) << Pane().Text();
+  EXPECT_FALSE(Pane().WaitForText("at least 80 columns", std::chrono::milliseconds(0)));
+  std::string typed = "1\r";
+  Pane().SendText("1");
+  Pane().SendKeys({"Enter"});
+  for (int i = 0; i < 14; ++i) {  // on through the scrolling of rows 1 to 24
+    typed += "\r";
+    Pane().SendKeys({"Enter"});
+  }
+  Screen model = ModelRun::Of(config, typed).screen;
+  std::vector<std::string> expected = ProgramPane::RowsInPane(model, 24);
+  EXPECT_TRUE(Pane().WaitUntil([&] { return Pane().Rows() == expected; })) << Pane().Text();
+  Pane().Resize(DefaultPaneSize());
+}
+
 TEST_F(TerminalTest, FailureReportStaysReadableAfterTheRun) {
   Start("");  // no QKT.CNF: the program offers to create it
   ASSERT_TRUE(Pane().WaitForText("Would you like to create")) << Pane().Text();
-  std::vector<std::string> report = ModelScreen("", "n").Rows();
+  std::vector<std::string> report = ModelRun::Of("", "n").screen.Rows();
   Pane().SendText("n");
   EXPECT_EQ(Pane().WaitForExit(), 1);
   ExpectSettingsRestored();
@@ -258,7 +364,7 @@ TEST_F(TerminalTest, FailureReportStaysReadableAfterTheRun) {
   EXPECT_NE(shown.find("in line#"), std::string::npos) << shown;
 }
 
-TEST_F(TerminalTest, ATerminalNcursesCannotDriveGetsThePlainForm) {
+TEST_F(TerminalTest, ATerminalThatCannotShowTheScreenGetsThePlainForm) {
   for (const char* type : {"TERM=dumb", "TERM=no-such-terminal"}) {
     SCOPED_TRACE(type);
     Start(ExampleConfig(), {utf8Locale, type});
@@ -266,10 +372,103 @@ TEST_F(TerminalTest, ATerminalNcursesCannotDriveGetsThePlainForm) {
     Pane().SendText("2");
     Pane().SendKeys({"Enter"});
     ASSERT_TRUE(Pane().WaitForText("Select either 1, 2, 3 or 4")) << Pane().Text();
-    EXPECT_TRUE(Pane().WaitForText("Vantorel System Configuration Utility", {})) << Pane().Text();
+    EXPECT_TRUE(Pane().WaitForText("Vantorel Configuration Utility  Ver. 1.20.00", {}))
+        << Pane().Text();
     Pane().SendKeys({"C-c"});  // the terminal's own interrupt character: SIGINT
     EXPECT_EQ(Pane().WaitForExit(), 130);
     ExpectSettingsRestored();
+    session.reset();
+  }
+}
+
+// The plain form on a terminal keeps its echo and line editing: each answer shows once, where
+// it was typed, and standard error says in one line why the screen is not used.
+TEST_F(TerminalTest, OnADumbTerminalEachAnswerShowsOnceAndStandardErrorSaysWhy) {
+  static constexpr std::string_view promptShown = "Input change or <enter> to leave unchanged ?";
+  session.emplace(std::string("exec ") + VANTOREL_PROGRAM + " 2>stderr.txt", directory.path(),
+                  std::vector<std::string>{utf8Locale, "TERM=dumb"}, PaneSize{80, 50});
+  ASSERT_TRUE(Pane().WaitForText("Would you like to create a configuration file")) << Pane().Text();
+  Pane().SendText("y");
+  Pane().SendKeys({"Enter"});
+  ASSERT_TRUE(Pane().WaitForText("Please select either 1 or 2 ?")) << Pane().Text();
+  Pane().SendText("1");
+  Pane().SendKeys({"Enter"});
+  ASSERT_TRUE(Pane().WaitForText(promptShown)) << Pane().Text();
+  Pane().SendText("NEW NAME");
+  Pane().SendKeys({"Enter"});
+  ASSERT_TRUE(Pane().WaitForText("Top end frequency is currently")) << Pane().Text();
+  // The second change prompt stands below the first field's answer once the answer is taken.
+  const auto prompts = [&] {
+    std::vector<std::string> rows = Pane().Rows();
+    return std::count_if(rows.begin(), rows.end(),
+                         [](const std::string& row) { return row.starts_with(promptShown); });
+  };
+  ASSERT_TRUE(Pane().WaitUntil([&] { return prompts() == 2; })) << Pane().Text();
+
+  std::vector<std::string> rows = Pane().Rows();
+  const auto count = [&](std::string_view text) {
+    return std::count_if(rows.begin(), rows.end(), [&](const std::string& row) {
+      return row.find(text) != std::string::npos;
+    });
+  };
+  const auto rowOf = [&](std::string_view text) {
+    return std::find(rows.begin(), rows.end(), text) - rows.begin();
+  };
+  // Each answer stands once, behind its question: never again on a row of its own.
+  EXPECT_LT(rowOf("Would you like to create a configuration file y"),
+            static_cast<long>(rows.size()));
+  for (const char* answer : {"y", "1", "NEW NAME"}) {
+    EXPECT_EQ(rowOf(answer), static_cast<long>(rows.size())) << answer << "\n" << Pane().Text();
+  }
+  EXPECT_EQ(count("NEW NAME"), 1) << Pane().Text();
+  const auto menu = rowOf("                     Please select either 1 or 2 ? 1");
+  ASSERT_LT(menu + 1, static_cast<long>(rows.size())) << Pane().Text();
+  EXPECT_EQ(rows[menu + 1], "Current System File =") << Pane().Text();
+  const auto answer = rowOf(std::string(changePrompt) + "NEW NAME");
+  ASSERT_LT(answer + 2, static_cast<long>(rows.size())) << Pane().Text();
+  EXPECT_EQ(rows[answer + 1], "") << Pane().Text();
+  EXPECT_TRUE(rows[answer + 2].starts_with("Top end frequency is currently")) << Pane().Text();
+
+  Pane().SendKeys({"C-c"});
+  EXPECT_EQ(Pane().WaitForExit(), 130);
+  EXPECT_EQ(directory.Read("stderr.txt"),
+            "vantorel-config: plain form, as TERM=dumb cannot show the 25x80 screen\n");
+}
+
+// Why the screen is not used, for each kind of terminal type that cannot show it: one line.
+TEST_F(TerminalTest, ThePlainFormOnATerminalSaysWhyOnStandardError) {
+  // A description without cursor addressing, compiled into the test's own terminfo directory.
+  directory.Write("nocup.src",
+                  "nocup|a terminal that cannot place its cursor,\n\tcols#80, lines#24, "
+                  "cr=\\r, ind=\\n, bel=^G,\n");
+  int ticStatus = -1;
+  RunCommand({"tic", "-o", directory.PathOf("terminfo"), directory.PathOf("nocup.src")},
+             &ticStatus);
+  struct Case {
+    std::vector<std::string> environment;
+    std::string reason;
+  };
+  std::vector<Case> cases = {
+      {{"TERM=dumb"}, "TERM=dumb cannot show the 25x80 screen"},
+      {{"TERM=no-such-terminal"}, "the terminal type \"no-such-terminal\" is not known here"},
+      {{"TERM="}, "TERM is not set"},
+  };
+  if (ticStatus == 0) {
+    cases.push_back({{"TERMINFO=" + directory.PathOf("terminfo"), "TERM=nocup"},
+                     "the terminal type \"nocup\" cannot place the cursor"});
+  } else {
+    std::printf("tic could not compile a terminal description here: its case is skipped\n");
+  }
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    c.environment.insert(c.environment.begin(), utf8Locale);
+    session.emplace(std::string("exec ") + VANTOREL_PROGRAM + " 2>stderr.txt", directory.path(),
+                    c.environment);
+    ASSERT_TRUE(Pane().WaitForText("Would you like to create a configuration file"))
+        << Pane().Text();
+    Pane().SendKeys({"C-c"});
+    EXPECT_EQ(Pane().WaitForExit(), 130);
+    EXPECT_EQ(directory.Read("stderr.txt"), "vantorel-config: plain form, as " + c.reason + "\n");
     session.reset();
   }
 }

@@ -33,6 +33,19 @@ std::string TrimmedRight(std::string text) {
 
 }  // namespace
 
+PaneSize DefaultPaneSize() {
+  PaneSize size;
+  if (const char* rows = std::getenv("VANTOREL_E2E_ROWS"); rows != nullptr && *rows != '\0') {
+    size.rows = std::atoi(rows);
+  }
+  return size;
+}
+
+std::string DefaultTerminalType() {
+  const char* type = std::getenv("VANTOREL_E2E_TERM");
+  return type == nullptr ? std::string() : std::string(type);
+}
+
 std::string RunCommand(const std::vector<std::string>& argv, int* status) {
   int out[2];
   if (pipe(out) != 0) throw std::runtime_error("pipe failed");
@@ -80,6 +93,9 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& workDire
   {
     std::ofstream script(wrapper);
     script << "cd " << ShellQuoted(workDirectory) << " || exit 127\n";
+    if (std::string type = DefaultTerminalType(); !type.empty()) {
+      script << "export TERM=" << ShellQuoted(type) << "\n";
+    }
     for (const std::string& setting : environment) {
       std::size_t equals = setting.find('=');
       script << "export " << setting.substr(0, equals) << "="

@@ -1,6 +1,7 @@
 #pragma once
 // A program running in a real terminal, for end-to-end tests: a private tmux server on a socket
-// in a temporary directory runs one command in an 80x25 pane, takes keys, and reports what the
+// in a temporary directory runs one command in an 80x25 pane (or
+// the size the test run asks for, see DefaultPaneSize), takes keys, and reports what the
 // pane shows. Every wait polls against a deadline; nothing sleeps for a fixed time.
 //
 //   TmuxSession session("exec ./vantorel-config", directory, {"LC_ALL=C.UTF-8"});
@@ -29,6 +30,11 @@ struct PaneSize {
   int rows = 25;
 };
 
+// The terminal the tests run in, from the environment of the test run: VANTOREL_E2E_ROWS rows
+// (25 when unset) of 80 columns, and the type VANTOREL_E2E_TERM (tmux's own when unset).
+PaneSize DefaultPaneSize();
+std::string DefaultTerminalType();
+
 struct PaneCursor {
   int column = 0;  // from 0, as tmux counts
   int row = 0;
@@ -41,9 +47,10 @@ class TmuxSession {
   using Cursor = PaneCursor;
   static constexpr std::chrono::milliseconds defaultDeadline{10000};
 
-  // `environment` holds "NAME=value" settings exported before the command runs.
+  // `environment` holds "NAME=value" settings exported before the command runs, after TERM
+  // is set to DefaultTerminalType().
   TmuxSession(const std::string& command, const std::string& workDirectory,
-              const std::vector<std::string>& environment = {}, Size size = PaneSize{});
+              const std::vector<std::string>& environment = {}, Size size = DefaultPaneSize());
   ~TmuxSession();
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;

@@ -1,46 +1,102 @@
 // Whole runs of the built program in a real terminal, screen by screen against the same run
-// in-process: the title screen, the missing-file dialogue, review-all and menu-mode runs to the
-// save, failure reports left readable after the end, and the terminal given back as it was
+// in-process: the title screen, the missing-file dialogue, the cases of tests/cases to the save
+// or to a failure report left readable after the end, and the terminal given back as it was
 // found whichever way the run ends.
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/program_pane.h"
+#include "tests/support/whole_run_case.h"
 
 namespace vantorel::testing {
 namespace {
 
 constexpr const char* modeMenuPrompt = "Please select either 1 or 2 ?";
 
-class WholeProgramTest : public ::testing::Test, public ProgramPane {
- protected:
-  // Types `answers` one line at a time and, after each, waits for the pane to show the screen
-  // of the in-process run on the same keys; then the run must have saved.
-  void AnswerEachScreen(std::string_view config, const std::string& before,
-                        const std::vector<std::string>& answers) {
-    std::string typed = before;
-    for (const std::string& answer : answers) {
-      typed += answer + "\r";
-      ModelRun model = ModelRun::Of(config, typed);
-      Type(answer + "\r");
-      if (model.status) {
-        ASSERT_EQ(model.status, ExitStatus::saved) << typed;
-        break;
-      }
-      ASSERT_TRUE(Shows(model.screen)) << "after typing\n" << typed;
-    }
-    ModelRun model = ModelRun::Of(config, typed);
-    ASSERT_EQ(model.status, ExitStatus::saved) << "the answers end before the save";
+class WholeProgramTest : public ::testing::Test, public ProgramPane {};
+
+// `file` as the built program saves it: its stamp carries the date of the clock, not that of
+// the in-process runs.
+std::string StampedByTheClock(std::string file) {
+  const std::string stamp = "\"Conf. on 03-07-1991 for ";
+  std::size_t at = file.rfind(stamp);
+  if (at == std::string::npos) return file;
+  const Date today = ClockDate();
+  char date[40];
+  std::snprintf(date, sizeof date, "%02d-%02d-%04d", today.month, today.day, today.year);
+  file.replace(at + 10, 10, date);
+  return file;
+}
+
+// The keys of a case, one line (its Enter included) at a time.
+std::vector<std::string> Lines(const std::string& keys) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < keys.size();) {
+    std::size_t end = keys.find('\n', start);
+    end = end == std::string::npos ? keys.size() : end + 1;
+    lines.push_back(keys.substr(start, end - start));
+    start = end;
+  }
+  return lines;
+}
+
+class WholeProgramCaseTest : public ::testing::TestWithParam<std::string>, public ProgramPane {};
+
+// The case's keys one line at a time; after each, the pane must show the screen of the
+// in-process run on the same keys, until that run ends. A run that saves ends with the cleared
+// screen and the case's file; one that fails leaves its report on the normal screen and the
+// file as it was.
+TEST_P(WholeProgramCaseTest, ShowsEveryScreenOfTheInProcessRunAndEndsAsItsFilesSay) {
+  const WholeRunCase run = WholeRunCase::Load(GetParam());
+  const std::string config = run.config.value_or("");
+  Start(config);
+  std::string typed;
+  ModelRun model = ModelRun::Of(config, typed);
+  for (const std::string& line : Lines(run.keys)) {
+    if (model.status) break;
+    // Keys typed before the program has the terminal would be echoed onto the normal screen.
+    ASSERT_TRUE(Shows(model.screen)) << "after typing\n" << typed;
+    Type(line);
+    typed += line;
+    model = ModelRun::Of(config, typed);
+  }
+  ASSERT_TRUE(model.status.has_value()) << "the keys end before the run";
+  ASSERT_EQ(typed, run.keys) << "the run ends before the keys";
+
+  if (run.expected) {
+    ASSERT_EQ(model.status, ExitStatus::saved);
     EXPECT_EQ(Pane().WaitForExit(), 0) << Pane().Text();
     ExpectSettingsRestored();
-    EXPECT_TRUE(ShowsAfterTheEnd(Screen()));  // the confirmation went with the cleared screen
+    EXPECT_TRUE(ShowsAfterTheEnd(AfterTheSave()));  // the dialogue's screen is gone
     EXPECT_EQ(directory.Read(configFileName), model.saved);
+    EXPECT_EQ(directory.Read(configFileName), StampedByTheClock(*run.expected));
+  } else {
+    ASSERT_EQ(model.status, ExitStatus::failureReported);
+    EXPECT_EQ(Pane().WaitForExit(), 1) << Pane().Text();
+    EXPECT_TRUE(ShowsAfterTheEnd(model.screen));
+    ExpectSettingsRestored();
+    if (run.config) {
+      EXPECT_EQ(directory.Read(configFileName), *run.config);
+    } else {
+      EXPECT_FALSE(directory.Exists(configFileName));
+    }
   }
-};
+  if (run.expectedBackup) {
+    EXPECT_EQ(directory.Read(backupFileName), *run.expectedBackup);
+  } else {
+    EXPECT_FALSE(directory.Exists(backupFileName));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WholeProgramCaseTest, ::testing::ValuesIn(WholeRunCaseNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           return info.param;
+                         });
 
 TEST_F(WholeProgramTest, TitleScreenStandsWhileTheFileIsReadThenTheModeMenu) {
   Session title;
@@ -51,7 +107,8 @@ TEST_F(WholeProgramTest, TitleScreenStandsWhileTheFileIsReadThenTheModeMenu) {
 }
 
 // Every answer but "Y" or "y" ends the run with the report behind the question; "y" goes on to
-// the mode menu on an empty record, and review-all from there creates the file.
+// the mode menu on an empty record (the case created_from_missing_file goes on from there to
+// create the file).
 TEST_F(WholeProgramTest, MissingFileDialogueWithEachAnswer) {
   ModelRun question = ModelRun::Of("", "");
   for (std::string answer : {"N", "\r", "\x1b"}) {
@@ -68,72 +125,7 @@ TEST_F(WholeProgramTest, MissingFileDialogueWithEachAnswer) {
   Start("");
   ASSERT_TRUE(Shows(question.screen));
   Type("y");
-  ASSERT_TRUE(Shows(ModelRun::Of("", "y").screen));
-  std::vector<std::string> answers = {"1", "CREATED", "550"};
-  answers.resize(80);  // Enter keeps each value until the save
-  AnswerEachScreen("", "y", answers);
-  EXPECT_NE(directory.Read(configFileName).find("\"CREATED\""), std::string::npos);
-  EXPECT_FALSE(directory.Exists(backupFileName));
-}
-
-TEST_F(WholeProgramTest, ReviewAllOverTheExampleFileToTheSave) {
-  std::string config = ExampleConfig();
-  Start(config);
-  ASSERT_TRUE(Pane().WaitForText(modeMenuPrompt)) << Pane().Text();
-  std::vector<std::string> answers = {"1", "REVIEWED", "", "1.125", "", "", "", "7.5"};
-  answers.resize(80);
-  AnswerEachScreen(config, "", answers);
-  EXPECT_EQ(directory.Read(backupFileName), config);
-}
-
-TEST_F(WholeProgramTest, MenuModeThroughEveryCategoryToTheSave) {
-  std::string config = ExampleConfig();
-  Start(config);
-  ASSERT_TRUE(Pane().WaitForText(modeMenuPrompt)) << Pane().Text();
-  AnswerEachScreen(
-      config, "",
-      {
-          "2",                                                           // the mode menu
-          "1", "NEWLINE", "",     "",    "",     "",    "",              // category 1
-          "9",                                                           // runs nothing
-          "2", "",        "",     "4",   "",     "9",   "",       "",    // equalizer, splitter, DC
-          "1", "17",      "1.25", "1",   "2.75", "2.5", "",       "11",  // taps
-          "3", "1",       "BS-1", "3.5", "7",    "",    "AMP1-X",        // bridgers, modules
-          "1", "NORTH",   "",     "",    "47",   "",    "1",      "FEQ-6", "6", "1.5",
-          "4",  // quit and write
-      });
-  EXPECT_EQ(directory.Read(backupFileName), config);
-}
-
-// A report stays on the normal screen after the run, as the in-process run shows it; the file
-// is left as it was.
-TEST_F(WholeProgramTest, FailureReportsAreLeftReadableAfterTheEnd) {
-  struct Case {
-    const char* what;
-    std::string config;
-    std::string typed;
-  };
-  std::string example = ExampleConfig();
-  for (const Case& c : std::vector<Case>{
-           {"a file cut short: 62 below the title", example.substr(0, 60), ""},
-           {"an overflow at the mode menu: 6 below the answer", example, "1E39\r"},
-           {"a category beyond a whole number: 6 on the cleared screen", example, "2\r40000\r"},
-       }) {
-    SCOPED_TRACE(c.what);
-    ModelRun model = ModelRun::Of(c.config, c.typed);
-    ASSERT_EQ(model.status, ExitStatus::failureReported);
-    Start(c.config);
-    if (!c.typed.empty()) {
-      // Keys typed before the program has the terminal would be echoed onto the normal screen.
-      ASSERT_TRUE(Pane().WaitForText(modeMenuPrompt)) << Pane().Text();
-      Type(c.typed);
-    }
-    EXPECT_EQ(Pane().WaitForExit(), 1) << Pane().Text();
-    EXPECT_TRUE(ShowsAfterTheEnd(model.screen));
-    ExpectSettingsRestored();
-    EXPECT_EQ(directory.Read(configFileName), c.config);
-    EXPECT_FALSE(directory.Exists(backupFileName));
-  }
+  EXPECT_TRUE(Shows(ModelRun::Of("", "y").screen));
 }
 
 // Ctrl+C and the signals that end a run, each where a line is half typed: the run ends without

@@ -9,17 +9,13 @@
 
 #include "config/config_file.h"
 #include "config/failure.h"
-#include "editors/save_config.h"
 #include "editors/editors.h"
+#include "editors/save_config.h"
 #include "tests/editors/editor_session.h"
 #include "tests/editors/small_config.h"
 
 namespace vantorel::testing {
 namespace {
-
-std::string Enters(int count) {
-  return std::string(count, '\r');
-}
 
 const Lines reviewAllRows = globalDefaultsRows + passiveCategory + activeCategory + Lines{savedRow};
 constexpr int reviewAllPrompts = 42;

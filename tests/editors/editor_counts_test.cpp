@@ -8,17 +8,13 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "editors/save_config.h"
 #include "editors/editors.h"
+#include "editors/save_config.h"
 #include "tests/editors/editor_session.h"
 #include "tests/editors/small_config.h"
 
 namespace vantorel::testing {
 namespace {
-
-std::string Enters(int count) {
-  return std::string(count, '\r');
-}
 
 std::size_t RowsStartingWith(const Lines& lines, std::string_view start) {
   std::size_t count = 0;

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,20 +10,10 @@
 #include "editors/editors.h"
 #include "tests/editors/editor_session.h"
 #include "tests/editors/small_config.h"
+#include "tests/support/temp_directory.h"
 
 namespace vantorel::testing {
 namespace {
-
-std::string Enters(int count) {
-  return std::string(count, '\r');
-}
-
-std::string FileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 struct MenuCase {
   const char* name;
@@ -89,7 +77,7 @@ TEST(ReviewAllScreens, CategoriesFollowOneAnotherIntoTheSave) {
 
   SystemConfig saved = SmallConfig();
   saved.stampLine = "Conf. on 03-07-1991 for MAINLINE";
-  EXPECT_EQ(FileBytes(session.File(configFileName)), ConfigFileText(saved));
+  EXPECT_EQ(ReadFileBytes(session.File(configFileName)), ConfigFileText(saved));
 }
 
 // The last step of categories 1 to 3 returns when the category menu chose it and otherwise goes

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/session.h"
+#include "tests/support/dialogue_session.h"
 
 namespace vantorel::testing {
 
@@ -58,8 +58,8 @@ inline std::string PromptRow(std::string_view typed = "") {
 
 // A dialogue over a watching terminal with the keys `typed`, on the files of a fresh temporary
 // directory, saving with the date 03-07-1991.
-struct EditorSession : Session {
-  using Session::Session;
+struct EditorSession : DialogueSession {
+  using DialogueSession::DialogueSession;
 
   // Everything written since the start, up to the first clearing of the screen.
   std::vector<std::string> Lines() const {

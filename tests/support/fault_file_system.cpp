@@ -1,5 +1,7 @@
 #include "tests/support/fault_file_system.h"
 
+#include <algorithm>
+
 namespace vantorel::testing {
 
 namespace {
@@ -12,10 +14,15 @@ class FaultOutputFile final : public OutputFile {
   void Write(std::string_view bytes) override {
     files_.writes.emplace_back(bytes);
     if (const auto* fault = files_.Enter(FileOperation::write, name_)) {
-      inner_->Write(bytes.substr(0, fault->bytesBefore));
-      throw FileError{fault->error};
+      std::size_t written = std::min(fault->bytesBefore, bytes.size());
+      inner_->Write(bytes.substr(0, written));
+      throw FileError{fault->error, written};
     }
     inner_->Write(bytes);
+  }
+  void Truncate(std::size_t size) override {
+    files_.Check(FileOperation::truncate, name_ + " " + std::to_string(size));
+    inner_->Truncate(size);
   }
   void Sync() override {
     files_.Check(FileOperation::sync, name_);
@@ -24,6 +31,20 @@ class FaultOutputFile final : public OutputFile {
   void Close() override {
     files_.Check(FileOperation::close, name_);
     inner_->Close();
+  }
+  void ChangeOwner(std::optional<unsigned> owner, unsigned group) override {
+    files_.Check(FileOperation::changeOwner, name_ + " " + (owner ? std::to_string(*owner) : "-") +
+                                                 ":" + std::to_string(group));
+    inner_->ChangeOwner(owner, group);
+  }
+  void SetPermissionBits(unsigned bits) override {
+    files_.Check(FileOperation::setPermissionBits, name_);
+    inner_->SetPermissionBits(bits);
+  }
+  void LinkAs(const std::string& name) override {
+    files_.Check(FileOperation::linkAs, name);
+    inner_->LinkAs(name);
+    name_ = name;
   }
 
  private:
@@ -38,22 +59,38 @@ const char* OperationName(FileOperation operation) {
   switch (operation) {
     case FileOperation::openForReading:
       return "open";
+    case FileOperation::openForWriting:
+      return "open-for-writing";
     case FileOperation::exists:
       return "exists";
     case FileOperation::permissionBits:
       return "permissions";
+    case FileOperation::status:
+      return "status";
+    case FileOperation::readLink:
+      return "read-link";
     case FileOperation::checkWritable:
       return "writable";
     case FileOperation::link:
       return "link";
     case FileOperation::createExclusive:
       return "create";
+    case FileOperation::createAnonymous:
+      return "create-anonymous";
     case FileOperation::write:
       return "write";
+    case FileOperation::truncate:
+      return "truncate";
     case FileOperation::sync:
       return "sync";
     case FileOperation::close:
       return "close";
+    case FileOperation::changeOwner:
+      return "change-owner";
+    case FileOperation::setPermissionBits:
+      return "set-permissions";
+    case FileOperation::linkAs:
+      return "link-as";
     case FileOperation::rename:
       return "rename";
     case FileOperation::renameNoReplace:
@@ -62,6 +99,10 @@ const char* OperationName(FileOperation operation) {
       return "remove";
     case FileOperation::syncDirectory:
       return "sync-directory";
+    case FileOperation::listDirectory:
+      return "list";
+    case FileOperation::processExists:
+      return "process-exists";
   }
   return "?";
 }
@@ -96,6 +137,21 @@ std::unique_ptr<InputFile> FaultFileSystem::OpenForReading(const std::string& na
   return inner_.OpenForReading(name);
 }
 
+std::unique_ptr<OutputFile> FaultFileSystem::OpenForWriting(const std::string& name) {
+  Check(FileOperation::openForWriting, name);
+  return std::make_unique<FaultOutputFile>(*this, inner_.OpenForWriting(name), name);
+}
+
+std::optional<FileStatus> FaultFileSystem::Status(const std::string& name) {
+  Check(FileOperation::status, name);
+  return inner_.Status(name);
+}
+
+std::string FaultFileSystem::ReadLink(const std::string& name) {
+  Check(FileOperation::readLink, name);
+  return inner_.ReadLink(name);
+}
+
 bool FaultFileSystem::Exists(const std::string& name) {
   Check(FileOperation::exists, name);
   return inner_.Exists(name);
@@ -116,11 +172,19 @@ void FaultFileSystem::Link(const std::string& existing, const std::string& newNa
   inner_.Link(existing, newName);
 }
 
-std::unique_ptr<OutputFile> FaultFileSystem::CreateExclusive(const std::string& name,
-                                                             unsigned permissionBits) {
+std::unique_ptr<OutputFile> FaultFileSystem::CreateExclusive(
+    const std::string& name, std::optional<unsigned> permissionBits) {
   Check(FileOperation::createExclusive, name);
   return std::make_unique<FaultOutputFile>(*this, inner_.CreateExclusive(name, permissionBits),
                                            name);
+}
+
+std::unique_ptr<OutputFile> FaultFileSystem::CreateAnonymous(
+    const std::string& directory, std::optional<unsigned> permissionBits) {
+  Check(FileOperation::createAnonymous, directory);
+  // Until it is named, the file goes by its directory in the log.
+  return std::make_unique<FaultOutputFile>(*this, inner_.CreateAnonymous(directory, permissionBits),
+                                           directory + "/");
 }
 
 void FaultFileSystem::Rename(const std::string& from, const std::string& to) {
@@ -138,9 +202,19 @@ void FaultFileSystem::Remove(const std::string& name) {
   inner_.Remove(name);
 }
 
-void FaultFileSystem::SyncDirectory() {
-  Check(FileOperation::syncDirectory, "");
-  inner_.SyncDirectory();
+void FaultFileSystem::SyncDirectory(const std::string& directory) {
+  Check(FileOperation::syncDirectory, directory);
+  inner_.SyncDirectory(directory);
+}
+
+std::vector<std::string> FaultFileSystem::ListDirectory(const std::string& directory) {
+  Check(FileOperation::listDirectory, directory);
+  return inner_.ListDirectory(directory);
+}
+
+bool FaultFileSystem::ProcessExists(int pid) {
+  Check(FileOperation::processExists, std::to_string(pid));
+  return inner_.ProcessExists(pid);
 }
 
 }  // namespace vantorel::testing

@@ -14,18 +14,28 @@ namespace vantorel::testing {
 
 enum class FileOperation {
   openForReading,
+  openForWriting,
   exists,
   permissionBits,
+  status,
+  readLink,
   checkWritable,
   link,
   createExclusive,
+  createAnonymous,
   write,
+  truncate,
   sync,
   close,
+  changeOwner,
+  setPermissionBits,
+  linkAs,
   rename,
   renameNoReplace,
   remove,
   syncDirectory,
+  listDirectory,
+  processExists,
 };
 
 const char* OperationName(FileOperation operation);
@@ -45,16 +55,23 @@ class FaultFileSystem final : public FileSystem {
   std::vector<std::string> writes;
 
   std::unique_ptr<InputFile> OpenForReading(const std::string& name) override;
+  std::unique_ptr<OutputFile> OpenForWriting(const std::string& name) override;
   bool Exists(const std::string& name) override;
   std::optional<unsigned> PermissionBits(const std::string& name) override;
+  std::optional<FileStatus> Status(const std::string& name) override;
+  std::string ReadLink(const std::string& name) override;
   void CheckWritable(const std::string& name) override;
   void Link(const std::string& existing, const std::string& newName) override;
   std::unique_ptr<OutputFile> CreateExclusive(const std::string& name,
-                                              unsigned permissionBits) override;
+                                              std::optional<unsigned> permissionBits) override;
+  std::unique_ptr<OutputFile> CreateAnonymous(const std::string& directory,
+                                              std::optional<unsigned> permissionBits) override;
   void Rename(const std::string& from, const std::string& to) override;
   void RenameNoReplace(const std::string& from, const std::string& to) override;
   void Remove(const std::string& name) override;
-  void SyncDirectory() override;
+  void SyncDirectory(const std::string& directory) override;
+  std::vector<std::string> ListDirectory(const std::string& directory) override;
+  bool ProcessExists(int pid) override;
 
   struct Fault {
     int occurrence;

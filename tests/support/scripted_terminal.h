@@ -3,6 +3,7 @@
 // script is the end of the input.
 
 #include <deque>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -10,6 +11,11 @@
 #include "console/terminal.h"
 
 namespace vantorel::testing {
+
+// The keys of `count` empty answers.
+inline std::string Enters(int count) {
+  return std::string(static_cast<std::size_t>(count), '\r');
+}
 
 class ScriptedTerminal : public Terminal {
  public:

@@ -1,58 +1,19 @@
 #pragma once
-// One run's surroundings for a test: a fresh directory on the real file system (through a
-// FaultFileSystem that fails nothing until told to), a scripted terminal that also keeps the
-// screen as it stood before every output, a console, and a dialogue with a fixed date.
+// A whole run of the program in-process, from its title screen, in a dialogue session's
+// surroundings (tests/support/dialogue_session.h).
 
 #include <string_view>
-#include <vector>
 
-#include "config/file_system.h"
-#include "console/console.h"
-#include "editors/dialogue.h"
 #include "control/startup.h"
-#include "tests/support/fault_file_system.h"
-#include "tests/support/scripted_terminal.h"
-#include "tests/support/temp_directory.h"
+#include "tests/support/dialogue_session.h"
 
 namespace vantorel::testing {
 
-inline constexpr Date sessionDate{3, 7, 1991};
-
-// A small stored configuration: one coupler, one amplifier module, every other list empty.
-inline constexpr std::string_view exampleConfigFile =
-    "\"MAINLINE\"\r\n450\r\n1.5,1.75,1.25,2.25,.5,.25\r\n3.5\r\n1\r\n8,1.5,.5\r\n0\r\n1\r\n"
-    "\"AMP1\"\r\n0\r\n0\r\n48,40,46,38\r\n12,10\r\n0\r\n0\r\n"
-    "\"Conf. on 03-07-1991 for MAINLINE\"\r\n";
-
-// A scripted terminal that also sees the console's screen at every output and at the pause.
-class WatchingTerminal : public ScriptedTerminal {
- public:
-  using ScriptedTerminal::ScriptedTerminal;
-
-  void CheckInterrupts() override;
-  void Pause(std::chrono::milliseconds duration) override;
-
-  const Console* console = nullptr;
-  std::vector<Screen> beforeOutput;  // the screen just before each output operation
-  std::vector<Screen> atPause;       // the screen while a pause lasts
-  std::vector<std::size_t> keysLeftAtPause;
-};
-
-struct Session {
-  explicit Session(std::string_view typed = "") : terminal(typed) { terminal.console = &console; }
+struct Session : DialogueSession {
+  using DialogueSession::DialogueSession;
 
   // The whole program from its title screen; an input that ends first counts as a break.
   ExitStatus Run();
-
-  // True when some screen before an output operation showed `text` on `row`.
-  bool ShowedRow(int row, std::string_view text) const;
-
-  TempDirectory directory;
-  PosixFileSystem disk{directory.path()};
-  FaultFileSystem files{disk};
-  WatchingTerminal terminal;
-  Console console{terminal};
-  Dialogue dialogue{console, files, [] { return sessionDate; }, {}, {}, false, 0};
 };
 
 }  // namespace vantorel::testing

@@ -36,6 +36,10 @@ std::string ReadFileBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::string ExampleConfig() {
+  return ReadFileBytes(VANTOREL_EXAMPLE_CONFIG);
+}
+
 std::string TempDirectory::Read(std::string_view name) const {
   return ReadFileBytes(PathOf(name));
 }

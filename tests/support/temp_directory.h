@@ -1,5 +1,6 @@
 #pragma once
-// A fresh directory for one test, removed with everything in it when the test ends.
+// A fresh directory for one test, removed with everything in it when the test ends; the bytes
+// of a file, and those of the example configuration.
 
 #include <string>
 #include <string_view>
@@ -9,6 +10,9 @@ namespace vantorel::testing {
 
 // The whole content of the file at `path`; throws when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
+
+// The bytes of the example configuration, examples/QKT.CNF.
+std::string ExampleConfig();
 
 class TempDirectory {
  public:

@@ -52,7 +52,7 @@ TEST_F(PosixFileSystemTest, AMissingFileFailsWithItsErrorNumber) {
   EXPECT_EQ(ErrorOf([&] { files.Remove("QKT.CNF"); }), ENOENT);
   EXPECT_EQ(ErrorOf([&] { files.Rename("QKT.CNF", "X"); }), ENOENT);
   PosixFileSystem gone(directory.PathOf("no-such-directory"));
-  EXPECT_EQ(ErrorOf([&] { gone.SyncDirectory(); }), ENOENT);
+  EXPECT_EQ(ErrorOf([&] { gone.SyncDirectory("."); }), ENOENT);
 }
 
 TEST_F(PosixFileSystemTest, AFifoUnderTheNameReadsAsEmptyInsteadOfWaiting) {
@@ -107,7 +107,7 @@ TEST_F(PosixFileSystemTest, ARenameReplacesTheTargetInOneStep) {
   directory.Write("QKT.CNF", "old");
   directory.Write(".tmp", "new");
   files.Rename(".tmp", "QKT.CNF");
-  files.SyncDirectory();
+  files.SyncDirectory(".");
   EXPECT_EQ(directory.Read("QKT.CNF"), "new");
   EXPECT_EQ(directory.Names(), std::vector<std::string>{"QKT.CNF"});
 }
@@ -133,7 +133,7 @@ TEST_F(PosixFileSystemTest, AFileThatCannotBeCreatedFailsWithItsErrorNumber) {
 TEST(PosixFileSystemDefault, NamesAreRelativeToTheWorkingDirectory) {
   PosixFileSystem files;
   EXPECT_FALSE(files.Exists("no such file, surely"));
-  EXPECT_NO_THROW(files.SyncDirectory());
+  EXPECT_NO_THROW(files.SyncDirectory("."));
 }
 
 }  // namespace

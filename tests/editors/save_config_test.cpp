@@ -16,13 +16,13 @@
 #include "config/config_file.h"
 #include "config/failure.h"
 #include "editors/save_config.h"
-#include "tests/support/session.h"
+#include "tests/support/dialogue_session.h"
 
 namespace vantorel {
 namespace {
 
 using testing::FileOperation;
-using testing::Session;
+using Session = testing::DialogueSession;
 using Names = std::vector<std::string>;
 
 constexpr const char* oldFile =
@@ -58,7 +58,7 @@ const std::vector<int> sampleLineLocations = {2130, 2140, 2150, 2160, 2170, 2190
                                               2380, 2390, 2400, 2420, 2450, 2470, 2470, 2590};
 
 SystemConfig Stamped(SystemConfig config) {
-  config.stampLine = StampLine(testing::sessionDate, config.systemFile);
+  config.stampLine = StampLine(testing::Today(), config.systemFile);
   return config;
 }
 
@@ -135,7 +135,7 @@ TEST_F(SaveConfigTest, WithNoOldFileCreatesItAndNoBackup) {
   EXPECT_EQ(text, ConfigFileText(Stamped(SystemConfig{})));
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13);
   EXPECT_EQ(FilesLeft(), (Names{"QKT.CNF"}));
-  EXPECT_EQ(session.directory.PermissionBits(configFileName), 0644u);
+  EXPECT_EQ(session.directory.PermissionBits(configFileName), 0600u);  // 0666 less the umask
   ExpectConfirmed();
 }
 
@@ -183,8 +183,9 @@ TEST_F(SaveConfigTest, ABackupThatCannotBeMadeIsNoReasonNotToSave) {
                  Case{"copy cut short", FileOperation::write, ENOSPC},
                  Case{"copy not synced", FileOperation::sync, EIO},
                  Case{"copy not closed", FileOperation::close, EIO},
+                 Case{"copy not named", FileOperation::linkAs, EIO},
                  Case{"copy not moved into place", FileOperation::renameNoReplace, EIO},
-                 Case{"copy not created", FileOperation::createExclusive, EACCES}}) {
+                 Case{"copy not created", FileOperation::createAnonymous, EACCES}}) {
     SCOPED_TRACE(c.what);
     Session s;
     s.dialogue.config = SampleConfig();
@@ -197,41 +198,46 @@ TEST_F(SaveConfigTest, ABackupThatCannotBeMadeIsNoReasonNotToSave) {
   }
 }
 
-// A failure at each step after the backup: the old file stays byte for byte, nothing else is
-// left behind, and the report carries the step's code and location.
+// A failure at each step: the old file stays byte for byte, nothing else is left behind, and
+// the report carries the step's code and location. The backup is made before the new file, as
+// long as the old file could be found at all.
 TEST_F(SaveConfigTest, AFailureAtAnyStepLeavesTheOldFileAsItWas) {
   struct Case {
     const char* what;
     FileOperation operation;
     int error;
     Failure expected;
+    bool onlyWithBackup = false;  // without one, the step's refusal is no failure
+    bool backupMade = true;
   };
   const Case cases[] = {
       {"stat refused",
-       FileOperation::permissionBits,
+       FileOperation::status,
        EACCES,
-       {FailureCode::pathFileAccessError, 2120}},
+       {FailureCode::pathFileAccessError, 2120},
+       false,
+       false},
       {"old file write-protected",
        FileOperation::checkWritable,
        EACCES,
-       {FailureCode::pathFileAccessError, 2120}},
-      {"create refused",
-       FileOperation::createExclusive,
-       EACCES,
-       {FailureCode::pathFileAccessError, 2120}},
+       {FailureCode::pathFileAccessError, 2120},
+       true},
       {"create read-only",
-       FileOperation::createExclusive,
+       FileOperation::createAnonymous,
        EROFS,
        {FailureCode::diskWriteProtected, 2120}},
-      {"create full", FileOperation::createExclusive, ENOSPC, {FailureCode::diskFull, 2120}},
+      {"create full", FileOperation::createAnonymous, ENOSPC, {FailureCode::diskFull, 2120}},
+      {"mode not kept", FileOperation::setPermissionBits, EIO, {FailureCode::deviceIoError, 2120}},
       {"sync", FileOperation::sync, EIO, {FailureCode::deviceIoError, 2590}},
+      {"named", FileOperation::linkAs, ENOSPC, {FailureCode::diskFull, 2590}},
       {"close", FileOperation::close, EIO, {FailureCode::deviceIoError, 2590}},
       {"close full", FileOperation::close, ENOSPC, {FailureCode::diskFull, 2590}},
-      {"rename", FileOperation::rename, EACCES, {FailureCode::pathFileAccessError, 2590}},
+      {"rename busy", FileOperation::rename, EBUSY, {FailureCode::fileError, 2590}},
       {"rename directory gone", FileOperation::rename, ENOENT, {FailureCode::fileNotFound, 2590}},
   };
   for (bool backupExists : {false, true}) {
     for (const Case& c : cases) {
+      if (c.onlyWithBackup && !backupExists) continue;
       SCOPED_TRACE(std::string(c.what) + (backupExists ? ", backup exists" : ""));
       Session s;
       s.dialogue.config = SampleConfig();
@@ -245,43 +251,75 @@ TEST_F(SaveConfigTest, AFailureAtAnyStepLeavesTheOldFileAsItWas) {
         EXPECT_EQ(failure, c.expected);
       }
       EXPECT_EQ(s.directory.Read(configFileName), oldFile);
-      EXPECT_EQ(s.directory.Read(backupFileName), backupExists ? "first" : oldFile);
-      EXPECT_EQ(s.directory.Names(), (Names{"QKT.CNF", "QKTCNF.BAK"}));
+      if (backupExists || c.backupMade) {
+        EXPECT_EQ(s.directory.Read(backupFileName), backupExists ? "first" : oldFile);
+        EXPECT_EQ(s.directory.Names(), (Names{"QKT.CNF", "QKTCNF.BAK"}));
+      } else {
+        EXPECT_EQ(s.directory.Names(), (Names{"QKT.CNF"}));
+      }
       EXPECT_FALSE(s.ShowedRow(1, confirmation));
       EXPECT_EQ(s.console.screen().ClearCount(), 0u);
     }
   }
 }
 
+// The file goes to the disk in one write. Where the disk takes only part of it and then no
+// more, the report carries the location of the line that holds the first byte not written, for
+// every line.
 TEST_F(SaveConfigTest, AFailureAtEachWriteCarriesTheLocationOfItsLine) {
-  std::vector<std::string> writes;
+  const std::string text = ConfigFileText(Stamped(SampleConfig()));
   {
     Session dry;
     dry.dialogue.config = SampleConfig();
     SaveConfig(dry.dialogue);
-    writes = dry.files.writes;
+    EXPECT_EQ(dry.files.writes, std::vector<std::string>{text});
   }
-  ASSERT_GE(writes.size(), sampleLineLocations.size());
-  std::size_t linesBefore = 0;
-  for (std::size_t n = 1; n <= writes.size(); ++n) {
-    SCOPED_TRACE("write " + std::to_string(n));
+  std::size_t lineStart = 0;
+  for (std::size_t line = 0; line < sampleLineLocations.size(); ++line) {
+    const std::size_t lineEnd = text.find("\r\n", lineStart) + 2;
+    for (std::size_t written : {lineStart, (lineStart + lineEnd) / 2, lineEnd - 1}) {
+      SCOPED_TRACE("line " + std::to_string(line + 1) + ", " + std::to_string(written) +
+                   " bytes written");
+      Session s;
+      s.dialogue.config = SampleConfig();
+      s.directory.Write(configFileName, oldFile);
+      s.directory.Write(backupFileName, "first");
+      s.files.FailAt(FileOperation::write, 1, ENOSPC, written);
+      s.files.FailAt(FileOperation::write, 2, ENOSPC);  // the rest, tried a line at a time
+      try {
+        SaveConfig(s.dialogue);
+        ADD_FAILURE() << "the save did not fail";
+      } catch (const Failure& failure) {
+        EXPECT_EQ(failure, (Failure{FailureCode::diskFull, sampleLineLocations[line]}));
+      }
+      EXPECT_EQ(s.directory.Read(configFileName), oldFile);
+      EXPECT_EQ(s.directory.Names(), (Names{"QKT.CNF", "QKTCNF.BAK"}));
+    }
+    lineStart = lineEnd;
+  }
+  EXPECT_EQ(lineStart, text.size());
+}
+
+// A disk that refuses the one write of the whole file may still take it a line at a time.
+TEST_F(SaveConfigTest, AWriteRefusedForSpaceIsTriedAgainALineAtATime) {
+  const std::string text = ConfigFileText(Stamped(SampleConfig()));
+  for (std::size_t written : {std::size_t{0}, std::size_t{7}, text.size() - 1}) {
+    SCOPED_TRACE(written);
     Session s;
     s.dialogue.config = SampleConfig();
     s.directory.Write(configFileName, oldFile);
-    s.directory.Write(backupFileName, "first");
-    s.files.FailAt(FileOperation::write, static_cast<int>(n), ENOSPC, writes[n - 1].size() / 2);
-    try {
-      SaveConfig(s.dialogue);
-      ADD_FAILURE() << "the save did not fail";
-    } catch (const Failure& failure) {
-      ASSERT_LT(linesBefore, sampleLineLocations.size());
-      EXPECT_EQ(failure, (Failure{FailureCode::diskFull, sampleLineLocations[linesBefore]}));
-    }
-    EXPECT_EQ(s.directory.Read(configFileName), oldFile);
-    EXPECT_EQ(s.directory.Names(), (Names{"QKT.CNF", "QKTCNF.BAK"}));
-    linesBefore += std::count(writes[n - 1].begin(), writes[n - 1].end(), '\n');
+    s.files.FailAt(FileOperation::write, 1, ENOSPC, written);
+    SaveConfig(s.dialogue);
+    EXPECT_EQ(s.directory.Read(configFileName), text);
+    EXPECT_EQ(s.directory.Read(backupFileName), oldFile);
+    ASSERT_GE(s.files.writes.size(), 2u);
+    EXPECT_EQ(s.files.writes[1].back(), '\n');  // a line, or the rest of one
   }
-  EXPECT_EQ(linesBefore, sampleLineLocations.size());
+  Session other;  // any other error is reported at once
+  other.dialogue.config = SampleConfig();
+  other.files.FailAt(FileOperation::write, 1, EIO, 20);
+  EXPECT_THROW(SaveConfig(other.dialogue), Failure);
+  EXPECT_EQ(other.files.Count(FileOperation::write), 1);
 }
 
 // Once the new file has replaced the old one, a directory that refuses to sync does not undo

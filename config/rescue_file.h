@@ -1,0 +1,24 @@
+#pragma once
+// The rescue copy: a run that ends without saving its changes leaves them in a file of its own
+// beside "QKT.CNF", complete and in the file format, for the operator to copy into place.
+
+#include <string>
+
+#include "config/file_system.h"
+#include "config/system_config.h"
+
+namespace vantorel {
+
+inline constexpr const char* rescueFileName = "QKTCNF.SAV";
+inline constexpr int rescueNameAttempts = 1000;
+
+// The name of rescue copy `number`: "QKTCNF.SAV" for 0, then "QKTCNF1.SAV", "QKTCNF2.SAV", ...
+std::string RescueFileName(int number);
+
+// Writes `config` as the whole file to a new file of `files` under the first rescue name that
+// is free, with `permissionBits`, synced and closed; returns the name. A name that is taken is
+// never touched. When no file can be made or written, throws the FileError of the step that
+// failed, and removes what it had begun.
+std::string WriteRescueFile(FileSystem& files, const SystemConfig& config, unsigned permissionBits);
+
+}  // namespace vantorel

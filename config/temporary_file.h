@@ -1,0 +1,56 @@
+#pragma once
+// A file made whole beside its destination before it takes the destination's name, so that the
+// destination is at every moment either what it was or the complete new file.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "config/file_system.h"
+
+namespace vantorel {
+
+// The directory part of a name ("." for a name without one) and its last part.
+std::string DirectoryOf(const std::string& name);
+std::string BaseNameOf(const std::string& name);
+
+// The names a temporary file for `destination` may take while it is not committed: in the
+// destination's directory, "." + the destination's last part + "." + `pid`, then nothing or "."
+// and a number, then ".tmp". No operator gives a file such a name.
+bool IsTemporaryName(const std::string& name, const std::string& destinationBaseName, int& pid);
+
+class TemporaryFile {
+ public:
+  enum class Replace { existing, never };
+
+  // Creates the file in the directory of `destination`: without a name where the file system
+  // allows, otherwise under a temporary name that no file has. It gets `permissionBits`, or
+  // without them the bits of a new file. Throws FileError when the directory refuses it.
+  TemporaryFile(FileSystem& files, std::string destination, std::optional<unsigned> permissionBits);
+  // Removes the file unless it was committed.
+  ~TemporaryFile();
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  OutputFile& file() { return *file_; }
+
+  // Syncs the file, gives it its temporary name, closes it and renames it to the destination,
+  // replacing a file there or never doing so; then syncs the directory (a directory that
+  // refuses to sync leaves the durability of the rename to the system, and the commit stands).
+  // Throws FileError when a step before the rename's end fails; the destination is then as it
+  // was and the temporary file is gone.
+  void Commit(Replace replace);
+
+ private:
+  void NameIt();
+
+  FileSystem& files_;
+  std::string destination_;
+  std::string directory_;
+  std::string stem_;  // the temporary name without its ending
+  std::string name_;  // the temporary name; empty while the file has none
+  std::unique_ptr<OutputFile> file_;
+  bool committed_ = false;
+};
+
+}  // namespace vantorel

@@ -1,0 +1,173 @@
+// The real file system's operations for keeping a file's identity: what a name is, where a link
+// points, files without a name until complete, writes over an existing file, the directory's
+// names and whether a process still runs.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "config/file_system.h"
+#include "tests/support/temp_directory.h"
+
+namespace vantorel {
+namespace {
+
+using testing::TempDirectory;
+using Names = std::vector<std::string>;
+
+int ErrorOf(auto operation) {
+  try {
+    operation();
+  } catch (const FileError& error) {
+    return error.error;
+  }
+  return 0;
+}
+
+class FileSystemOperationsTest : public ::testing::Test {
+ protected:
+  TempDirectory directory;
+  PosixFileSystem files{directory.path()};
+};
+
+TEST_F(FileSystemOperationsTest, TellsTheKindOfANameWithoutFollowingALink) {
+  directory.Write("file", "abc");
+  ::chmod(directory.PathOf("file").c_str(), 0640);
+  std::filesystem::create_directory(directory.PathOf("dir"));
+  ASSERT_EQ(::symlink("file", directory.PathOf("link").c_str()), 0);
+  ASSERT_EQ(::link(directory.PathOf("file").c_str(), directory.PathOf("second").c_str()), 0);
+  ASSERT_EQ(::mkfifo(directory.PathOf("fifo").c_str(), 0600), 0);
+
+  std::optional<FileStatus> file = files.Status("file");
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(file->kind, FileKind::regular);
+  EXPECT_EQ(file->permissionBits, 0640u);
+  EXPECT_EQ(file->links, 2u);
+  EXPECT_EQ(file->owner, ::geteuid());
+  EXPECT_EQ(file->group, ::getegid());
+  EXPECT_EQ(files.Status("dir")->kind, FileKind::directory);
+  EXPECT_EQ(files.Status("link")->kind, FileKind::symbolicLink);
+  EXPECT_EQ(files.Status("fifo")->kind, FileKind::other);
+  EXPECT_EQ(files.Status("none"), std::nullopt);
+  EXPECT_EQ(files.Status("file/below"), std::nullopt);
+  EXPECT_EQ(files.ReadLink("link"), "file");
+  EXPECT_EQ(ErrorOf([&] { files.ReadLink("file"); }), EINVAL);
+}
+
+TEST_F(FileSystemOperationsTest, ReadsALongLinkWhole) {
+  const std::string text(1000, 'x');
+  ASSERT_EQ(::symlink(text.c_str(), directory.PathOf("link").c_str()), 0);
+  EXPECT_EQ(files.ReadLink("link"), text);
+}
+
+TEST_F(FileSystemOperationsTest, AFileWithoutANameAppearsOnlyWhenNamed) {
+  auto file = files.CreateAnonymous(".", 0640);
+  file->Write("content");
+  file->Sync();
+  EXPECT_EQ(directory.Names(), Names{});
+  directory.Write("taken", "other");
+  EXPECT_EQ(ErrorOf([&] { file->LinkAs("taken"); }), EEXIST);
+  file->LinkAs("named");
+  file->Close();
+  EXPECT_EQ(directory.Read("named"), "content");
+  EXPECT_EQ(directory.Read("taken"), "other");
+  EXPECT_EQ(directory.PermissionBits("named"), 0640u);
+
+  {
+    auto dropped = files.CreateAnonymous(".", std::nullopt);
+    dropped->Write("never named");
+  }
+  EXPECT_EQ(directory.Names(), (Names{"named", "taken"}));
+}
+
+TEST_F(FileSystemOperationsTest, WithoutBitsANewFileHasTheUmasksMode) {
+  mode_t old = ::umask(027);
+  files.CreateExclusive("named", std::nullopt)->Close();
+  auto anonymous = files.CreateAnonymous(".", std::nullopt);
+  anonymous->LinkAs("anonymous");
+  anonymous->Close();
+  ::umask(old);
+  EXPECT_EQ(directory.PermissionBits("named"), 0640u);
+  EXPECT_EQ(directory.PermissionBits("anonymous"), 0640u);
+}
+
+TEST_F(FileSystemOperationsTest, WritesOverAnExistingFileAndCutsIt) {
+  directory.Write("file", "a long old content");
+  ::chmod(directory.PathOf("file").c_str(), 0604);
+  auto file = files.OpenForWriting("file");
+  file->Write("new");
+  file->Truncate(3);
+  file->Sync();
+  file->Close();
+  EXPECT_EQ(directory.Read("file"), "new");
+  EXPECT_EQ(directory.PermissionBits("file"), 0604u);
+  EXPECT_EQ(ErrorOf([&] { files.OpenForWriting("none"); }), ENOENT);
+  ASSERT_EQ(::symlink("file", directory.PathOf("link").c_str()), 0);
+  EXPECT_EQ(ErrorOf([&] { files.OpenForWriting("link"); }), ELOOP);  // links are followed first
+}
+
+TEST_F(FileSystemOperationsTest, AFailedWriteTellsHowMuchWasWritten) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+  PosixFileSystem root{"/dev"};
+  auto full = root.OpenForWriting("full");
+  try {
+    full->Write("bytes");
+    ADD_FAILURE() << "/dev/full took the bytes";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.error, ENOSPC);
+    EXPECT_EQ(error.written, 0u);
+  }
+}
+
+TEST_F(FileSystemOperationsTest, ChangesTheOwnerAndGroupWhereAllowed) {
+  auto file = files.CreateExclusive("file", 0644);
+  file->ChangeOwner(std::nullopt, ::getegid());
+  if (::geteuid() == 0) {
+    file->ChangeOwner(1234, 5678);
+    file->Close();
+    struct stat status {};
+    ASSERT_EQ(::stat(directory.PathOf("file").c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 1234u);
+    EXPECT_EQ(status.st_gid, 5678u);
+  } else {
+    EXPECT_EQ(ErrorOf([&] { file->ChangeOwner(0, 0); }), EPERM);
+  }
+}
+
+TEST_F(FileSystemOperationsTest, ListsTheDirectoryAndTellsWhetherAProcessRuns) {
+  directory.Write("a", "");
+  directory.Write(".b", "");
+  std::filesystem::create_directory(directory.PathOf("sub"));
+  directory.Write("sub/c", "");
+  Names names = files.ListDirectory(".");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (Names{".b", "a", "sub"}));
+  EXPECT_EQ(files.ListDirectory("sub"), Names{"c"});
+  EXPECT_EQ(ErrorOf([&] { files.ListDirectory("none"); }), ENOENT);
+
+  EXPECT_TRUE(files.ProcessExists(::getpid()));
+  pid_t child = ::fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_FALSE(files.ProcessExists(child));
+  EXPECT_FALSE(files.ProcessExists(0));
+}
+
+TEST_F(FileSystemOperationsTest, SyncsANamedDirectory) {
+  std::filesystem::create_directory(directory.PathOf("sub"));
+  EXPECT_NO_THROW(files.SyncDirectory("sub"));
+  EXPECT_EQ(ErrorOf([&] { files.SyncDirectory("none"); }), ENOENT);
+}
+
+}  // namespace
+}  // namespace vantorel

@@ -1,0 +1,521 @@
+// The file procedure of a save on the real file system, watched and disturbed through the
+// fault-injecting one: the order of its steps, a link "QKT.CNF" followed, the old file's owner
+// and mode kept, the backup that never shares a file that is written over, the write in place
+// where no new name can be made, and the temporary files that ended runs left.
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "config/config_file.h"
+#include "config/failure.h"
+#include "config/save_file.h"
+#include "config/temporary_file.h"
+#include "tests/config/config_test_support.h"
+#include "tests/support/fault_file_system.h"
+#include "tests/support/temp_directory.h"
+
+namespace vantorel {
+namespace {
+
+using testing::FaultFileSystem;
+using testing::FileOperation;
+using testing::TempDirectory;
+using Names = std::vector<std::string>;
+
+constexpr const char* oldFile = "\"OLD\"\r\n450\r\n\"Conf. on 01-02-1990 for OLD\"\r\n";
+
+std::string Pid() {
+  return std::to_string(::getpid());
+}
+
+struct stat StatOf(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+  return status;
+}
+
+// A process number that no process has any more: a child that has ended and been waited for.
+int EndedProcess() {
+  pid_t child = ::fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+class SaveFileTest : public ::testing::Test {
+ protected:
+  SaveFileTest() { config = testing::ExampleRecord(); }
+
+  std::string PathOf(const std::string& name) const { return directory.PathOf(name); }
+  void WriteOld(const std::string& name = configFileName, unsigned bits = 0644) {
+    directory.Write(name, oldFile);
+    ::chmod(PathOf(name).c_str(), bits);
+  }
+  SaveFileResult Save() { return SaveConfigFile(files, config); }
+  std::string NewText() const { return ConfigFileText(config); }
+  // The log entries of these operations only.
+  Names LogOf(std::initializer_list<FileOperation> operations) const {
+    Names kept;
+    for (const std::string& entry : files.log) {
+      for (FileOperation operation : operations) {
+        std::string name = testing::OperationName(operation);
+        if (entry == name || entry.rfind(name + " ", 0) == 0) kept.push_back(entry);
+      }
+    }
+    return kept;
+  }
+
+  TempDirectory directory;
+  PosixFileSystem disk{directory.path()};
+  FaultFileSystem files{disk};
+  SystemConfig config;
+};
+
+// The new file is complete on the disk before it takes the name, and the name is durable
+// before the save reports success.
+TEST_F(SaveFileTest, ASuccessfulSaveWritesSyncsClosesRenamesAndSyncsTheDirectoryInThatOrder) {
+  const std::string temporary = ".QKT.CNF." + Pid() + ".tmp";
+  const auto steps = {FileOperation::createAnonymous, FileOperation::createExclusive,
+                      FileOperation::write,           FileOperation::sync,
+                      FileOperation::linkAs,          FileOperation::close,
+                      FileOperation::rename,          FileOperation::syncDirectory};
+  {
+    SCOPED_TRACE("a file without a name until it is complete");
+    WriteOld();
+    directory.Write(backupFileName, "first");
+    Save();
+    EXPECT_EQ(LogOf(steps), (Names{"create-anonymous .", "write ./", "sync ./",
+                                   "link-as " + temporary, "close " + temporary,
+                                   "rename " + temporary + " QKT.CNF", "sync-directory ."}));
+    EXPECT_EQ(directory.Read(configFileName), NewText());
+  }
+  {
+    SCOPED_TRACE("a file system without such files: a temporary name from the start");
+    files.log.clear();
+    files.FailAt(FileOperation::createAnonymous, 0, EOPNOTSUPP);
+    Save();
+    EXPECT_EQ(LogOf(steps), (Names{"create-anonymous .", "create " + temporary,
+                                   "write " + temporary, "sync " + temporary, "close " + temporary,
+                                   "rename " + temporary + " QKT.CNF", "sync-directory ."}));
+    EXPECT_EQ(directory.Read(configFileName), NewText());
+  }
+  EXPECT_EQ(directory.Names(), (Names{"QKT.CNF", "QKTCNF.BAK"}));
+}
+
+TEST_F(SaveFileTest, TheFileGoesInOneWrite) {
+  WriteOld();
+  Save();
+  EXPECT_EQ(files.writes, Names{NewText()});  // the backup is a second name: nothing copied
+}
+
+// A symbolic link "QKT.CNF" stays a link; its final target gets the new content, made beside
+// it, and the backup is a file of its own with the old content.
+TEST_F(SaveFileTest, ALinkStaysALinkToTheUpdatedTarget) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // name, link text
+    std::string target;
+  };
+  TempDirectory elsewhere;
+  const Case cases[] = {
+      {"relative", {{"QKT.CNF", "real/QKT.CNF"}}, "real/QKT.CNF"},
+      {"two links", {{"QKT.CNF", "real/first"}, {"real/first", "second.cnf"}}, "real/second.cnf"},
+      {"absolute", {{"QKT.CNF", elsewhere.PathOf("abs.cnf")}}, elsewhere.PathOf("abs.cnf")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDirectory d;
+    PosixFileSystem posix{d.path()};
+    FaultFileSystem watched{posix};
+    std::filesystem::create_directory(d.PathOf("real"));
+    for (const auto& [name, text] : c.links) {
+      ASSERT_EQ(::symlink(text.c_str(), d.PathOf(name).c_str()), 0);
+    }
+    const std::string target = c.target.front() == '/' ? c.target : d.PathOf(c.target);
+    {
+      std::FILE* out = std::fopen(target.c_str(), "wb");
+      ASSERT_NE(out, nullptr);
+      std::fputs(oldFile, out);
+      std::fclose(out);
+    }
+    ::chmod(target.c_str(), 0640);
+    SaveConfigFile(watched, config);
+
+    for (const auto& [name, text] : c.links) {
+      EXPECT_TRUE(S_ISLNK(StatOf(d.PathOf(name)).st_mode)) << name;
+      EXPECT_EQ(std::filesystem::read_symlink(d.PathOf(name)).string(), text);
+    }
+    EXPECT_EQ(testing::ReadFileBytes(target), NewText());
+    EXPECT_EQ(StatOf(target).st_mode & 07777, 0640u);
+    struct stat backup = StatOf(d.PathOf(backupFileName));
+    EXPECT_TRUE(S_ISREG(backup.st_mode));
+    EXPECT_EQ(backup.st_nlink, 1u);
+    EXPECT_EQ(d.Read(backupFileName), oldFile);
+    for (const std::string& dir : {d.path(), d.PathOf("real"), elsewhere.path()}) {
+      for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path();
+      }
+    }
+    std::filesystem::remove(target);
+  }
+}
+
+TEST_F(SaveFileTest, ALinkToNothingHasItsTargetCreated) {
+  std::filesystem::create_directory(PathOf("real"));
+  ASSERT_EQ(::symlink("real/QKT.CNF", PathOf(configFileName).c_str()), 0);
+  Save();
+  EXPECT_TRUE(S_ISLNK(StatOf(PathOf(configFileName)).st_mode));
+  EXPECT_EQ(directory.Read("real/QKT.CNF"), NewText());
+  EXPECT_FALSE(directory.Exists(backupFileName));
+}
+
+TEST_F(SaveFileTest, ALoopOfLinksIsReportedAtTheOpening) {
+  ASSERT_EQ(::symlink("QKT.CNF", PathOf(configFileName).c_str()), 0);
+  EXPECT_EQ(testing::FailureOf([&] { Save(); }), (Failure{FailureCode::fileError, 2120}));
+  EXPECT_EQ(directory.Names(), Names{"QKT.CNF"});
+}
+
+// The new file takes the old one's owner and group where the system allows, its group alone
+// where the user belongs to it, and otherwise stays the user's; the save goes on in each case.
+TEST_F(SaveFileTest, KeepsTheOwnerGroupAndModeOfTheOldFile) {
+  WriteOld(configFileName, 0640);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(PathOf(configFileName).c_str(), 1234, 5678), 0);
+  }
+  struct stat before = StatOf(PathOf(configFileName));
+  Save();
+  struct stat after = StatOf(PathOf(configFileName));
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(
+      LogOf({FileOperation::changeOwner}).front(),
+      "change-owner ./ " + std::to_string(before.st_uid) + ":" + std::to_string(before.st_gid));
+  if (!root) GTEST_SKIP() << "another owner needs root; the user's own file was kept as it was";
+}
+
+TEST_F(SaveFileTest, AnOwnerThatCannotBeKeptIsNoReasonNotToSave) {
+  WriteOld(configFileName, 0604);
+  directory.Write(backupFileName, "first");
+  struct stat before = StatOf(PathOf(configFileName));
+  files.FailAt(FileOperation::changeOwner, 0, EPERM);
+  Save();
+  EXPECT_EQ(LogOf({FileOperation::changeOwner}),
+            (Names{"change-owner ./ " + std::to_string(before.st_uid) + ":" +
+                       std::to_string(before.st_gid),
+                   "change-owner ./ -:" + std::to_string(before.st_gid)}));
+  EXPECT_EQ(directory.Read(configFileName), NewText());
+  EXPECT_EQ(StatOf(PathOf(configFileName)).st_mode & 07777, 0604u);
+}
+
+TEST_F(SaveFileTest, ANewFileHasTheModeOfANewFile) {
+  for (mode_t mask : {022, 077, 002}) {
+    SCOPED_TRACE(mask);
+    std::filesystem::remove(PathOf(configFileName));
+    mode_t old = ::umask(mask);
+    Save();
+    ::umask(old);
+    EXPECT_EQ(StatOf(PathOf(configFileName)).st_mode & 07777, 0666u & ~mask);
+  }
+  EXPECT_EQ(directory.Names(), Names{"QKT.CNF"});
+}
+
+// Another name of the old file keeps the old content; the backup is a copy, not that file.
+TEST_F(SaveFileTest, AnOldFileWithMoreNamesIsCopiedToTheBackup) {
+  WriteOld();
+  ASSERT_EQ(::link(PathOf(configFileName).c_str(), PathOf("other").c_str()), 0);
+  Save();
+  EXPECT_EQ(directory.Read(configFileName), NewText());
+  EXPECT_EQ(directory.Read("other"), oldFile);
+  EXPECT_EQ(directory.Read(backupFileName), oldFile);
+  EXPECT_NE(StatOf(PathOf(backupFileName)).st_ino, StatOf(PathOf("other")).st_ino);
+  EXPECT_TRUE(LogOf({FileOperation::link}).empty());
+}
+
+// A write-protected "QKT.CNF" and no backup yet: the old file becomes the backup, whole and
+// unchanged, and the new content is a new file of the user's.
+TEST_F(SaveFileTest, AWriteProtectedFileWithNoBackupYetBecomesTheBackup) {
+  for (bool linksAllowed : {true, false}) {
+    SCOPED_TRACE(linksAllowed ? "linked" : "copied");
+    TempDirectory d;
+    PosixFileSystem posix{d.path()};
+    FaultFileSystem watched{posix};
+    d.Write(configFileName, oldFile);
+    ::chmod(d.PathOf(configFileName).c_str(), 0444);
+    const ino_t oldInode = StatOf(d.PathOf(configFileName)).st_ino;
+    watched.FailAt(FileOperation::checkWritable, 0, EACCES);  // as for a user who is not root
+    if (!linksAllowed) watched.FailAt(FileOperation::link, 0, EXDEV);
+    mode_t old = ::umask(022);
+    SaveConfigFile(watched, config);
+    ::umask(old);
+    EXPECT_EQ(d.Read(backupFileName), oldFile);
+    EXPECT_EQ(StatOf(d.PathOf(backupFileName)).st_ino == oldInode, linksAllowed);
+    EXPECT_EQ(d.Read(configFileName), NewText());
+    EXPECT_EQ(StatOf(d.PathOf(configFileName)).st_mode & 07777, 0644u);
+    EXPECT_EQ(d.Names(), (Names{"QKT.CNF", "QKTCNF.BAK"}));
+  }
+}
+
+TEST_F(SaveFileTest, AWriteProtectedFileWhoseBackupCannotBeMadeFails) {
+  WriteOld();
+  files.FailAt(FileOperation::checkWritable, 0, EACCES);
+  files.FailAt(FileOperation::link, 0, EIO);
+  EXPECT_EQ(testing::FailureOf([&] { Save(); }), (Failure{FailureCode::pathFileAccessError, 2120}));
+  EXPECT_EQ(directory.Read(configFileName), oldFile);
+  EXPECT_EQ(directory.Names(), Names{"QKT.CNF"});
+}
+
+// Where the directory refuses a new file or its rename but the file may be written, it is
+// written over: whole, cut to its new length, synced; it keeps its identity, and a backup made
+// for it is a copy.
+TEST_F(SaveFileTest, WhereNoNewNameCanBeMadeTheFileIsWrittenInPlace) {
+  struct Case {
+    const char* what;
+    FileOperation operation;
+    int error;
+    bool backupExists;
+  };
+  for (const Case& c : {Case{"creation refused", FileOperation::createAnonymous, EACCES, false},
+                        Case{"creation not permitted", FileOperation::createAnonymous, EPERM, true},
+                        Case{"rename refused", FileOperation::rename, EACCES, true},
+                        Case{"rename not permitted", FileOperation::rename, EPERM, false}}) {
+    SCOPED_TRACE(c.what);
+    TempDirectory d;
+    PosixFileSystem posix{d.path()};
+    FaultFileSystem watched{posix};
+    const std::string longOld = std::string(oldFile) + std::string(5000, 'x');
+    d.Write(configFileName, longOld);
+    if (c.backupExists) d.Write(backupFileName, "first");
+    const ino_t inode = StatOf(d.PathOf(configFileName)).st_ino;
+    watched.FailAt(c.operation, 1, c.error);
+    SaveFileResult result = SaveConfigFile(watched, config);
+    EXPECT_TRUE(result.writtenInPlace);
+    EXPECT_EQ(d.Read(configFileName), NewText());
+    EXPECT_EQ(StatOf(d.PathOf(configFileName)).st_ino, inode);
+    EXPECT_EQ(d.Read(backupFileName), c.backupExists ? "first" : longOld);
+    EXPECT_NE(StatOf(d.PathOf(backupFileName)).st_ino, inode);
+    EXPECT_EQ(d.Names(), (Names{"QKT.CNF", "QKTCNF.BAK"}));
+    Names tail(watched.log.end() - 4, watched.log.end());
+    EXPECT_EQ(tail, (Names{"write QKT.CNF", "truncate QKT.CNF " + std::to_string(NewText().size()),
+                           "sync QKT.CNF", "close QKT.CNF"}));
+  }
+}
+
+TEST_F(SaveFileTest, AFailureWhileWritingInPlaceCarriesItsLocation) {
+  struct Case {
+    const char* what;
+    FileOperation operation;
+    int error;
+    Failure expected;
+  };
+  for (const Case& c :
+       {Case{"open",
+             FileOperation::openForWriting,
+             EACCES,
+             {FailureCode::pathFileAccessError, 2120}},
+        Case{"write", FileOperation::write, EIO, {FailureCode::deviceIoError, 2130}},
+        Case{"truncate", FileOperation::truncate, EIO, {FailureCode::deviceIoError, 2590}},
+        Case{"sync", FileOperation::sync, EIO, {FailureCode::deviceIoError, 2590}}}) {
+    SCOPED_TRACE(c.what);
+    TempDirectory d;
+    PosixFileSystem posix{d.path()};
+    FaultFileSystem watched{posix};
+    d.Write(configFileName, oldFile);
+    d.Write(backupFileName, "first");
+    watched.FailAt(FileOperation::createAnonymous, 1, EACCES);
+    watched.FailAt(c.operation, 1, c.error);
+    EXPECT_EQ(testing::FailureOf([&] { SaveConfigFile(watched, config); }), c.expected);
+    EXPECT_EQ(d.Names(), (Names{"QKT.CNF", "QKTCNF.BAK"}));
+  }
+}
+
+// A file that may not be written is never written in place, whatever the directory says.
+TEST_F(SaveFileTest, AWriteProtectedFileIsNeverWrittenInPlace) {
+  WriteOld();
+  directory.Write(backupFileName, "first");
+  files.FailAt(FileOperation::checkWritable, 0, EACCES);
+  files.FailAt(FileOperation::createAnonymous, 0, EACCES);
+  EXPECT_EQ(testing::FailureOf([&] { Save(); }), (Failure{FailureCode::pathFileAccessError, 2120}));
+  EXPECT_EQ(directory.Read(configFileName), oldFile);
+  EXPECT_EQ(files.Count(FileOperation::openForWriting), 0);
+}
+
+// In a directory with the sticky bit a rename over another user's file is refused: the backup
+// there is a copy from the start, so that the write in place cannot reach it.
+TEST_F(SaveFileTest, InAStickyDirectoryTheBackupIsACopy) {
+  WriteOld();
+  ASSERT_EQ(::chmod(directory.path().c_str(), 01777), 0);
+  const ino_t inode = StatOf(PathOf(configFileName)).st_ino;
+  files.FailAt(FileOperation::rename, 1, EPERM);
+  SaveFileResult result = Save();
+  EXPECT_TRUE(result.writtenInPlace);
+  EXPECT_TRUE(LogOf({FileOperation::link}).empty());
+  EXPECT_EQ(directory.Read(configFileName), NewText());
+  EXPECT_EQ(StatOf(PathOf(configFileName)).st_ino, inode);
+  EXPECT_EQ(directory.Read(backupFileName), oldFile);
+  EXPECT_EQ(directory.Names(), (Names{"QKT.CNF", "QKTCNF.BAK"}));
+  ::chmod(directory.path().c_str(), 0700);
+}
+
+// A backup name that no regular file holds keeps this save from making a backup, and the
+// result says so; a link to a regular file is an existing backup, left alone.
+TEST_F(SaveFileTest, ABackupNameThatIsNoRegularFileIsReported) {
+  struct Case {
+    const char* what;
+    std::function<void(const TempDirectory&)> make;
+    bool blocked;
+  };
+  for (const Case& c : {
+           Case{"a directory",
+                [](const TempDirectory& d) {
+                  std::filesystem::create_directory(d.PathOf(backupFileName));
+                },
+                true},
+           Case{"a link to nothing",
+                [](const TempDirectory& d) {
+                  ASSERT_EQ(::symlink("gone", d.PathOf(backupFileName).c_str()), 0);
+                },
+                true},
+           Case{"a link to a file",
+                [](const TempDirectory& d) {
+                  d.Write("first", "first");
+                  ASSERT_EQ(::symlink("first", d.PathOf(backupFileName).c_str()), 0);
+                },
+                false},
+       }) {
+    SCOPED_TRACE(c.what);
+    TempDirectory d;
+    PosixFileSystem posix{d.path()};
+    d.Write(configFileName, oldFile);
+    c.make(d);
+    EXPECT_EQ(SaveConfigFile(posix, config).backupNameBlocked, c.blocked);
+    EXPECT_EQ(d.Read(configFileName), NewText());
+    if (!c.blocked) {
+      EXPECT_EQ(d.Read("first"), "first");
+    }
+  }
+}
+
+// The stamp holds the system file name as the file holds it and reads back whole.
+TEST(StampLineTest, IsCutAndMendedLikeEveryText) {
+  const std::string longName(300, 'N');
+  const std::string stamp = StampLine({3, 7, 1991}, longName);
+  EXPECT_EQ(stamp.size(), 254u);
+  EXPECT_EQ(stamp, ("Conf. on 03-07-1991 for " + longName).substr(0, 254));
+  EXPECT_EQ(StampLine({3, 7, 1991}, "A \"B\""), "Conf. on 03-07-1991 for A 'B'");
+  for (std::size_t length : {230u, 231u, 254u, 255u, 400u}) {
+    SystemConfig config = testing::ExampleRecord();
+    config.systemFile = std::string(length, 'S');
+    config.stampLine = StampLine({12, 31, 2026}, config.systemFile);
+    EXPECT_EQ(LoadConfigFromBytes(ConfigFileText(config)).stampLine, config.stampLine) << length;
+  }
+}
+
+TEST(TemporaryNameTest, TellsTheNamesASaveGivesItsFiles) {
+  struct Case {
+    const char* name;
+    bool temporary;
+    int pid;
+  };
+  for (const Case& c : {Case{".QKT.CNF.123.tmp", true, 123}, Case{".QKT.CNF.77.4.tmp", true, 77},
+                        Case{"QKT.CNF.123.tmp", false, 0}, Case{".QKT.CNF..tmp", false, 0},
+                        Case{".QKT.CNF.12a.tmp", false, 0}, Case{".QKT.CNF.12.x.tmp", false, 0},
+                        Case{".QKT.CNF.123.tmp~", false, 0}, Case{".QKTCNF.BAK.9.tmp", false, 0}}) {
+    int pid = 0;
+    EXPECT_EQ(IsTemporaryName(c.name, configFileName, pid), c.temporary) << c.name;
+    if (c.temporary) {
+      EXPECT_EQ(pid, c.pid) << c.name;
+    }
+  }
+}
+
+TEST(TemporaryFileTest, AFileNotCommittedLeavesNothing) {
+  for (bool anonymous : {true, false}) {
+    SCOPED_TRACE(anonymous ? "without a name" : "under a temporary name");
+    TempDirectory d;
+    PosixFileSystem posix{d.path()};
+    FaultFileSystem files{posix};
+    if (!anonymous) files.FailAt(FileOperation::createAnonymous, 0, EOPNOTSUPP);
+    {
+      TemporaryFile file(files, "QKT.CNF", 0600);
+      file.file().Write("half");
+      if (!anonymous) {
+        EXPECT_EQ(d.Names().size(), 1u);
+      }
+    }
+    EXPECT_EQ(d.Names(), Names{});
+  }
+}
+
+TEST(TemporaryFileTest, ACommitThatMustNotReplaceLeavesTheDestination) {
+  TempDirectory d;
+  PosixFileSystem posix{d.path()};
+  d.Write("QKTCNF.BAK", "first");
+  try {
+    TemporaryFile file(posix, "QKTCNF.BAK", 0600);
+    file.file().Write("copy");
+    file.Commit(TemporaryFile::Replace::never);
+    ADD_FAILURE() << "the commit replaced the destination";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.error, EEXIST);
+  }
+  EXPECT_EQ(d.Read("QKTCNF.BAK"), "first");
+  EXPECT_EQ(d.Names(), Names{"QKTCNF.BAK"});
+}
+
+TEST(TemporaryFileTest, ATakenTemporaryNameIsPassedOver) {
+  TempDirectory d;
+  PosixFileSystem posix{d.path()};
+  const std::string taken = ".QKT.CNF." + Pid() + ".tmp";
+  d.Write(taken, "somebody's");
+  TemporaryFile file(posix, "QKT.CNF", 0644);
+  file.file().Write("new");
+  file.Commit(TemporaryFile::Replace::existing);
+  EXPECT_EQ(d.Read(taken), "somebody's");
+  EXPECT_EQ(d.Read("QKT.CNF"), "new");
+  EXPECT_EQ(d.Names(), (Names{taken, "QKT.CNF"}));
+}
+
+// Only regular files under a save's temporary names, and only those of ended processes.
+TEST(RemoveStaleTemporariesTest, RemovesOnlyWhatEndedRunsLeft) {
+  TempDirectory d;
+  TempDirectory target;
+  PosixFileSystem posix{d.path()};
+  const std::string ended = std::to_string(EndedProcess());
+  const std::string alive = Pid();
+  ASSERT_EQ(::symlink(target.PathOf("site.cnf").c_str(), d.PathOf("QKT.CNF").c_str()), 0);
+  target.Write("site.cnf", oldFile);
+  const Names stale = {".QKT.CNF." + ended + ".tmp", ".QKT.CNF." + ended + ".2.tmp",
+                       ".QKTCNF.BAK." + ended + ".tmp"};
+  const Names kept = {".QKT.CNF." + alive + ".tmp", "QKT.CNF." + ended + ".tmp",
+                      ".QKT.CNF." + ended + ".tmp.keep", ".OTHER." + ended + ".tmp"};
+  for (const std::string& name : stale) d.Write(name, "half");
+  for (const std::string& name : kept) d.Write(name, "keep");
+  std::filesystem::create_directory(d.PathOf(".QKTCNF.BAK." + ended + ".1.tmp"));
+  ASSERT_EQ(::symlink("gone", d.PathOf(".QKT.CNF." + ended + ".3.tmp").c_str()), 0);
+  target.Write(".site.cnf." + ended + ".tmp", "half");
+  target.Write(".site.cnf." + alive + ".tmp", "keep");
+
+  RemoveStaleTemporaries(posix);
+  Names left = kept;
+  left.insert(left.end(),
+              {"QKT.CNF", ".QKTCNF.BAK." + ended + ".1.tmp", ".QKT.CNF." + ended + ".3.tmp"});
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(d.Names(), left);
+  EXPECT_EQ(target.Names(), (Names{".site.cnf." + alive + ".tmp", "site.cnf"}));
+}
+
+}  // namespace
+}  // namespace vantorel

@@ -1,0 +1,146 @@
+// The rescue of changes a run ends without saving, in-process: what counts as a change, where
+// the copy goes, and the line that tells of it.
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "config/config_file.h"
+#include "control/rescue.h"
+#include "control/startup.h"
+#include "tests/support/session.h"
+#include "tests/support/temp_directory.h"
+
+namespace vantorel {
+namespace {
+
+const std::string exampleConfigFile = testing::ExampleConfig();
+using testing::FileOperation;
+using testing::Session;
+using testing::TempDirectory;
+using Names = std::vector<std::string>;
+
+SystemConfig Example() {
+  return LoadConfigFromBytes(exampleConfigFile);
+}
+
+TEST(RescueTest, AChangeIsWhatASaveWouldWriteDifferently) {
+  TempDirectory directory;
+  PosixFileSystem files(directory.path());
+  const SystemConfig loaded = Example();
+  SystemConfig restamped = loaded;
+  restamped.stampLine = "Conf. on 12-24-2026 for MAINLINE";
+  SystemConfig renamed = loaded;
+  renamed.systemFile = "NEWNAME";
+  SystemConfig coupler = loaded;
+  coupler.dcs[1].loLoss = 0.75f;
+  SystemConfig unusedEntry = loaded;  // above the count: not in the file, nothing to keep
+  unusedEntry.dcs[2].value = 9;
+
+  EXPECT_FALSE(HasUnsavedChanges(loaded, loaded, files));
+  EXPECT_FALSE(HasUnsavedChanges(loaded, restamped, files));
+  EXPECT_FALSE(HasUnsavedChanges(loaded, unusedEntry, files));
+  EXPECT_TRUE(HasUnsavedChanges(loaded, renamed, files));
+  EXPECT_TRUE(HasUnsavedChanges(loaded, coupler, files));
+  EXPECT_TRUE(HasUnsavedChanges(SystemConfig{}, loaded, files));  // a new file, filled in
+
+  // What "QKT.CNF" holds now is no change either: a save that completed just before the end.
+  directory.Write(configFileName, ConfigFileText(renamed));
+  EXPECT_FALSE(HasUnsavedChanges(loaded, renamed, files));
+  EXPECT_TRUE(HasUnsavedChanges(loaded, coupler, files));
+}
+
+TEST(RescueTest, TheSpareDirectoryIsTmpdirOrTmp) {
+  EXPECT_EQ(SpareDirectory(nullptr), "/tmp");
+  EXPECT_EQ(SpareDirectory(""), "/tmp");
+  EXPECT_EQ(SpareDirectory("/var/spool/x"), "/var/spool/x");
+}
+
+// A number too large typed after a change: the report ends the run, and the change is kept.
+class RescueRunTest : public ::testing::Test {
+ protected:
+  ExitStatus Run(std::string_view typed) {
+    session.emplace(typed);
+    session->directory.Write(configFileName, exampleConfigFile);
+    return RunProgram(session->dialogue, nullptr, &loaded);
+  }
+  RescueCopy Rescue() {
+    return WriteRescueCopy(session->dialogue, session->directory.path(), spareFiles, spare.path());
+  }
+
+  std::optional<Session> session;
+  SystemConfig loaded;
+  TempDirectory spare;
+  PosixFileSystem spareFiles{spare.path()};
+};
+
+TEST_F(RescueRunTest, AnOverflowAfterAChangeIsRescuedStampedAsASaveWould) {
+  ASSERT_EQ(Run("2\r1\rNEWNAME\r1E39\r"), ExitStatus::failureReported);
+  EXPECT_EQ(loaded, Example());
+  ASSERT_TRUE(HasUnsavedChanges(loaded, session->dialogue.config, session->files));
+  const RescueCopy copy = Rescue();
+  const std::string here = session->directory.path();
+  EXPECT_EQ(copy.path, here + "/QKTCNF.SAV");
+  SystemConfig expected = Example();
+  expected.systemFile = "NEWNAME";
+  expected.stampLine = "Conf. on 03-07-1991 for NEWNAME";
+  EXPECT_EQ(session->directory.Read("QKTCNF.SAV"), ConfigFileText(expected));
+  EXPECT_EQ(session->directory.Read(configFileName), exampleConfigFile);
+  EXPECT_EQ(RescueMessage(copy, here),
+            "vantorel-config: the changes of this run were not saved; they are in " + here +
+                "/QKTCNF.SAV: copy it to " + here + "/QKT.CNF to use them\n");
+  EXPECT_EQ(spare.Names(), Names{});
+}
+
+TEST_F(RescueRunTest, AnOverflowWithNothingChangedLeavesNothingToRescue) {
+  ASSERT_EQ(Run("2\r1\r\r1E39\r"), ExitStatus::failureReported);
+  EXPECT_FALSE(HasUnsavedChanges(loaded, session->dialogue.config, session->files));
+}
+
+TEST_F(RescueRunTest, ADirectoryThatRefusesTheCopySendsItToTheSpareDirectory) {
+  ASSERT_EQ(Run("2\r1\rNEWNAME\r1E39\r"), ExitStatus::failureReported);
+  session->files.FailAt(FileOperation::createExclusive, 0, EACCES);
+  const RescueCopy copy = Rescue();
+  EXPECT_EQ(copy.path, spare.path() + "/QKTCNF.SAV");
+  EXPECT_EQ(spare.Names(), Names{"QKTCNF.SAV"});
+  EXPECT_EQ(LoadConfigFromBytes(spare.Read("QKTCNF.SAV")).systemFile, "NEWNAME");
+  EXPECT_EQ(spare.PermissionBits("QKTCNF.SAV") & 077, 0u);  // for its owner alone
+  EXPECT_EQ(RescueMessage(copy, session->directory.path()),
+            "vantorel-config: the changes of this run were not saved; they are in " + spare.path() +
+                "/QKTCNF.SAV: copy it to " + session->directory.path() + "/QKT.CNF to use them\n");
+}
+
+TEST_F(RescueRunTest, WhenNoCopyCanBeWrittenTheLineSaysWhy) {
+  ASSERT_EQ(Run("2\r1\rNEWNAME\r1E39\r"), ExitStatus::failureReported);
+  session->files.FailAt(FileOperation::createExclusive, 0, EACCES);
+  testing::FaultFileSystem refusingSpare(spareFiles);
+  refusingSpare.FailAt(FileOperation::write, 0, ENOSPC);
+  const RescueCopy copy =
+      WriteRescueCopy(session->dialogue, session->directory.path(), refusingSpare, spare.path());
+  EXPECT_EQ(copy.path, "");
+  EXPECT_EQ(copy.error, ENOSPC);
+  EXPECT_EQ(spare.Names(), Names{});
+  EXPECT_EQ(RescueMessage(copy, session->directory.path()),
+            "vantorel-config: the changes of this run were not saved, and no copy of them could "
+            "be written: No space left on device\n");
+}
+
+// The copy has the permission bits of "QKT.CNF", read and write only, and its owner's.
+TEST_F(RescueRunTest, TheCopyHasTheBitsOfTheConfigurationFile) {
+  for (const auto& [config, copy] : {std::pair{0750u, 0640u}, {0444u, 0644u}, {0664u, 0664u}}) {
+    SCOPED_TRACE(config);
+    ASSERT_EQ(Run("2\r1\rNEWNAME\r1E39\r"), ExitStatus::failureReported);
+    ::chmod(session->directory.PathOf(configFileName).c_str(), config);
+    Rescue();
+    EXPECT_EQ(session->directory.PermissionBits("QKTCNF.SAV"), copy);
+  }
+}
+
+}  // namespace
+}  // namespace vantorel
