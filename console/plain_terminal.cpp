@@ -1,7 +1,7 @@
 #include "console/plain_terminal.h"
 
-#include <termios.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>

@@ -34,11 +34,8 @@ std::string Parameterised(const char* name, int first, int second = 0) {
 }
 
 // `name` with 1 to `count` as its parameter, at [1] to [count]; empty without the capability.
-std::vector<std::string> Counted(const char* name, int count) {
-  if (terminfo::String(name).empty()) return {};
-  std::vector<std::string> table(static_cast<std::size_t>(count) + 1);
-  for (int n = 1; n <= count; ++n) table[n] = Parameterised(name, n);
-  return table;
+ParameterisedMove Counted(const char* name, int count) {
+  return ParameterisedMove(terminfo::String(name), count + 1, 0);
 }
 
 using Row = Screen::Row;
@@ -191,7 +188,7 @@ class Painter {
 
   // `count` steps by the single move repeated or by the counted one, whichever is shorter.
   static std::optional<std::string> Repeated(const std::string& single,
-                                             const std::vector<std::string>& counted, int count) {
+                                             const ParameterisedMove& counted, int count) {
     std::optional<std::string> best;
     if (!single.empty() && single.size() * count <= 32) {
       std::string way;
@@ -247,6 +244,23 @@ Row RowOf(const Screen& screen, int row) {
 
 }  // namespace
 
+ParameterisedMove::ParameterisedMove(std::string form, int count, int perRow)
+    : form_(std::move(form)),
+      perRow_(perRow),
+      made_(form_.empty() ? 0 : static_cast<std::size_t>(count)),
+      done_(made_.size(), false) {}
+
+const std::string& ParameterisedMove::operator[](int index) const {
+  const auto at = static_cast<std::size_t>(index);
+  if (!done_[at]) {
+    made_[at] = perRow_ > 0
+                    ? WithoutPadding(terminfo::Filled(form_, index / perRow_, index % perRow_))
+                    : WithoutPadding(terminfo::Filled(form_, index));
+    done_[at] = true;
+  }
+  return made_[at];
+}
+
 const std::string& TerminalCapabilities::Address(int row, int column) const {
   static const std::string none;
   if (address.empty()) return none;
@@ -276,19 +290,8 @@ TerminalCapabilities CapabilitiesFromTerminfo(int rows, int columns, bool utf8) 
   c.keypadOff = Capability("rmkx");
   c.attributesOff = Capability("sgr0");
   c.cursorVisible = Capability("cnorm");
-  if (!terminfo::String("cup").empty()) {
-    c.address.reserve(screenRows * screenColumns);
-    for (int row = 0; row < screenRows; ++row) {
-      for (int column = 0; column < screenColumns; ++column) {
-        c.address.push_back(Parameterised("cup", row, column));
-      }
-    }
-  }
-  if (!terminfo::String("hpa").empty()) {
-    for (int column = 0; column < screenColumns; ++column) {
-      c.toColumn.push_back(Parameterised("hpa", column));
-    }
-  }
+  c.address = ParameterisedMove(terminfo::String("cup"), screenRows * screenColumns, screenColumns);
+  c.toColumn = ParameterisedMove(terminfo::String("hpa"), screenColumns, 0);
   c.right = Counted("cuf", screenColumns);
   c.left = Counted("cub", screenColumns);
   c.down = Counted("cud", screenRows);

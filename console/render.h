@@ -5,6 +5,7 @@
 // 24 are the terminal's scroll region, and a line that scrolls up is painted while it stands on
 // row 24. Every sequence in the bytes is one the description gave.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,28 @@
 #include "console/screen.h"
 
 namespace vantorel {
+
+// A parameterised move of the description for the cells of the model (cup, hpa, cuf, ...): the
+// capability's form, its strings filled in as they are first asked for, padding removed. Empty
+// where the description has no such capability.
+class ParameterisedMove {
+ public:
+  ParameterisedMove() = default;
+  // `count` strings; string i takes (i / perRow, i % perRow) as its parameters, or (i) alone
+  // when `perRow` is 0.
+  ParameterisedMove(std::string form, int count, int perRow);
+
+  bool empty() const { return form_.empty(); }
+  std::size_t size() const { return made_.size(); }
+  void clear() { *this = ParameterisedMove(); }
+  const std::string& operator[](int index) const;
+
+ private:
+  std::string form_;
+  int perRow_ = 0;
+  mutable std::vector<std::string> made_;  // [index], empty until asked for
+  mutable std::vector<bool> done_;
+};
 
 // What one terminal offers: its size, whether it shows UTF-8, and the strings of its
 // description, parameters filled in and padding removed. An empty string or table: the
@@ -43,12 +66,12 @@ struct TerminalCapabilities {
   std::string cursorVisible;   // cnorm
 
   // The parameterised moves, for the rows and columns of the screen model.
-  std::vector<std::string> address;   // cup: [(row - 1) * screenColumns + column - 1], rows 1-25
-  std::vector<std::string> toColumn;  // hpa: [column - 1]
-  std::vector<std::string> right;     // cuf: [n], n from 1 to 80 ([0] unused)
-  std::vector<std::string> left;      // cub: [n]
-  std::vector<std::string> down;      // cud: [n]
-  std::vector<std::string> up;        // cuu: [n]
+  ParameterisedMove address;   // cup: [(row - 1) * screenColumns + column - 1], rows 1-25
+  ParameterisedMove toColumn;  // hpa: [column - 1]
+  ParameterisedMove right;     // cuf: [n], n from 1 to 80 ([0] unused)
+  ParameterisedMove left;      // cub: [n]
+  ParameterisedMove down;      // cud: [n]
+  ParameterisedMove up;        // cuu: [n]
 
   // The address of a cell of the model, empty without cup.
   const std::string& Address(int row, int column) const;

@@ -34,9 +34,12 @@ bool Flag(const char* name) {
 }
 
 std::string WithParameters(const char* name, int first, int second) {
-  const std::string pattern = String(name);
-  if (pattern.empty()) return {};
-  const char* value = tiparm(pattern.c_str(), first, second);
+  return Filled(String(name), first, second);
+}
+
+std::string Filled(const std::string& form, int first, int second) {
+  if (form.empty()) return {};
+  const char* value = tiparm(form.c_str(), first, second);
   return Present(value) ? std::string(value) : std::string();
 }
 

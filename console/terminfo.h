@@ -18,5 +18,8 @@ std::string String(const char* name);
 bool Flag(const char* name);
 // The string capability `name` with its parameters filled in, empty when there is none.
 std::string WithParameters(const char* name, int first, int second = 0);
+// A capability string `form`, as String gave it, with its parameters filled in; needs no
+// description set up.
+std::string Filled(const std::string& form, int first, int second = 0);
 
 }  // namespace vantorel::terminfo

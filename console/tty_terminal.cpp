@@ -77,6 +77,17 @@ bool Blank(const Screen& screen) {
   return true;
 }
 
+// The terminal type in TERM as it may be printed: printable characters only.
+std::string PrintableType() {
+  const char* type = std::getenv("TERM");
+  std::string text;
+  for (const char* c = type != nullptr ? type : ""; *c != '\0'; ++c) {
+    const auto byte = static_cast<unsigned char>(*c);
+    text += byte >= 32 && byte <= 126 ? *c : '?';
+  }
+  return text;
+}
+
 class TtyTerminal final : public Terminal {
  public:
   TtyTerminal() : decoder_(KeyStrings{}) {}
@@ -87,7 +98,8 @@ class TtyTerminal final : public Terminal {
   TtyTerminal(const TtyTerminal&) = delete;
   TtyTerminal& operator=(const TtyTerminal&) = delete;
 
-  bool Start();
+  // Takes the terminal; empty when it shows the screen, else why it cannot.
+  std::string Start();
 
   void Show(const Screen& screen) override;
   Key WaitKey() override;
@@ -135,11 +147,12 @@ class TtyTerminal final : public Terminal {
   std::uint64_t clearsAfterUnshown_ = 0;
 };
 
-bool TtyTerminal::Start() {
-  if (tcgetattr(STDIN_FILENO, &saved_) != 0) return false;
+std::string TtyTerminal::Start() {
+  const std::string type = PrintableType();
+  if (tcgetattr(STDIN_FILENO, &saved_) != 0) return "the terminal's settings cannot be read";
   if (!terminfo::SetUp(nullptr, STDOUT_FILENO)) {
     terminfo::Release();
-    return false;
+    return "the terminal type \"" + type + "\" is not known here";
   }
   process_.Push([] { terminfo::Release(); });
   winsize size{};
@@ -150,7 +163,9 @@ bool TtyTerminal::Start() {
     columns = size.ws_col;
   }
   terminal_ = CapabilitiesFromTerminfo(rows, columns, LocaleIsUtf8());
-  if (!terminal_.CanShowScreen()) return false;
+  if (!terminal_.CanShowScreen()) {
+    return "the terminal type \"" + type + "\" cannot place the cursor";
+  }
   decoder_ = KeyDecoder(KeyStringsFromTerminfo());
   escapeDelay_ = EscapeDelay();
 
@@ -172,7 +187,7 @@ bool TtyTerminal::Start() {
   fits_ = WindowFits(terminal_.rows, terminal_.columns);
   std::string entering = Enter();
   Output(entering + Repaint());
-  return true;
+  return {};
 }
 
 void TtyTerminal::ArmCrashRestore() {
@@ -401,9 +416,10 @@ void TtyTerminal::Finish(const Screen& last, bool showLastScreen) {
 
 }  // namespace
 
-std::unique_ptr<Terminal> OpenTtyTerminal() {
+std::unique_ptr<Terminal> OpenTtyTerminal(std::string& whyNot) {
   auto terminal = std::make_unique<TtyTerminal>();
-  if (!terminal->Start()) return nullptr;
+  whyNot = terminal->Start();
+  if (!whyNot.empty()) return nullptr;
   return terminal;
 }
 
