@@ -136,7 +136,9 @@ std::string StampLine(const Date& date, const std::string& systemFile) {
 }
 
 void SaveConfig(Dialogue& dialogue) {
-  dialogue.config.stampLine = StampLine(dialogue.today(), dialogue.config.systemFile);
+  // The stamp names the system file as the file holds it: a name loaded with a double quote
+  // would otherwise end the stamp's text early when it is read back.
+  dialogue.config.stampLine = StampLine(dialogue.today(), MendedText(dialogue.config.systemFile));
   KeepBackup(dialogue.files);
   ReplaceConfigFile(dialogue.files, dialogue.config);
   dialogue.console.PrintText("  Configuration file saved to Disk. Old file named to *.bak");
