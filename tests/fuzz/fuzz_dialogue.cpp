@@ -96,10 +96,8 @@ class FuzzTerminal final : public ScriptedTerminal {
     ++keysRead_;
     return key;
   }
-  void CheckInterrupts() override {
-    BreakWhenDue();
-    ScriptedTerminal::CheckInterrupts();
-  }
+  // No break is ever queued among the keys, so the queue need not be searched for one.
+  void CheckInterrupts() override { BreakWhenDue(); }
   void Finish(const Screen& last, bool) override { ExpectCursorOnScreen(last); }
 
   static void ExpectCursorOnScreen(const Screen& screen) {
