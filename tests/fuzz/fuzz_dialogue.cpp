@@ -22,16 +22,15 @@
 // Keys: CR or LF is Enter, BS Backspace, 0x02 the Left arrow, ESC Esc, 32 to 126 themselves,
 // bytes from 128 Enter, other bytes a key that does nothing.
 
-#include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -139,19 +138,6 @@ void TypeKeys(ScriptedTerminal& terminal, std::string_view keys) {
 std::optional<std::string> ReadIfThere(const TempDirectory& directory, std::string_view name) {
   if (!directory.Exists(name)) return std::nullopt;
   return directory.Read(name);
-}
-
-// The names in `path`, without "." and "..".
-std::set<std::string> Names(const std::string& path) {
-  std::set<std::string> names;
-  if (DIR* dir = ::opendir(path.c_str())) {
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.insert(name);
-    }
-    ::closedir(dir);
-  }
-  return names;
 }
 
 // Whether a text the check looks at holds a control character; such a text comes only from the
@@ -292,7 +278,7 @@ void RunOnce(const Input& input) {
   }
 
   if (!removalFails) {
-    for (const std::string& name : Names(directory.path())) {
+    for (const std::string& name : directory.Names()) {
       Expect(name == configFileName || name == backupFileName || name == rescueFileName,
              "a run left another file behind");
     }
