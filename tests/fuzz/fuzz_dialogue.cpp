@@ -97,7 +97,6 @@ class FuzzTerminal final : public ScriptedTerminal {
   }
   // No break is ever queued among the keys, so the queue need not be searched for one.
   void CheckInterrupts() override { BreakWhenDue(); }
-  void Finish(const Screen& last, bool) override { ExpectCursorOnScreen(last); }
 
   static void ExpectCursorOnScreen(const Screen& screen) {
     Expect(screen.CursorRow() >= 1 && screen.CursorRow() <= screenRows &&
@@ -248,6 +247,8 @@ void RunOnce(const Input& input) {
   } catch (const OperatorBreak&) {
   } catch (const InputEnded&) {
   }
+
+  FuzzTerminal::ExpectCursorOnScreen(console.screen());
 
   const std::optional<std::string> config = ReadIfThere(directory, configFileName);
   const std::string saved = ConfigFileText(dialogue.config);
