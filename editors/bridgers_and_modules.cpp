@@ -14,7 +14,7 @@ constexpr Composition numberLine = Composition::numberLine;
 constexpr Row<Config> bridgerCountRows[] = {
     {.label = "Total Bridger Splitters                    ",
      .composition = numberLine,
-     .number = &Config::bridgerCount,
+     .field = &Config::bridgerCount,
      .blankLines = 1,
      .location = 1410,
      .capacity = listCapacity},
@@ -23,16 +23,16 @@ constexpr Row<Config> bridgerCountRows[] = {
 constexpr Row<BridgerSplitter> bridgerRows[] = {
     {.label = "Bridger splitter ID.                       ",
      .composition = Composition::textLine,
-     .text = &BridgerSplitter::id,
+     .field = &BridgerSplitter::id,
      .location = 1450},
     {.label = "Hi-end attenuation                         ",
      .composition = valueLine,
-     .number = &BridgerSplitter::hiAtten,
+     .field = &BridgerSplitter::hiAtten,
      .blankLines = 1,
      .location = 1470},
     {.label = "Lo-end attenuation                         ",
      .composition = valueLine,
-     .number = &BridgerSplitter::loAtten,
+     .field = &BridgerSplitter::loAtten,
      .blankLines = 1,
      .location = 1500},
 };
@@ -40,7 +40,7 @@ constexpr Row<BridgerSplitter> bridgerRows[] = {
 constexpr Row<Config> moduleCountRows[] = {
     {.label = "Total amplifier modules                    ",
      .composition = numberLine,
-     .number = &Config::ampModuleCount,
+     .field = &Config::ampModuleCount,
      .blankLines = 1,
      .location = 1570,
      .capacity = listCapacity},
@@ -49,45 +49,37 @@ constexpr Row<Config> moduleCountRows[] = {
 constexpr Row<AmplifierModule> moduleRows[] = {
     {.label = "Amplifier module #",
      .composition = Composition::entryLine,
-     .text = &AmplifierModule::name,
+     .field = &AmplifierModule::name,
      .suffix = " IS CURRENTLY     ",
      .location = 1610},
-};
-
-// Only listed: the number kept with a module, which no screen shows.
-constexpr Row<AmplifierModule> moduleNumberRows[] = {
+    // The number kept with a module, which no screen shows.
     {.label = "Number kept with the module                ",
      .composition = valueLine,
-     .number = &AmplifierModule::number},
+     .field = &AmplifierModule::number,
+     .listedOnly = true},
 };
+
+static_assert(RowsAreSound(bridgerCountRows) && RowsAreSound(bridgerRows) &&
+              RowsAreSound(moduleCountRows) && RowsAreSound(moduleRows));
+
+template <typename Walk>
+void WalkBridgersAndAmpModules(Walk& walk, auto& config) {
+  walk.Rows(bridgerCountRows, config);
+  WalkEntries(walk, config.bridgerCount, config.bridgers, bridgerRows, "Bridger splitter");
+  walk.Rows(moduleCountRows, config);
+  WalkEntries(walk, config.ampModuleCount, config.ampModules, moduleRows, "Amplifier module");
+}
 
 }  // namespace
 
 void EditBridgersAndAmpModules(Dialogue& dialogue) {
-  SystemConfig& config = dialogue.config;
-  ChangeSteps(dialogue, bridgerCountRows, config);
-  for (std::size_t i = 1; i <= EntriesInUse(config.bridgerCount, config.bridgers.capacity); ++i) {
-    ChangeSteps(dialogue, bridgerRows, config.bridgers[i]);
-  }
-  ChangeSteps(dialogue, moduleCountRows, config);
-  for (std::size_t i = 1; i <= EntriesInUse(config.ampModuleCount, config.ampModules.capacity);
-       ++i) {
-    ChangeSteps(dialogue, moduleRows, config.ampModules[i], i);
-  }
+  ChangeWalk walk{dialogue};
+  WalkBridgersAndAmpModules(walk, dialogue.config);
   EditStationsLevelsAndFwdEqs(dialogue);
 }
 
 void ListBridgersAndAmpModules(const SystemConfig& config, SettingListing& listing) {
-  ListRows(listing, bridgerCountRows, config);
-  for (std::size_t i = 1; i <= EntriesInUse(config.bridgerCount, config.bridgers.capacity); ++i) {
-    ListRows(listing, bridgerRows, config.bridgers[i], i, "Bridger splitter");
-  }
-  ListRows(listing, moduleCountRows, config);
-  for (std::size_t i = 1; i <= EntriesInUse(config.ampModuleCount, config.ampModules.capacity);
-       ++i) {
-    ListRows(listing, moduleRows, config.ampModules[i], i);
-    ListRows(listing, moduleNumberRows, config.ampModules[i], i, "Amplifier module");
-  }
+  WalkBridgersAndAmpModules(listing, config);
 }
 
 }  // namespace vantorel

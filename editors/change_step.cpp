@@ -41,9 +41,9 @@ void BlankLines(Console& console, int count) {
   for (int i = 0; i < count; ++i) console.EndLine();
 }
 
-void ListLine(SettingListing& listing, std::string_view entryName, std::size_t entryNumber,
-              Composition composition, std::string_view label, std::string_view suffix, Real number,
-              const std::string* text) {
+void SettingListing::AddLine(std::string_view entryName, std::size_t entryNumber,
+                             Composition composition, std::string_view label,
+                             std::string_view suffix, Real number, const std::string* text) {
   std::string line;
   if (!entryName.empty() && composition != Composition::entryLine) {
     line = std::string(entryName) + " #" + std::to_string(entryNumber) + "  ";
@@ -51,8 +51,8 @@ void ListLine(SettingListing& listing, std::string_view entryName, std::size_t e
   line += label;
   if (composition != Composition::textLine) line += NumberItem(number);
   line += suffix;
-  if (text != nullptr) line += listing.textForm(*text);
-  listing.lines.push_back(std::move(line));
+  if (text != nullptr) line += textForm(*text);
+  lines.push_back(std::move(line));
 }
 
 std::vector<std::string> SettingLines(

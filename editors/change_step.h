@@ -1,12 +1,14 @@
 #pragma once
 // The one change step that every editor row goes through: show the row's line, run the change
 // prompt, store a changed answer into the row's field, then write the row's blank lines. An
-// editor is a table of rows and the walks over its lists.
+// editor is a table of rows and one walk over them and its lists, written once and taken both by
+// the dialogue (ChangeWalk) and by the listing of the settings (SettingListing).
 
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "config/config_file.h"
@@ -21,19 +23,41 @@ enum class Composition {
   textLine,    // the label, the text
 };
 
-// One row of an editor over the fields of a Record. A value or number line changes `number`;
-// an entry or text line changes `text`.
+// The one field of a Record that a row shows and changes: a number or a text.
+template <typename Record>
+using RowField = std::variant<Real Record::*, std::string Record::*>;
+
+// One row of an editor over the fields of a Record. A value or number line holds a number field,
+// an entry or text line a text field.
 template <typename Record>
 struct Row {
   std::string_view label;  // carries its own blanks
   Composition composition;
-  Real Record::*number = nullptr;
-  std::string Record::*text = nullptr;
+  RowField<Record> field;
   std::string_view suffix = {};
   int blankLines = 0;
   int location = 0;          // reported when the store overflows
   std::size_t capacity = 0;  // for a list's count: the capacity of the list
+  bool listedOnly = false;   // a field no screen shows or changes; only the listing has it
 };
+
+// What every table must hold: each composition over the field kind it shows, a field in every
+// row, a capacity only on a number, and a location on every number the dialogue stores.
+template <typename Record, std::size_t size>
+constexpr bool RowsAreSound(const Row<Record> (&rows)[size]) {
+  for (const Row<Record>& row : rows) {
+    const bool textComposition =
+        row.composition == Composition::textLine || row.composition == Composition::entryLine;
+    if (const auto* number = std::get_if<Real Record::*>(&row.field)) {
+      if (textComposition || *number == nullptr) return false;
+      if (!row.listedOnly && row.location == 0) return false;
+    } else {
+      if (!textComposition || std::get<std::string Record::*>(row.field) == nullptr) return false;
+      if (row.capacity != 0) return false;
+    }
+  }
+  return true;
+}
 
 // Shows a row's line from the field's current contents. `number` is the value of a value or
 // number line, or the entry's number of an entry line.
@@ -52,18 +76,19 @@ void BlankLines(Console& console, int count);
 
 // Shows the row's line, prompts, stores a changed answer and writes the row's blank lines. A text
 // field takes the answer mended as the file can hold it, so that what the screen shows is what
-// is saved and read back.
+// is saved and read back. A row only listed is passed by.
 template <typename Record>
 void ChangeStep(Dialogue& dialogue, const Row<Record>& row, Record& record,
                 std::size_t entryNumber = 0) {
-  if (row.number != nullptr) {
-    Real& field = record.*row.number;
+  if (row.listedOnly) return;
+  if (const auto* number = std::get_if<Real Record::*>(&row.field)) {
+    Real& field = record.**number;
     ShowLine(dialogue.console, row.composition, row.label, row.suffix, field, {});
     if (PromptForChange(dialogue)) {
       field = NumberAnswer(dialogue.answer, row.location, row.capacity);
     }
   } else {
-    std::string& field = record.*row.text;
+    std::string& field = record.*std::get<std::string Record::*>(row.field);
     ShowLine(dialogue.console, row.composition, row.label, row.suffix,
              static_cast<Real>(entryNumber), field);
     if (PromptForChange(dialogue)) field = MendedText(dialogue.answer);
@@ -71,36 +96,57 @@ void ChangeStep(Dialogue& dialogue, const Row<Record>& row, Record& record,
   BlankLines(dialogue.console, row.blankLines);
 }
 
-// Every row of `rows` in turn, over one record (`entryNumber` for an entry's rows).
-template <typename Record, std::size_t size>
-void ChangeSteps(Dialogue& dialogue, const Row<Record> (&rows)[size], Record& record,
-                 std::size_t entryNumber = 0) {
-  for (const Row<Record>& row : rows) ChangeStep(dialogue, row, record, entryNumber);
-}
+// ---- The two walks ----
+// An editor's walk calls Rows for a table over one record (with the entry's number and the
+// list's entry name for an entry's rows) and BlankLines for the blank lines between them.
 
-// ---- Listing ----
+// The dialogue: every row through the change step, blank lines on the screen.
+struct ChangeWalk {
+  Dialogue& dialogue;
+
+  template <typename Record, std::size_t size>
+  void Rows(const Row<Record> (&rows)[size], Record& record, std::size_t entryNumber = 0,
+            std::string_view /*entryName*/ = {}) {
+    for (const Row<Record>& row : rows) ChangeStep(dialogue, row, record, entryNumber);
+  }
+  void BlankLines(int count) { vantorel::BlankLines(dialogue.console, count); }
+};
 
 // The settings as lines, without the dialogue: each row's line as ShowLine composes it, except
 // that a value line shows its value in the free number format (built on NumberText, like the
 // file) instead of "##.##", and a text shows as `textForm` gives it. A row of a list entry whose
-// line does not number the entry starts with the entry's name and number ("DC #2  ").
+// line does not number the entry starts with the entry's name and number ("DC #2  "). Blank
+// lines are left out.
 struct SettingListing {
   std::function<std::string(std::string_view)> textForm;
   std::vector<std::string> lines;
+
+  template <typename Record, std::size_t size>
+  void Rows(const Row<Record> (&rows)[size], const Record& record, std::size_t entryNumber = 0,
+            std::string_view entryName = {}) {
+    for (const Row<Record>& row : rows) {
+      const auto* number = std::get_if<Real Record::*>(&row.field);
+      AddLine(entryName, entryNumber, row.composition, row.label, row.suffix,
+              number != nullptr ? record.**number : static_cast<Real>(entryNumber),
+              number != nullptr ? nullptr : &(record.*std::get<std::string Record::*>(row.field)));
+    }
+  }
+  void BlankLines(int /*count*/) {}
+
+ private:
+  void AddLine(std::string_view entryName, std::size_t entryNumber, Composition composition,
+               std::string_view label, std::string_view suffix, Real number,
+               const std::string* text);
 };
 
-void ListLine(SettingListing& listing, std::string_view entryName, std::size_t entryNumber,
-              Composition composition, std::string_view label, std::string_view suffix, Real number,
-              const std::string* text);
-
-template <typename Record, std::size_t size>
-void ListRows(SettingListing& listing, const Row<Record> (&rows)[size], const Record& record,
-              std::size_t entryNumber = 0, std::string_view entryName = {}) {
-  for (const Row<Record>& row : rows) {
-    const bool numbered = row.number != nullptr;
-    ListLine(listing, entryName, entryNumber, row.composition, row.label, row.suffix,
-             numbered ? record.*row.number : static_cast<Real>(entryNumber),
-             numbered ? nullptr : &(record.*row.text));
+// The entries in use of `list` (1 up to `count`, never beyond the list), each through `rows`,
+// each opened by `openingBlankLines` blank lines.
+template <typename Walk, typename List, typename Record, std::size_t size>
+void WalkEntries(Walk& walk, Real count, List& list, const Row<Record> (&rows)[size],
+                 std::string_view entryName, int openingBlankLines = 0) {
+  for (std::size_t i = 1; i <= EntriesInUse(count, list.capacity); ++i) {
+    walk.BlankLines(openingBlankLines);
+    walk.Rows(rows, list[i], i, entryName);
   }
 }
 

@@ -13,22 +13,22 @@ constexpr Composition valueLine = Composition::valueLine;
 constexpr Row<Config> passiveRows[] = {
     {.label = "In-line Equalizer Hi-end attenuation        ",
      .composition = valueLine,
-     .number = &Config::inlineEqHiAtten,
+     .field = &Config::inlineEqHiAtten,
      .blankLines = 1,
      .location = 900},
     {.label = "In-line Equalizer Lo-end attenuation        ",
      .composition = valueLine,
-     .number = &Config::inlineEqLoAtten,
+     .field = &Config::inlineEqLoAtten,
      .blankLines = 1,
      .location = 930},
     {.label = "Two port splitter loss                      ",
      .composition = valueLine,
-     .number = &Config::twoPortSplitterLoss,
+     .field = &Config::twoPortSplitterLoss,
      .blankLines = 1,
      .location = 960},
     {.label = "There are currently",
      .composition = Composition::numberLine,
-     .number = &Config::dcCount,
+     .field = &Config::dcCount,
      .suffix = " Directional couplers",
      .blankLines = 1,
      .location = 990,
@@ -38,36 +38,39 @@ constexpr Row<Config> passiveRows[] = {
 constexpr Row<DirectionalCoupler> couplerRows[] = {
     {.label = "DC value                                    ",
      .composition = valueLine,
-     .number = &DirectionalCoupler::value,
+     .field = &DirectionalCoupler::value,
      .blankLines = 1,
      .location = 1030},
     {.label = "Hi-end insertion loss of this DC            ",
      .composition = valueLine,
-     .number = &DirectionalCoupler::hiLoss,
+     .field = &DirectionalCoupler::hiLoss,
      .location = 1060},
     {.label = "Lo-end insertion loss of this DC            ",
      .composition = valueLine,
-     .number = &DirectionalCoupler::loLoss,
+     .field = &DirectionalCoupler::loLoss,
      .blankLines = 1,
      .location = 1080},
 };
 
+static_assert(RowsAreSound(passiveRows) && RowsAreSound(couplerRows));
+
+// No line numbers a coupler on the screen; the listing names each "DC #i".
+template <typename Walk>
+void WalkEqualizersSplitterAndCouplers(Walk& walk, auto& config) {
+  walk.Rows(passiveRows, config);
+  WalkEntries(walk, config.dcCount, config.dcs, couplerRows, "DC");
+}
+
 }  // namespace
 
 void EditEqualizersSplitterAndCouplers(Dialogue& dialogue) {
-  SystemConfig& config = dialogue.config;
-  ChangeSteps(dialogue, passiveRows, config);
-  for (std::size_t i = 1; i <= EntriesInUse(config.dcCount, config.dcs.capacity); ++i) {
-    ChangeSteps(dialogue, couplerRows, config.dcs[i]);
-  }
+  ChangeWalk walk{dialogue};
+  WalkEqualizersSplitterAndCouplers(walk, dialogue.config);
   EditTaps(dialogue);
 }
 
 void ListEqualizersSplitterAndCouplers(const SystemConfig& config, SettingListing& listing) {
-  ListRows(listing, passiveRows, config);
-  for (std::size_t i = 1; i <= EntriesInUse(config.dcCount, config.dcs.capacity); ++i) {
-    ListRows(listing, couplerRows, config.dcs[i], i, "DC");
-  }
+  WalkEqualizersSplitterAndCouplers(listing, config);
 }
 
 }  // namespace vantorel

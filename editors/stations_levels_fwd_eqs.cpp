@@ -1,9 +1,9 @@
 // The second half of category 3: the stations, the default feeder and trunk levels and the
 // forward equalizers. In review-all mode the save follows.
 
-#include "editors/save_config.h"
 #include "editors/change_step.h"
 #include "editors/editors.h"
+#include "editors/save_config.h"
 
 namespace vantorel {
 namespace {
@@ -16,7 +16,7 @@ constexpr Composition entryLine = Composition::entryLine;
 constexpr Row<Config> stationCountRows[] = {
     {.label = "Total Stations available                   ",
      .composition = numberLine,
-     .number = &Config::stationCount,
+     .field = &Config::stationCount,
      .blankLines = 1,
      .location = 1640,
      .capacity = listCapacity},
@@ -25,7 +25,7 @@ constexpr Row<Config> stationCountRows[] = {
 constexpr Row<Station> stationRows[] = {
     {.label = "Station #",
      .composition = entryLine,
-     .text = &Station::name,
+     .field = &Station::name,
      .suffix = " was                      ",
      .location = 1680},
 };
@@ -33,27 +33,27 @@ constexpr Row<Station> stationRows[] = {
 constexpr Row<Config> levelAndEqCountRows[] = {
     {.label = "Default hi-end Feeder levels are           ",
      .composition = numberLine,
-     .number = &Config::feederLevelHi,
+     .field = &Config::feederLevelHi,
      .blankLines = 1,
      .location = 1720},
     {.label = "Default lo-end Feeder levels are           ",
      .composition = numberLine,
-     .number = &Config::feederLevelLo,
+     .field = &Config::feederLevelLo,
      .blankLines = 1,
      .location = 1750},
     {.label = "Default Hi-end Trunk levels are            ",
      .composition = numberLine,
-     .number = &Config::trunkLevelHi,
+     .field = &Config::trunkLevelHi,
      .blankLines = 1,
      .location = 1780},
     {.label = "Default Lo-end Trunk levels are            ",
      .composition = numberLine,
-     .number = &Config::trunkLevelLo,
+     .field = &Config::trunkLevelLo,
      .blankLines = 2,
      .location = 1810},
     {.label = "There are",
      .composition = numberLine,
-     .number = &Config::fwdEqCount,
+     .field = &Config::fwdEqCount,
      .suffix = " Forward EQs for amps.",
      .blankLines = 1,
      .location = 1900,
@@ -63,49 +63,48 @@ constexpr Row<Config> levelAndEqCountRows[] = {
 constexpr Row<ForwardEqualizer> equalizerRows[] = {
     {.label = "Forward Equalizer #",
      .composition = entryLine,
-     .text = &ForwardEqualizer::name,
+     .field = &ForwardEqualizer::name,
      .suffix = "     is         ",
      .blankLines = 1,
      .location = 1940},
     {.label = "Hi-end attenuation is                      ",
      .composition = valueLine,
-     .number = &ForwardEqualizer::hiAtten,
+     .field = &ForwardEqualizer::hiAtten,
      .blankLines = 1,
      .location = 1970},
     {.label = "Lo-end attenuation is                      ",
      .composition = valueLine,
-     .number = &ForwardEqualizer::loAtten,
+     .field = &ForwardEqualizer::loAtten,
      .blankLines = 1,
      .location = 2000},
 };
 
+static_assert(RowsAreSound(stationCountRows) && RowsAreSound(stationRows) &&
+              RowsAreSound(levelAndEqCountRows) && RowsAreSound(equalizerRows));
+
+// The stations follow one another without blank lines; one closes the walk, and one more the
+// forward equalizers.
+template <typename Walk>
+void WalkStationsLevelsAndFwdEqs(Walk& walk, auto& config) {
+  walk.Rows(stationCountRows, config);
+  WalkEntries(walk, config.stationCount, config.stations, stationRows, "Station");
+  walk.BlankLines(1);
+  walk.Rows(levelAndEqCountRows, config);
+  WalkEntries(walk, config.fwdEqCount, config.fwdEqs, equalizerRows, "Forward Equalizer");
+  walk.BlankLines(1);
+}
+
 }  // namespace
 
 void EditStationsLevelsAndFwdEqs(Dialogue& dialogue) {
-  SystemConfig& config = dialogue.config;
-  ChangeSteps(dialogue, stationCountRows, config);
-  for (std::size_t i = 1; i <= EntriesInUse(config.stationCount, config.stations.capacity); ++i) {
-    ChangeSteps(dialogue, stationRows, config.stations[i], i);
-  }
-  BlankLines(dialogue.console, 1);
-  ChangeSteps(dialogue, levelAndEqCountRows, config);
-  for (std::size_t i = 1; i <= EntriesInUse(config.fwdEqCount, config.fwdEqs.capacity); ++i) {
-    ChangeSteps(dialogue, equalizerRows, config.fwdEqs[i], i);
-  }
-  BlankLines(dialogue.console, 1);
+  ChangeWalk walk{dialogue};
+  WalkStationsLevelsAndFwdEqs(walk, dialogue.config);
   if (dialogue.categoryChoice > 0) return;
   SaveConfig(dialogue);
 }
 
 void ListStationsLevelsAndFwdEqs(const SystemConfig& config, SettingListing& listing) {
-  ListRows(listing, stationCountRows, config);
-  for (std::size_t i = 1; i <= EntriesInUse(config.stationCount, config.stations.capacity); ++i) {
-    ListRows(listing, stationRows, config.stations[i], i);
-  }
-  ListRows(listing, levelAndEqCountRows, config);
-  for (std::size_t i = 1; i <= EntriesInUse(config.fwdEqCount, config.fwdEqs.capacity); ++i) {
-    ListRows(listing, equalizerRows, config.fwdEqs[i], i, "Forward Equalizer");
-  }
+  WalkStationsLevelsAndFwdEqs(listing, config);
 }
 
 }  // namespace vantorel

@@ -13,7 +13,7 @@ constexpr Composition numberLine = Composition::numberLine;
 constexpr Row<Config> tapCountRows[] = {
     {.label = "There are currently",
      .composition = numberLine,
-     .number = &Config::tapCount,
+     .field = &Config::tapCount,
      .suffix = " Taps available ",
      .blankLines = 1,
      .location = 1120,
@@ -23,64 +23,66 @@ constexpr Row<Config> tapCountRows[] = {
 constexpr Row<Tap> tapRows[] = {
     {.label = "Tap value                                  ",
      .composition = numberLine,
-     .number = &Tap::value,
+     .field = &Tap::value,
      .blankLines = 1,
      .location = 1160},
     {.label = "Hi-end insertion loss of the 4 port version",
      .composition = valueLine,
-     .number = &Tap::hiLoss4Port,
+     .field = &Tap::hiLoss4Port,
      .blankLines = 1,
      .location = 1190},
     {.label = "Lo-end insertion loss of the 4 port version",
      .composition = valueLine,
-     .number = &Tap::loLoss4Port,
+     .field = &Tap::loLoss4Port,
      .blankLines = 1,
      .location = 1220},
     {.label = "Hi-end insertion loss of the 2 port version",
      .composition = valueLine,
-     .number = &Tap::hiLoss2Port,
+     .field = &Tap::hiLoss2Port,
      .blankLines = 1,
      .location = 1250},
     {.label = "Lo-end insertion loss of the 2 port version",
      .composition = valueLine,
-     .number = &Tap::loLoss2Port,
+     .field = &Tap::loLoss2Port,
      .location = 1280},
 };
 
 constexpr Row<Config> tapPortMinimumRows[] = {
     {.label = "Default Hi-end Tap port minimum is         ",
      .composition = numberLine,
-     .number = &Config::tapPortMinHi,
+     .field = &Config::tapPortMinHi,
      .blankLines = 1,
      .location = 1330},
     {.label = "Default Lo-end Tap port minimum is         ",
      .composition = numberLine,
-     .number = &Config::tapPortMinLo,
+     .field = &Config::tapPortMinLo,
      .blankLines = 1,
      .location = 1360},
 };
 
+static_assert(RowsAreSound(tapCountRows) && RowsAreSound(tapRows) &&
+              RowsAreSound(tapPortMinimumRows));
+
+// Every tap opens with a blank line; one more follows the last.
+template <typename Walk>
+void WalkTaps(Walk& walk, auto& config) {
+  walk.Rows(tapCountRows, config);
+  WalkEntries(walk, config.tapCount, config.taps, tapRows, "Tap", 1);
+  walk.BlankLines(1);
+  walk.Rows(tapPortMinimumRows, config);
+}
+
 }  // namespace
 
 void EditTaps(Dialogue& dialogue) {
-  SystemConfig& config = dialogue.config;
-  ChangeSteps(dialogue, tapCountRows, config);
-  for (std::size_t i = 1; i <= EntriesInUse(config.tapCount, config.taps.capacity); ++i) {
-    BlankLines(dialogue.console, 1);
-    ChangeSteps(dialogue, tapRows, config.taps[i]);
-  }
-  BlankLines(dialogue.console, 1);
-  ChangeSteps(dialogue, tapPortMinimumRows, config);
+  ChangeWalk walk{dialogue};
+  WalkTaps(walk, dialogue.config);
   if (dialogue.categoryChoice > 0) return;
   EditBridgersAndAmpModules(dialogue);
 }
 
 void ListTaps(const SystemConfig& config, SettingListing& listing) {
-  ListRows(listing, tapCountRows, config);
-  for (std::size_t i = 1; i <= EntriesInUse(config.tapCount, config.taps.capacity); ++i) {
-    ListRows(listing, tapRows, config.taps[i], i, "Tap");
-  }
-  ListRows(listing, tapPortMinimumRows, config);
+  WalkTaps(listing, config);
 }
 
 }  // namespace vantorel

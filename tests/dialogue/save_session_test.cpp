@@ -100,5 +100,20 @@ TEST(SaveSessionTest, AFailedSaveIsReportedAndTheOldFileStays) {
   }
 }
 
+// A name read without quotes may hold a double quote. The file holds it as an apostrophe, and so
+// does the stamp, which then reads back whole instead of ending at the quote.
+TEST(SaveSessionTest, TheStampNamesTheSystemFileAsTheFileHoldsIt) {
+  std::string file(testing::exampleConfigFile);
+  file.replace(0, file.find('\r'), "MAIN\"LINE");
+  SaveSession s("2\r4\r");
+  s.directory.Write(configFileName, file);
+  ASSERT_EQ(s.Run(), ExitStatus::saved);
+  const std::string saved = s.directory.Read(configFileName);
+  const SystemConfig loaded = LoadConfigFromBytes(saved);
+  EXPECT_EQ(loaded.systemFile, "MAIN'LINE");
+  EXPECT_EQ(loaded.stampLine, "Conf. on 03-07-1991 for MAIN'LINE");
+  EXPECT_EQ(ConfigFileText(loaded), saved);
+}
+
 }  // namespace
 }  // namespace vantorel

@@ -1,0 +1,114 @@
+// The listing of the settings (--print) against the screens: every line the editors show, in
+// the same order, with the same label and, apart from the "##.##" values, the same contents.
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editors/editors.h"
+#include "tests/editors/editor_session.h"
+#include "tests/editors/small_config.h"
+
+namespace vantorel::testing {
+namespace {
+
+// Every list at its capacity, each entry with values of its own that "##.##" can show.
+SystemConfig FullConfig() {
+  SystemConfig config = SmallConfig();
+  config.dcCount = listCapacity;
+  config.tapCount = tapCapacity + 0.5f;
+  config.ampModuleCount = listCapacity;
+  config.stationCount = listCapacity;
+  config.fwdEqCount = listCapacity;
+  config.bridgerCount = listCapacity;
+  for (std::size_t i = 1; i <= listCapacity; ++i) {
+    const auto n = static_cast<Real>(i);
+    const std::string number = std::to_string(i);
+    config.dcs[i] = {n, n / 2, n / 4};
+    config.ampModules[i] = {"AMP" + number, n};
+    config.stations[i] = {"ST" + number};
+    config.fwdEqs[i] = {"EQ" + number, n, n + 0.5f};
+    config.bridgers[i] = {"BS" + number, n + 1, n + 2};
+  }
+  for (std::size_t i = 1; i <= tapCapacity; ++i) {
+    const auto n = static_cast<Real>(i);
+    config.taps[i] = {n, n + 1, n + 2, n + 3, n + 4};
+  }
+  return config;
+}
+
+std::string TrimmedEnd(std::string line) {
+  line.erase(line.find_last_not_of(' ') + 1);
+  return line;
+}
+
+// The lines showing a setting, in the order a review of every category shows them.
+Lines ShownSettingLines(const SystemConfig& config) {
+  EditorSession session(std::string(400, '\r'));
+  session.dialogue.config = config;
+  EditGlobalDefaults(session.dialogue);
+  Lines shown;
+  for (const std::string& line : session.Lines()) {
+    if (line.empty() || line.starts_with("Input change or ") ||
+        line.starts_with("  Configuration file saved")) {
+      continue;
+    }
+    shown.push_back(line);
+  }
+  return shown;
+}
+
+// The listed lines as the screens would show them: without the entry's name and number that
+// the listing puts before a line that does not number its entry, and without the number kept
+// with each amplifier module, which no screen shows.
+Lines ListedSettingLines(const SystemConfig& config) {
+  const std::regex entryPrefix(
+      "^(DC|Tap|Bridger splitter|Forward Equalizer|Amplifier module|Station) #[0-9]+  ");
+  Lines listed;
+  for (const std::string& line :
+       SettingLines(config, [](std::string_view t) { return std::string(t); })) {
+    std::string shown = std::regex_replace(line, entryPrefix, "");
+    if (shown.starts_with("Number kept with the module")) continue;
+    listed.push_back(TrimmedEnd(shown));
+  }
+  return listed;
+}
+
+TEST(ListingAndScreens, ShowTheSameRowsInTheSameOrder) {
+  const std::regex valueLinePattern(".{43,44}[-0-9 ][0-9][.][0-9][0-9]");
+  for (const SystemConfig& config : {SmallConfig(), FullConfig()}) {
+    const Lines shown = ShownSettingLines(config);
+    const Lines listed = ListedSettingLines(config);
+    ASSERT_EQ(shown.size(), listed.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      SCOPED_TRACE(shown[i]);
+      // A value line's label runs to column 43 or 44; its "##.##" value is the one difference.
+      const bool valueLine = std::regex_match(shown[i], valueLinePattern);
+      if (valueLine) {
+        EXPECT_EQ(listed[i].substr(0, 43), shown[i].substr(0, 43));
+      } else {
+        EXPECT_EQ(listed[i], shown[i]);
+      }
+    }
+  }
+}
+
+// Each module's kept number, which no screen shows, is listed right after the module's line.
+TEST(ListingAndScreens, ListsTheNumberKeptWithEachModuleAfterIt) {
+  const Lines lines = SettingLines(FullConfig(), [](std::string_view t) { return std::string(t); });
+  std::size_t modules = 0;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (!lines[i].starts_with("Amplifier module # ")) continue;
+    const std::string number = std::to_string(++modules);
+    EXPECT_EQ(lines[i + 1], "Amplifier module #" + number + "  " +
+                                Padded("Number kept with the module", 43) + " " + number + " ");
+  }
+  EXPECT_EQ(modules, listCapacity);
+}
+
+}  // namespace
+}  // namespace vantorel::testing
