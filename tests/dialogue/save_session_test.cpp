@@ -103,7 +103,7 @@ TEST(SaveSessionTest, AFailedSaveIsReportedAndTheOldFileStays) {
 // A name read without quotes may hold a double quote. The file holds it as an apostrophe, and so
 // does the stamp, which then reads back whole instead of ending at the quote.
 TEST(SaveSessionTest, TheStampNamesTheSystemFileAsTheFileHoldsIt) {
-  std::string file(testing::exampleConfigFile);
+  std::string file = testing::ExampleConfig();
   file.replace(0, file.find('\r'), "MAIN\"LINE");
   SaveSession s("2\r4\r");
   s.directory.Write(configFileName, file);
