@@ -41,6 +41,7 @@
 #include "config/file_system.h"
 #include "console/console.h"
 #include "control/check_config.h"
+#include "control/rescue.h"
 #include "control/startup.h"
 #include "editors/dialogue.h"
 #include "tests/support/fault_file_system.h"
@@ -242,9 +243,12 @@ void RunOnce(const Input& input) {
   Dialogue dialogue{console, files, [] { return Date{3, 7, 1991}; }, {}, {}, false, 0};
 
   std::optional<ExitStatus> status;
+  SystemConfig loaded;
+  bool broken = false;
   try {
-    status = RunProgram(dialogue);
+    status = RunProgram(dialogue, nullptr, &loaded);
   } catch (const OperatorBreak&) {
+    broken = true;
   } catch (const InputEnded&) {
   }
 
@@ -270,11 +274,27 @@ void RunOnce(const Input& input) {
     Expect(backup == oldConfig, "a new QKTCNF.BAK is not the old QKT.CNF");
   }
 
-  if (const std::optional<std::string> rescue = ReadIfThere(directory, rescueFileName)) {
-    try {
-      LoadConfigFromBytes(*rescue);
-    } catch (const Failure&) {
-      Fail("the rescue file does not load");
+  // A run that ends without saving its changes, other than by the operator's break, keeps them
+  // in a rescue copy, here or in the spare directory where this one refuses it: the copy holds
+  // the run's record, stamped as a save would stamp it.
+  TempDirectory spareDirectory;
+  if (status != ExitStatus::saved && !broken && HasUnsavedChanges(loaded, dialogue.config, files)) {
+    PosixFileSystem spare{spareDirectory.path()};
+    const RescueCopy copy =
+        WriteRescueCopy(dialogue, directory.path(), spare, spareDirectory.path());
+    std::optional<std::string> rescue = ReadIfThere(directory, rescueFileName);
+    if (!rescue) rescue = ReadIfThere(spareDirectory, rescueFileName);
+    Expect(copy.path.empty() != rescue.has_value(), "the rescue copy is not where it is said");
+    if (rescue) {
+      SystemConfig record;
+      try {
+        record = LoadConfigFromBytes(*rescue);
+      } catch (const Failure&) {
+        Fail("the rescue file does not load");
+      }
+      SystemConfig stamped = dialogue.config;
+      stamped.stampLine = record.stampLine;
+      Expect(ConfigFileText(stamped) == *rescue, "the rescue file is not the run's record");
     }
   }
 
