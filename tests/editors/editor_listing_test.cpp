@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstddef>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,13 +65,39 @@ Lines ShownSettingLines(const SystemConfig& config) {
 // The listed lines as the screens would show them: without the entry's name and number that
 // the listing puts before a line that does not number its entry, and without the number kept
 // with each amplifier module, which no screen shows.
+std::string WithoutEntryName(const std::string& line) {
+  for (std::string_view name :
+       {"DC", "Tap", "Bridger splitter", "Forward Equalizer", "Amplifier module", "Station"}) {
+    const std::string start = std::string(name) + " #";
+    if (!line.starts_with(start)) continue;
+    std::size_t end = start.size();
+    while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
+    if (end > start.size() && line.compare(end, 2, "  ") == 0) return line.substr(end + 2);
+  }
+  return line;
+}
+
+// A value line of a screen: its label runs to column 43 or 44, then a "##.##" value.
+bool IsValueLine(const std::string& line) {
+  const auto digit = [&](std::size_t i) {
+    return std::isdigit(static_cast<unsigned char>(line[i])) != 0;
+  };
+  for (std::size_t label : {43u, 44u}) {
+    if (line.size() != label + 5) continue;
+    const char sign = line[label];
+    if ((sign == '-' || sign == ' ' || digit(label)) && digit(label + 1) &&
+        line[label + 2] == '.' && digit(label + 3) && digit(label + 4)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 Lines ListedSettingLines(const SystemConfig& config) {
-  const std::regex entryPrefix(
-      "^(DC|Tap|Bridger splitter|Forward Equalizer|Amplifier module|Station) #[0-9]+  ");
   Lines listed;
   for (const std::string& line :
        SettingLines(config, [](std::string_view t) { return std::string(t); })) {
-    std::string shown = std::regex_replace(line, entryPrefix, "");
+    std::string shown = WithoutEntryName(line);
     if (shown.starts_with("Number kept with the module")) continue;
     listed.push_back(TrimmedEnd(shown));
   }
@@ -79,16 +105,14 @@ Lines ListedSettingLines(const SystemConfig& config) {
 }
 
 TEST(ListingAndScreens, ShowTheSameRowsInTheSameOrder) {
-  const std::regex valueLinePattern(".{43,44}[-0-9 ][0-9][.][0-9][0-9]");
   for (const SystemConfig& config : {SmallConfig(), FullConfig()}) {
     const Lines shown = ShownSettingLines(config);
     const Lines listed = ListedSettingLines(config);
     ASSERT_EQ(shown.size(), listed.size());
     for (std::size_t i = 0; i < shown.size(); ++i) {
       SCOPED_TRACE(shown[i]);
-      // A value line's label runs to column 43 or 44; its "##.##" value is the one difference.
-      const bool valueLine = std::regex_match(shown[i], valueLinePattern);
-      if (valueLine) {
+      // A value line's "##.##" value is the one difference.
+      if (IsValueLine(shown[i])) {
         EXPECT_EQ(listed[i].substr(0, 43), shown[i].substr(0, 43));
       } else {
         EXPECT_EQ(listed[i], shown[i]);
