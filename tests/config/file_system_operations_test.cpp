@@ -16,22 +16,15 @@
 #include <gtest/gtest.h>
 
 #include "config/file_system.h"
+#include "tests/support/fault_file_system.h"
 #include "tests/support/temp_directory.h"
 
 namespace vantorel {
 namespace {
 
+using testing::ErrorOf;
 using testing::TempDirectory;
 using Names = std::vector<std::string>;
-
-int ErrorOf(auto operation) {
-  try {
-    operation();
-  } catch (const FileError& error) {
-    return error.error;
-  }
-  return 0;
-}
 
 class FileSystemOperationsTest : public ::testing::Test {
  protected:

@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "config/file_system.h"
+#include "tests/support/fault_file_system.h"
 #include "tests/support/temp_directory.h"
 
 namespace vantorel {
 namespace {
 
+using testing::ErrorOf;
 using testing::TempDirectory;
 
 class PosixFileSystemTest : public ::testing::Test {
@@ -24,15 +26,6 @@ class PosixFileSystemTest : public ::testing::Test {
     char buffer[7];  // small, so that reading takes several calls
     while (std::size_t n = in->Read(buffer, sizeof buffer)) bytes.append(buffer, n);
     return bytes;
-  }
-
-  int ErrorOf(auto operation) {
-    try {
-      operation();
-    } catch (const FileError& error) {
-      return error.error;
-    }
-    return 0;
   }
 
   TempDirectory directory;
