@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/config_file.h"
@@ -192,22 +193,66 @@ bool MayBeSticky(FileSystem& files, const std::string& directory) {
   }
 }
 
-// The plain way: the whole content over the old, then the file cut to its length.
+// The bytes of `name`, or nothing when they cannot be read.
+std::optional<std::string> ReadWhole(FileSystem& files, const std::string& name) {
+  try {
+    auto in = files.OpenForReading(name);
+    std::string bytes;
+    char buffer[8192];
+    while (std::size_t n = in->Read(buffer, sizeof buffer)) bytes.append(buffer, n);
+    return bytes;
+  } catch (const FileError&) {
+    return std::nullopt;
+  }
+}
+
+// Puts `bytes` back as the whole of `name`, as far as the file lets it: a write that goes
+// through in part is followed by one for the rest, until one makes no progress.
+void PutBack(FileSystem& files, const std::string& name, const std::string& bytes) {
+  try {
+    auto out = files.OpenForWriting(name);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      try {
+        out->Write(std::string_view(bytes).substr(done));
+        done = bytes.size();
+      } catch (const FileError& error) {
+        if (error.written == 0) return;
+        done += error.written;
+      }
+    }
+    out->Truncate(bytes.size());
+    out->Sync();
+    out->Close();
+  } catch (const FileError&) {
+  }
+}
+
+// The plain way: the whole content over the old, then the file cut to its length. Where a step
+// fails once the old content has begun to be overwritten, the old content is put back as far
+// as the file allows before the failure is reported.
 void WriteInPlace(FileSystem& files, const std::string& name, const std::string& bytes,
                   const SystemConfig& config) {
+  const std::optional<std::string> oldBytes = ReadWhole(files, name);
   std::unique_ptr<OutputFile> out;
   try {
     out = files.OpenForWriting(name);
   } catch (const FileError& error) {
     throw FailureAt(error.error, createLocation);
   }
-  WriteWhole(*out, bytes, config);
   try {
-    out->Truncate(bytes.size());
-    out->Sync();
-    out->Close();
-  } catch (const FileError& error) {
-    throw FailureAt(error.error, closeLocation);
+    WriteWhole(*out, bytes, config);
+    try {
+      out->Truncate(bytes.size());
+      out->Sync();
+      out->Close();
+    } catch (const FileError& error) {
+      throw FailureAt(error.error, closeLocation);
+    }
+  } catch (const Failure&) {
+    out.reset();
+    if (oldBytes) PutBack(files, name, *oldBytes);
+    throw;
   }
 }
 
@@ -286,18 +331,26 @@ SaveFileResult SaveConfigFile(FileSystem& files, const SystemConfig& config) {
     try {
       replacement.emplace(files, target.name,
                           keepsOld ? std::optional(old->permissionBits) : std::nullopt);
-      if (keepsOld) KeepOwnerAndMode(replacement->file(), *old);
     } catch (const FileError& error) {
       if (!keepsOld || !IsRefusal(error.error)) throw FailureAt(error.error, createLocation);
       refused = FailureAt(error.error, createLocation);
-      replacement.reset();
     }
     if (replacement) {
+      try {
+        if (keepsOld) KeepOwnerAndMode(replacement->file(), *old);
+      } catch (const FileError& error) {
+        throw FailureAt(error.error, createLocation);
+      }
       WriteWhole(replacement->file(), bytes, config);
       try {
         replacement->Commit(TemporaryFile::Replace::existing);
       } catch (const FileError& error) {
-        if (!keepsOld || !IsRefusal(error.error)) throw FailureAt(error.error, closeLocation);
+        // Only the directory's refusal of the new name leaves the way of writing in place; a
+        // file that cannot be synced or closed would fail there too.
+        if (!keepsOld || !IsRefusal(error.error) ||
+            replacement->FailedStep() != TemporaryFile::Step::directory) {
+          throw FailureAt(error.error, closeLocation);
+        }
         refused = FailureAt(error.error, closeLocation);
       }
     }

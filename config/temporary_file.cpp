@@ -106,9 +106,13 @@ void TemporaryFile::NameIt() {
 }
 
 void TemporaryFile::Commit(Replace replace) {
+  failedStep_ = Step::file;
   file_->Sync();
+  failedStep_ = Step::directory;
   NameIt();
+  failedStep_ = Step::file;
   file_->Close();
+  failedStep_ = Step::directory;
   if (replace == Replace::existing) {
     files_.Rename(name_, destination_);
   } else {

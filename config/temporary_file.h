@@ -41,6 +41,11 @@ class TemporaryFile {
   // was and the temporary file is gone.
   void Commit(Replace replace);
 
+  // Whose refusal a failed Commit was: the directory's (the naming, the rename) or the file's
+  // own (its sync, its close).
+  enum class Step { file, directory };
+  Step FailedStep() const { return failedStep_; }
+
  private:
   void NameIt();
 
@@ -51,6 +56,7 @@ class TemporaryFile {
   std::string name_;  // the temporary name; empty while the file has none
   std::unique_ptr<OutputFile> file_;
   bool committed_ = false;
+  Step failedStep_ = Step::file;
 };
 
 }  // namespace vantorel

@@ -313,30 +313,70 @@ TEST_F(SaveFileTest, WhereNoNewNameCanBeMadeTheFileIsWrittenInPlace) {
   }
 }
 
-TEST_F(SaveFileTest, AFailureWhileWritingInPlaceCarriesItsLocation) {
+// A step of the write in place that fails reports its location, and the old content, where
+// it had begun to be overwritten, is put back: the file is as it was.
+TEST_F(SaveFileTest, AFailureWhileWritingInPlaceCarriesItsLocationAndLeavesTheOldFile) {
   struct Case {
     const char* what;
     FileOperation operation;
+    int occurrence;  // 0: every call
     int error;
+    std::size_t bytesThrough;
     Failure expected;
   };
-  for (const Case& c :
-       {Case{"open",
-             FileOperation::openForWriting,
-             EACCES,
-             {FailureCode::pathFileAccessError, 2120}},
-        Case{"write", FileOperation::write, EIO, {FailureCode::deviceIoError, 2130}},
-        Case{"truncate", FileOperation::truncate, EIO, {FailureCode::deviceIoError, 2590}},
-        Case{"sync", FileOperation::sync, EIO, {FailureCode::deviceIoError, 2590}}}) {
+  for (const Case& c : {
+           Case{"open",
+                FileOperation::openForWriting,
+                1,
+                EACCES,
+                0,
+                {FailureCode::pathFileAccessError, 2120}},
+           Case{"write", FileOperation::write, 1, EIO, 0, {FailureCode::deviceIoError, 2130}},
+           Case{"write, part of it through",
+                FileOperation::write,
+                1,
+                EIO,
+                30,
+                {FailureCode::deviceIoError, 2150}},
+           Case{"every write, part of each through",
+                FileOperation::write,
+                0,
+                EIO,
+                7,
+                {FailureCode::deviceIoError, 2130}},
+           Case{"truncate", FileOperation::truncate, 1, EIO, 0, {FailureCode::deviceIoError, 2590}},
+           Case{"sync", FileOperation::sync, 1, EIO, 0, {FailureCode::deviceIoError, 2590}},
+       }) {
     SCOPED_TRACE(c.what);
+    TempDirectory d;
+    PosixFileSystem posix{d.path()};
+    FaultFileSystem watched{posix};
+    const std::string longOld = std::string(oldFile) + std::string(300, 'x');
+    d.Write(configFileName, longOld);
+    d.Write(backupFileName, "first");
+    watched.FailAt(FileOperation::createAnonymous, 1, EACCES);
+    watched.FailAt(c.operation, c.occurrence, c.error, c.bytesThrough);
+    EXPECT_EQ(testing::FailureOf([&] { SaveConfigFile(watched, config); }), c.expected);
+    EXPECT_EQ(d.Read(configFileName), longOld);
+    EXPECT_EQ(d.Names(), (Names{"QKT.CNF", "QKTCNF.BAK"}));
+  }
+}
+
+// Only the directory's refusal of the new file or of its name leads to writing in place: a new
+// file whose sync or close is refused fails the save, and the old file stays as it was.
+TEST_F(SaveFileTest, ARefusedSyncOrCloseOfTheNewFileIsNoReasonToWriteInPlace) {
+  for (FileOperation operation : {FileOperation::sync, FileOperation::close}) {
+    SCOPED_TRACE(testing::OperationName(operation));
     TempDirectory d;
     PosixFileSystem posix{d.path()};
     FaultFileSystem watched{posix};
     d.Write(configFileName, oldFile);
     d.Write(backupFileName, "first");
-    watched.FailAt(FileOperation::createAnonymous, 1, EACCES);
-    watched.FailAt(c.operation, 1, c.error);
-    EXPECT_EQ(testing::FailureOf([&] { SaveConfigFile(watched, config); }), c.expected);
+    watched.FailAt(operation, 0, EACCES);
+    EXPECT_EQ(testing::FailureOf([&] { SaveConfigFile(watched, config); }),
+              (Failure{FailureCode::pathFileAccessError, 2590}));
+    EXPECT_EQ(d.Read(configFileName), oldFile);
+    EXPECT_EQ(watched.Count(FileOperation::openForWriting), 0);
     EXPECT_EQ(d.Names(), (Names{"QKT.CNF", "QKTCNF.BAK"}));
   }
 }
