@@ -282,8 +282,14 @@ void RunOnce(const Input& input) {
     PosixFileSystem spare{spareDirectory.path()};
     const RescueCopy copy =
         WriteRescueCopy(dialogue, directory.path(), spare, spareDirectory.path());
-    std::optional<std::string> rescue = ReadIfThere(directory, rescueFileName);
-    if (!rescue) rescue = ReadIfThere(spareDirectory, rescueFileName);
+    // The copy said to be written is read; a first try that failed and could not be removed
+    // may have left a part of one under the same name in the working directory.
+    std::optional<std::string> rescue;
+    if (copy.path.starts_with(spareDirectory.path() + "/")) {
+      rescue = ReadIfThere(spareDirectory, rescueFileName);
+    } else if (!copy.path.empty()) {
+      rescue = ReadIfThere(directory, rescueFileName);
+    }
     Expect(copy.path.empty() != rescue.has_value(), "the rescue copy is not where it is said");
     if (rescue) {
       SystemConfig record;
