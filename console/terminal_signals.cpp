@@ -59,17 +59,12 @@ SignalWatch::SignalWatch() {
     if (previous_[i].sa_handler == SIG_IGN) continue;  // the user asked for it to be ignored
     replaced_[i] = sigaction(watchedSignals[i], &action, nullptr) == 0;
   }
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  replaced_[4] = sigaction(SIGPIPE, &ignore, &previous_[4]) == 0;
 }
 
 SignalWatch::~SignalWatch() {
   for (int i = 0; i < 4; ++i) {
     if (replaced_[i]) sigaction(watchedSignals[i], &previous_[i], nullptr);
   }
-  if (replaced_[4]) sigaction(SIGPIPE, &previous_[4], nullptr);
 }
 
 void SignalWatch::ThrowIfPending() const {

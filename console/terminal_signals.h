@@ -14,8 +14,8 @@ namespace vantorel {
 // SIGINT (the operator break), SIGTERM, SIGHUP and SIGQUIT, for the lifetime of the object. The
 // handlers are installed without SA_RESTART, and WaitReadable sleeps with the signals unblocked
 // only inside ppoll, so a signal always wakes a blocked wait. A signal that the process found
-// ignored when it started (as under nohup) stays ignored. SIGPIPE is ignored meanwhile: an
-// output whose reader has gone fails as a write and the run goes on.
+// ignored when it started (as under nohup) stays ignored. SIGPIPE is left to the program, which
+// ignores it for the whole run.
 class SignalWatch {
  public:
   SignalWatch();
@@ -34,8 +34,8 @@ class SignalWatch {
  private:
   bool Wait(int fd, const timespec* limit) const;
 
-  struct sigaction previous_[5];  // the four watched signals, then SIGPIPE
-  bool replaced_[5] = {};
+  struct sigaction previous_[4];
+  bool replaced_[4] = {};
 };
 
 // Puts the terminal back when the process dies of SIGSEGV, SIGBUS, SIGABRT, SIGFPE or SIGILL:
