@@ -11,7 +11,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test test-fast test-asan test-fuzz bench install clean
+.PHONY: all build run test test-format test-fast test-asan test-fuzz bench install clean
 
 # $(call require,DIR,WHAT): stops with what to install when configuring DIR found no library for
 # WHAT (tests, benchmarks); CMake leaves the name of the missing library in DIR/missing-tools/WHAT.
@@ -35,7 +35,16 @@ run: build
 	cd $(BUILD)/scratch && ../vantorel-config
 
 # The fuzz step runs between the two CTest runs, so that a test runner's summary closes the output.
-test: test-fast test-fuzz test-asan
+test: test-format test-fast test-fuzz test-asan
+
+# Every C++ source as .clang-format lays it out; names the files that drift (skipped, with a word,
+# where clang-format is not installed).
+CLANG_FORMAT ?= clang-format
+test-format:
+	@if ! command -v $(CLANG_FORMAT) >/dev/null; then echo "test-format: skipped, $(CLANG_FORMAT) is not installed"; exit 0; fi; \
+	drift=$$(git ls-files '*.cpp' '*.h' '*.h.in' 2>/dev/null | while read -r f; do \
+	  $(CLANG_FORMAT) --dry-run -Werror "$$f" >/dev/null 2>&1 || echo "$$f"; done); \
+	if [ -n "$$drift" ]; then echo "test-format: clang-format would change:" $$drift >&2; exit 1; fi
 
 test-fast:
 	cmake -S . -B $(BUILD) -DVANTOREL_TESTS=ON $(CMAKE_FLAGS)

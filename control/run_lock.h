@@ -23,8 +23,8 @@ class DirectoryLock {
   DirectoryLock& operator=(const DirectoryLock&) = delete;
 
   // Takes the lock, held until this object ends. When another run holds it, throws
-  // Failure{pathFileAccessError, fileOpenLocation}, as a "QKT.CNF" that may not be opened does. A directory
-  // that cannot be locked at all (neither it nor a lock file in it can be opened, a file
+  // Failure{pathFileAccessError, fileOpenLocation}, as a "QKT.CNF" that may not be opened does. A
+  // directory that cannot be locked at all (neither it nor a lock file in it can be opened, a file
   // system without locks) is used without the lock, as before there was one.
   void Take();
   bool Held() const { return directoryFd_ >= 0 || fileFd_ >= 0; }
