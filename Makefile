@@ -1,7 +1,7 @@
 # The README's two commands: `make run` starts the utility on the example configuration,
 # `make test` builds and runs every test. `make` alone builds build/vantorel-config; it, `make run`
 # and `make install` need only the compiler, CMake and the terminal library. GoogleTest is looked
-# for by the test rules, Google Benchmark by `make bench`.
+# for by the test rules, Google Benchmark by `make bench`; `make package` needs dpkg-shlibdeps.
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -15,8 +15,8 @@ CMAKE_FLAGS ?=
 .PHONY: all build run test test-format test-fast test-asan test-fuzz test-package bench install \
   package clean
 
-# $(call require,DIR,WHAT): stops with what to install when configuring DIR found no library for
-# WHAT (tests, benchmarks); CMake leaves the name of the missing library in DIR/missing-tools/WHAT.
+# $(call require,DIR,WHAT): stops with what to install when configuring DIR found no library or
+# tool for WHAT (tests, benchmarks, package); CMake leaves its name in DIR/missing-tools/WHAT.
 define require
 	@if [ -f $(1)/missing-tools/$(2) ]; then \
 	  echo "make $@: $$(cat $(1)/missing-tools/$(2)) is not installed; it is needed for the $(2)." >&2; \
@@ -66,7 +66,7 @@ test-asan:
 # are installed first where the machine allows (tests/package/install_tools.sh); where the
 # package itself cannot be made, the step says why and is skipped.
 test-package:
-	@tests/package/install_tools.sh
+	@sh tests/package/install_tools.sh
 	$(PACKAGE_CONFIGURE)
 	@if [ -f $(PACKAGE_BUILD)/missing-tools/package ]; then \
 	  echo "test-package: skipped, $$(cat $(PACKAGE_BUILD)/missing-tools/package) is not installed"; \
@@ -105,8 +105,8 @@ install:
 	cmake --build $(BUILD) -j $(JOBS) --target vantorel-config
 	cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
-# The Debian package of a release build, made by CPack: $(PACKAGE_BUILD)/vantorel-config_<version>_<arch>.deb,
-# the only package there. Its Depends come from dpkg-shlibdeps (Debian: dpkg-dev).
+# The Debian package of a release build, made by CPack: the only package in $(PACKAGE_BUILD),
+# vantorel-config_<version>_<arch>.deb. Its Depends come from dpkg-shlibdeps (Debian: dpkg-dev).
 PACKAGE_CONFIGURE = cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DVANTOREL_PACKAGE=ON \
   -DVANTOREL_TESTS=OFF -DVANTOREL_BENCH=OFF $(CMAKE_FLAGS)
 package:

@@ -35,27 +35,30 @@ control)
   [ $# -eq 1 ] || fail "more than one package in $binary: $*"
   field() { dpkg-deb -f "$deb" "$1"; }
   [ "$(field Package)" = "$name" ] || fail "Package: $(field Package)"
-  [ "$(field Version)" = "$version" ] || fail "Version: $(field Version), project(VERSION) is $version"
+  [ "$(field Version)" = "$version" ] ||
+    fail "Version: $(field Version), project(VERSION) is $version"
   [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
   [ -n "$(field Maintainer)" ] || fail "no Maintainer"
   [ "$(field Section)" = utils ] || fail "Section: $(field Section)"
   # Depends: the C library and libtinfo, each once, and nothing else (the C++ runtime is
   # linked into the program).
   depends=$(field Depends)
-  names=$(printf '%s\n' "$depends" | tr ',|' '\n\n' | sed 's/(.*//; s/[[:space:]]//g' | sed '/^$/d' |
-    LC_ALL=C sort)
+  names=$(printf '%s\n' "$depends" | tr ',|' '\n\n' | sed 's/(.*//; s/[[:space:]]//g; /^$/d')
   libc=$(printf '%s\n' "$names" | grep -c -E '^libc6(\.1)?$')
   tinfo=$(printf '%s\n' "$names" | grep -c -E '^libtinfo[0-9]+$')
   others=$(printf '%s\n' "$names" | grep -v -E '^(libc6(\.1)?|libtinfo[0-9]+)$')
   [ "$libc" -eq 1 ] && [ "$tinfo" -eq 1 ] && [ -z "$others" ] ||
     fail "Depends: '$depends'; the C library and libtinfo only, each once"
-  printf '%s\n' "$depends" | grep -q '(>= ' || fail "Depends without the versions dpkg-shlibdeps gives: $depends"
+  printf '%s\n' "$depends" | grep -q '(>= ' ||
+    fail "Depends without the versions that dpkg-shlibdeps gives: $depends"
   # A synopsis and a paragraph, in lines of 80 columns at most.
   description=$(field Description)
   synopsis=$(printf '%s\n' "$description" | sed -n 1p)
   [ -n "$synopsis" ] && [ ${#synopsis} -le 80 ] || fail "synopsis: '$synopsis'"
-  [ "$(printf '%s\n' "$description" | sed 1d | grep -c .)" -ge 2 ] || fail "no paragraph: $description"
-  printf '%s\n' "$description" | awk 'length > 80 { exit 1 }' || fail "a description line over 80 columns"
+  [ "$(printf '%s\n' "$description" | sed 1d | grep -c .)" -ge 2 ] ||
+    fail "no paragraph: $description"
+  printf '%s\n' "$description" | awk 'length > 80 { exit 1 }' ||
+    fail "a description line over 80 columns"
   ;;
 
 contents)
@@ -71,18 +74,19 @@ contents)
 EOF
   dpkg-deb -c "$deb" >"$work/listing" || fail "dpkg-deb -c"
   awk '$1 !~ /^d/ { print $6, $1 }' "$work/listing" | LC_ALL=C sort >"$work/files"
-  diff -u "$work/expected" "$work/files" || fail "the package's files differ from those expected (-expected +package)"
-  awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" { print }' "$work/listing" | grep . && fail "a directory not 0755"
-  awk '$2 != "root/root" { print }' "$work/listing" | grep . && fail "an entry not owned by root/root"
+  diff -u "$work/expected" "$work/files" ||
+    fail "the package's files differ from those expected (-expected +package)"
+  awk '$1 ~ /^d/ && $1 != "drwxr-xr-x"' "$work/listing" | grep . && fail "a directory not 0755"
+  awk '$2 != "root/root"' "$work/listing" | grep . && fail "an entry not owned by root/root"
   # The files as the sources hold them; the compressed ones with gzip -9n, without name or time.
-  for pair in "usr/share/bash-completion/completions/vantorel-config packaging/bash/vantorel-config" \
-    "usr/share/zsh/vendor-completions/_vantorel-config packaging/zsh/_vantorel-config" \
-    "usr/share/doc/vantorel-config/copyright packaging/debian/copyright" \
-    "usr/share/doc/vantorel-config/examples/QKT.CNF examples/QKT.CNF"; do
+  for pair in "share/bash-completion/completions/vantorel-config packaging/bash/vantorel-config" \
+    "share/zsh/vendor-completions/_vantorel-config packaging/zsh/_vantorel-config" \
+    "share/doc/vantorel-config/copyright packaging/debian/copyright" \
+    "share/doc/vantorel-config/examples/QKT.CNF examples/QKT.CNF"; do
     set -- $pair
-    cmp "$root/$1" "$source/$2" || fail "/$1 is not $2"
+    cmp "$root/usr/$1" "$source/$2" || fail "/usr/$1 is not $2"
   done
-  gzip -dc "$root/usr/share/doc/vantorel-config/changelog.gz" | cmp - "$source/packaging/debian/changelog" ||
+  gzip -dc "$root/usr/share/doc/$name/changelog.gz" | cmp - "$source/packaging/debian/changelog" ||
     fail "changelog.gz is not packaging/debian/changelog"
   for file in usr/share/doc/vantorel-config/changelog.gz usr/share/man/man1/vantorel-config.1.gz; do
     # Bytes 4 to 7 of a gzip header hold the time, byte 3 the flags (8: a name follows).
@@ -93,7 +97,8 @@ EOF
     esac
   done
   if command -v file >/dev/null 2>&1; then
-    file -b "$root/usr/bin/$name" | grep -q ', stripped' || fail "the program is not stripped: $(file -b "$root/usr/bin/$name")"
+    kind=$(file -b "$root/usr/bin/$name")
+    case $kind in *", stripped"*) ;; *) fail "the program is not stripped: $kind" ;; esac
   fi
   ;;
 
@@ -110,7 +115,8 @@ program)
   out=$("$program" -C "$work/network" --check 2>&1)
   status=$?
   [ $status -eq 0 ] || fail "--check on the shipped example exits $status: $out"
-  cmp "$work/network/QKT.CNF" "$root/usr/share/doc/$name/examples/QKT.CNF" || fail "--check changed QKT.CNF"
+  cmp "$work/network/QKT.CNF" "$root/usr/share/doc/$name/examples/QKT.CNF" ||
+    fail "--check changed QKT.CNF"
   [ "$(ls -A "$work/network")" = QKT.CNF ] || fail "--check left files: $(ls -A "$work/network")"
   ;;
 
