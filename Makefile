@@ -1,20 +1,22 @@
 # The README's two commands: `make run` starts the utility on the example configuration,
 # `make test` builds and runs every test. `make` alone builds build/vantorel-config; it, `make run`
 # and `make install` need only the compiler, CMake and the terminal library. GoogleTest is looked
-# for by the test rules, Google Benchmark by `make bench`.
+# for by the test rules, Google Benchmark by `make bench`; `make package` needs dpkg-shlibdeps.
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+PACKAGE_BUILD ?= build-package
 FUZZ_SECONDS ?= 20
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test test-format test-fast test-asan test-fuzz bench install clean
+.PHONY: all build run test test-format test-fast test-asan test-fuzz test-package bench install \
+  package clean
 
-# $(call require,DIR,WHAT): stops with what to install when configuring DIR found no library for
-# WHAT (tests, benchmarks); CMake leaves the name of the missing library in DIR/missing-tools/WHAT.
+# $(call require,DIR,WHAT): stops with what to install when configuring DIR found no library or
+# tool for WHAT (tests, benchmarks, package); CMake leaves its name in DIR/missing-tools/WHAT.
 define require
 	@if [ -f $(1)/missing-tools/$(2) ]; then \
 	  echo "make $@: $$(cat $(1)/missing-tools/$(2)) is not installed; it is needed for the $(2)." >&2; \
@@ -34,8 +36,8 @@ run: build
 	cp examples/QKT.CNF $(BUILD)/scratch/QKT.CNF
 	cd $(BUILD)/scratch && ../vantorel-config
 
-# The fuzz step runs between the two CTest runs, so that a test runner's summary closes the output.
-test: test-format test-fast test-fuzz test-asan
+# The fuzz step runs between the CTest runs, so that a test runner's summary closes the output.
+test: test-format test-fast test-package test-fuzz test-asan
 
 # Every C++ source as .clang-format lays it out; names the files that drift (skipped, with a word,
 # where clang-format is not installed).
@@ -58,6 +60,19 @@ test-asan:
 	$(call require,$(ASAN_BUILD),tests)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The package made as make package makes it, then checked: its fields and files, its program and
+# manual page from the package extracted into a temporary root, lintian. The tools the checks use
+# are installed first where the machine allows (tests/package/install_tools.sh); where the
+# package itself cannot be made, the step says why and is skipped.
+test-package:
+	@sh tests/package/install_tools.sh
+	$(PACKAGE_CONFIGURE)
+	@if [ -f $(PACKAGE_BUILD)/missing-tools/package ]; then \
+	  echo "test-package: skipped, $$(cat $(PACKAGE_BUILD)/missing-tools/package) is not installed"; \
+	  exit 0; \
+	fi; \
+	$(MAKE) --no-print-directory package && cd $(PACKAGE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Each fuzz target for FUZZ_SECONDS from its seed corpus; what it finds goes to $(FUZZ_BUILD).
 test-fuzz:
@@ -82,12 +97,24 @@ bench:
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && for b in bench/bench_*; do [ -x "$$b" ] || continue; "$$b" || exit 1; done
 
-# The program, stripped, under PREFIX/bin and its manual page under PREFIX/share/man/man1
-# (DESTDIR is honoured for staged installs). The build directory keeps its debug information.
+# The program, stripped, under PREFIX/bin, its manual page under PREFIX/share/man/man1, the
+# completion for bash and zsh and the example configuration under PREFIX/share (DESTDIR is
+# honoured for staged installs). The build directory keeps its debug information.
 install:
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target vantorel-config
 	cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
+# The Debian package of a release build, made by CPack: the only package in $(PACKAGE_BUILD),
+# vantorel-config_<version>_<arch>.deb. Its Depends come from dpkg-shlibdeps (Debian: dpkg-dev).
+PACKAGE_CONFIGURE = cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DVANTOREL_PACKAGE=ON \
+  -DVANTOREL_TESTS=OFF -DVANTOREL_BENCH=OFF $(CMAKE_FLAGS)
+package:
+	$(PACKAGE_CONFIGURE)
+	$(call require,$(PACKAGE_BUILD),package)
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	rm -f $(PACKAGE_BUILD)/*.deb
+	cd $(PACKAGE_BUILD) && cpack -G DEB
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)

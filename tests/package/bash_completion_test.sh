@@ -1,0 +1,120 @@
+#!/bin/bash
+# The bash completion in a real bash: what COMPREPLY holds after the words of a command line,
+# split as bash splits them. Usage: bash_completion_test.sh COMPLETION PROGRAM options|keys
+#   options  options, the formats of --print=, directories after -C, files after -f
+#   keys     the keys after --get and --set, as PROGRAM --keys lists them
+set -u
+completion=$1 program=$2 group=$3
+
+work=$(mktemp -d) || exit 1
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/net1" "$work/net2" "$work/net 3" "$work/other"
+: >"$work/network.txt"
+
+# A shell of its own: no startup files, nothing of the caller's completion.
+PATH=/usr/bin:/bin bash --norc --noprofile -s "$completion" "$program" "$work" "$group" <<'SCRIPT'
+set -u
+completion=$1 program=$2 work=$3 group=$4
+# shellcheck disable=SC1090
+source "$completion" || { echo "FAIL: $completion does not load"; exit 1; }
+spec=$(complete -p vantorel-config 2>/dev/null)
+function=${spec#*-F }
+function=${function%% *}
+[[ $spec == *"-F "* ]] && declare -F "$function" >/dev/null ||
+  { echo "FAIL: no completion function registered for vantorel-config: '$spec'"; exit 1; }
+
+failures=0
+
+# Completes LINE (the cursor at its end) as bash would: the words split at blanks and at "=",
+# which bash's COMP_WORDBREAKS makes a word of its own; the function called with the command,
+# the text being completed and the word before it. The command is PROGRAM by its path, so that
+# the completion must ask the program on the line, not one on PATH.
+complete_line() {
+  local line=$1 word="" char i
+  COMP_WORDS=("$program")
+  for ((i = 0; i < ${#line}; i++)); do
+    char=${line:i:1}
+    if [[ $char == " " ]]; then
+      [[ -n $word ]] && COMP_WORDS+=("$word")
+      word=""
+    elif [[ $char == "=" ]]; then
+      [[ -n $word ]] && COMP_WORDS+=("$word")
+      COMP_WORDS+=("=")
+      word=""
+    else
+      word+=$char
+    fi
+  done
+  # The word under the cursor: empty after a blank, the "=" itself just after one.
+  if [[ -n $word || ${line: -1} == " " || -z $line ]]; then COMP_WORDS+=("$word"); fi
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMP_LINE="$program $line"
+  COMP_POINT=${#COMP_LINE}
+  local current=${COMP_WORDS[COMP_CWORD]}
+  [[ $current == "=" ]] && current=""
+  COMPREPLY=()
+  "$function" vantorel-config "$current" "${COMP_WORDS[COMP_CWORD - 1]}" 2>/dev/null
+}
+
+# expect LINE WORD...: the completion of LINE offers exactly the WORDs, in any order.
+expect() {
+  local line=$1
+  shift
+  complete_line "$line"
+  local got expected
+  got=$(printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort)
+  expected=$(printf '%s\n' "$@" | LC_ALL=C sort)
+  if ((${#COMPREPLY[@]} == 0)); then got=""; fi
+  if (($# == 0)); then expected=""; fi
+  if [[ $got == "$expected" ]]; then
+    echo "ok: '$line'"
+  else
+    echo "FAIL: '$line' offers [${got//$'\n'/, }], expected [${expected//$'\n'/, }]"
+    failures=$((failures + 1))
+  fi
+}
+
+case $group in
+  options)
+    expect "--ver" --version
+    expect "--che" --check
+    expect "--dir" --directory=
+    expect "--d" --directory= --diff --dry-run
+    expect "--print" --print --print=
+    expect "--print=" plain keys json
+    expect "--print=j" json
+    expect "-C $work/ne" "$work/net1" "$work/net2" "$work/net 3"
+    expect "-C $work/o" "$work/other"
+    expect "--directory=$work/net" "$work/net1" "$work/net2" "$work/net 3"
+    expect "--directory $work/ne" "$work/net1" "$work/net2" "$work/net 3"
+    expect "-C$work/ot" "-C$work/other/"
+    expect "--check -C $work/network" ""
+    expect "-f $work/netw" "$work/network.txt"
+    expect "--load $work/network" "$work/network.txt"
+    expect "-- --ver"
+    # The keys are the program's: no completion file holds a list of its own.
+    for file in "$completion" "$(dirname "$completion")"/../zsh/_vantorel-config; do
+      [[ -f $file ]] || continue
+      if grep -n -E 'topEndFrequency|loLoss2Port|ampModuleCount' "$file"; then
+        echo "FAIL: $file names keys itself"
+        failures=$((failures + 1))
+      fi
+    done
+    ;;
+  keys)
+    if ! "$program" --keys >/dev/null 2>&1; then
+      echo "FAIL: '$program --keys' does not list the keys"
+      failures=$((failures + 1))
+    fi
+    expect "--get topEnd" topEndFrequency
+    expect "--get taps.12.loL" taps.12.loLoss4Port taps.12.loLoss2Port
+    expect "--get systemFile stamp" stampLine
+    expect "-C $work --get dcC" dcCount
+    expect "--set topEnd" topEndFrequency=
+    expect "--set topEndFrequency=" ""
+    expect "--set topEndFrequency=550 tapC" tapCount=
+    expect "--get -- topEnd" topEndFrequency
+    ;;
+esac
+exit $((failures > 0))
+SCRIPT

@@ -1,0 +1,107 @@
+#!/bin/sh
+# The zsh completion in a bare zsh (zsh -f): it parses, compinit registers it for
+# vantorel-config from its #compdef line, and, in an interactive zsh on a pseudo-terminal
+# (zpty), Tab offers what it should. Each match offered is recorded by a compadd that wraps the
+# builtin one; a widget bound to Tab marks the end of each completion.
+# Usage: zsh_completion_test.sh _vantorel-config PROGRAM options|keys
+#   options  loading; options, the formats of --print=, directories after -C, files after --diff
+#   keys     the keys after --get and --set, as PROGRAM --keys lists them
+set -u
+completion=$1 program=$2 group=$3
+if ! command -v zsh >/dev/null 2>&1; then
+  echo "skipped: zsh is not installed"
+  exit 77
+fi
+work=$(mktemp -d) || exit 1
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/functions" "$work/net1" "$work/net2" "$work/other"
+: >"$work/network.txt"
+cp "$completion" "$work/functions/" || exit 1
+case $program in /*) ;; *) program=$PWD/$program ;; esac
+
+zsh -n "$completion" || { echo "FAIL: $completion does not parse"; exit 1; }
+# compinit -D: no dump file is written; -u: the test's own directory is trusted.
+HOME=$work zsh -f -c '
+  fpath=("$1" $fpath)
+  autoload -Uz compinit && compinit -u -D || exit 1
+  [[ $_comps[vantorel-config] == _vantorel-config ]] ||
+    { print "FAIL: compinit does not register it: ${_comps[vantorel-config]-}"; exit 1 }
+  autoload -Uz +X _vantorel-config || exit 1
+  (( $+functions[_vantorel-config] )) || { print "FAIL: no function _vantorel-config"; exit 1 }
+' zsh "$work/functions" 2>"$work/errors" || { cat "$work/errors"; exit 1; }
+if [ -s "$work/errors" ]; then
+  echo "FAIL: loading it, zsh says:"
+  cat "$work/errors"
+  exit 1
+fi
+echo "ok: it loads and compinit registers it"
+
+if ! zsh -f -c 'zmodload zsh/zpty' 2>/dev/null; then
+  echo "skipped: this zsh has no zpty module to complete on a terminal"
+  exit 77
+fi
+
+cd "$work" || exit 1
+HOME=$work zsh -f -s "$work" "$program" "$group" <<'SCRIPT'
+work=$1 program=$2 group=$3
+zmodload zsh/zpty
+integer failures=0
+
+# The matches that Tab offers at the end of LINE (typed after the program's path), one a line.
+offered() {
+  local line=$1 hits=$work/hits
+  rm -f $hits
+  zpty completing zsh -f -i
+  zpty -w completing "PS1='> '; cd ${(q)work}; fpath=(${(q)work}/functions \$fpath)"
+  zpty -w completing 'autoload -Uz compinit; compinit -u -D'
+  zpty -w completing 'compadd() { local -a hits; builtin compadd -O hits "$@";
+    print -rl -- $hits >> '${(q)hits}'; builtin compadd "$@"; }'
+  zpty -w completing "complete-and-mark() { zle complete-word; print -r -- '<end>' >> ${(q)hits}; }"
+  zpty -w completing 'zle -N complete-and-mark; bindkey "^I" complete-and-mark'
+  zpty -w completing "zstyle ':completion:*' menu no; zstyle ':completion:*' list-prompt ''"
+  zpty -n -w completing "${(q)program} $line"$'\t'
+  integer i
+  for (( i = 0; i < 200; i++ )); do
+    [[ -f $hits ]] && grep -qx '<end>' $hits && break
+    sleep 0.05
+  done
+  zpty -d completing
+  [[ -f $hits ]] && grep -vx -e '<end>' -e '' $hits | LC_ALL=C sort -u
+}
+
+# expect LINE WORD...: Tab at the end of LINE offers exactly the WORDs.
+expect() {
+  local line=$1 got expected
+  shift
+  got=$(offered $line)
+  expected=$(print -rl -- $@ | LC_ALL=C sort -u)
+  if [[ $got == $expected ]]; then
+    print -r -- "ok: '$line'"
+  else
+    print -r -- "FAIL: '$line' offers [${got//$'\n'/, }], expected [${expected//$'\n'/, }]"
+    (( failures++ ))
+  fi
+}
+
+case $group in
+  options)
+    expect '--ver' --version
+    expect '--print=' plain keys json
+    expect '--print=k' keys
+    expect '-C ne' net1 net2
+    expect '--directory=o' other
+    expect '--diff netw' network.txt
+    ;;
+  keys)
+    if ! $program --keys >/dev/null 2>&1; then
+      print -r -- "FAIL: '$program --keys' does not list the keys"
+      (( failures++ ))
+    fi
+    expect '--get taps.12.loL' taps.12.loLoss4Port taps.12.loLoss2Port
+    expect '--get systemFile stamp' stampLine
+    expect '--set topEnd' topEndFrequency
+    expect '-C net1 --set tapC' tapCount
+    ;;
+esac
+exit $(( failures > 0 ))
+SCRIPT
