@@ -1,8 +1,10 @@
 #include "control/rescue.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/config_file.h"
@@ -42,8 +44,14 @@ bool HasUnsavedChanges(const SystemConfig& loaded, const SystemConfig& current, 
 }
 
 std::vector<std::string> SpareDirectories(const char* tmpdir, const std::string& fallback) {
+  const auto withoutEndSlashes = [](std::string_view name) {
+    return name.substr(0, std::max<std::size_t>(name.find_last_not_of('/') + 1, 1));
+  };
   std::vector<std::string> directories;
-  if (tmpdir != nullptr && tmpdir[0] == '/' && tmpdir != fallback) directories.push_back(tmpdir);
+  if (tmpdir != nullptr && tmpdir[0] == '/' &&
+      withoutEndSlashes(tmpdir) != withoutEndSlashes(fallback)) {
+    directories.push_back(tmpdir);
+  }
   directories.push_back(fallback);
   return directories;
 }

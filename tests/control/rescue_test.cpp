@@ -65,6 +65,8 @@ TEST(RescueTest, TheSpareDirectoriesAreAnAbsoluteTmpdirThenTmp) {
   EXPECT_EQ(SpareDirectories("./spare/"), Names{"/tmp"});
   EXPECT_EQ(SpareDirectories("/var/spool/x"), (Names{"/var/spool/x", "/tmp"}));
   EXPECT_EQ(SpareDirectories("/tmp"), Names{"/tmp"});
+  EXPECT_EQ(SpareDirectories("/tmp//"), Names{"/tmp"});
+  EXPECT_EQ(SpareDirectories("/"), (Names{"/", "/tmp"}));
   EXPECT_EQ(SpareDirectories("/var/spool/x", "/elsewhere"), (Names{"/var/spool/x", "/elsewhere"}));
 }
 
