@@ -57,7 +57,8 @@ enum class CheckStatus : int {
 
 struct CheckReport {
   CheckStatus status = CheckStatus::clean;
-  std::vector<std::string> lines;  // the failure or the warnings, then a summary line
+  std::vector<std::string> lines;  // the warnings, or the failure (a warning of NUL bytes before
+                                   // it), then a summary line
 };
 
 // One finding of --check on a file that loads, and whether it is something a save would not
