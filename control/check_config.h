@@ -1,6 +1,7 @@
 #pragma once
 // --check: what a load of "QKT.CNF" would do, told in plain lines, changing nothing.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,14 @@ struct CollectedField {
   int location = 0;
   TextPosition start;
   std::string text;
+  bool quoted = false;
+};
+
+// The NUL bytes (code 0) of the part of a file that a load read, which a file damaged by a
+// crash or a full disk often holds where its content should be.
+struct NulBytes {
+  std::uint64_t count = 0;
+  TextPosition first;  // where the first stands, when there is one
 };
 
 // A load of "QKT.CNF" and what a report on the file needs of it.
@@ -27,6 +36,8 @@ struct ObservedLoad {
   std::vector<CollectedField> fields;
   std::optional<ReadStop> stop;  // empty when the file could not be opened
   int systemError = 0;           // the system's error number of a failed file operation
+  NulBytes nulBytes;             // up to where the reading stopped
+  bool cutFieldQuoted = false;   // a load that failed inside a text: it began with a quote
 };
 
 // Loads "QKT.CNF" through `files` exactly as a run does, recording each field and where the
@@ -40,18 +51,30 @@ std::string FailureLine(const ObservedLoad& load);
 enum class CheckStatus : int {
   clean = 0,      // loads, and a save keeps every value as the file has it
   loadFails = 1,  // a run would end with a failure report (or offer to create the file)
-  warnings = 3,   // loads, but a save would not write it back unchanged
+  warnings = 3,   // loads, with something to tell: a value or bytes a save would not keep, a
+                  // text no key can type, signs of damage
 };
 
 struct CheckReport {
   CheckStatus status = CheckStatus::clean;
-  std::vector<std::string> lines;  // the failure or the warnings, then a summary line
+  std::vector<std::string> lines;  // the warnings, or the failure (a warning of NUL bytes before
+                                   // it), then a summary line
 };
 
-// Every warning of a load that succeeded: a text a save would change (a double quote, more than
-// 254 characters), a control character in a text, a number whose text is not the NumberText of
-// its value, bytes after the stamp's line.
-std::vector<std::string> WarningLines(const ObservedLoad& load);
+// One finding of --check on a file that loads, and whether it is something a save would not
+// write back as the file holds it.
+struct Warning {
+  std::string line;
+  bool saveChanges = false;
+};
+
+// Every warning of a load that succeeded, in this order: NUL bytes (the file may be damaged);
+// for each field, a text a save would change (a double quote, more than 254 characters), a
+// control character in a text, a number field that holds more than a number or one the reader
+// does not take (never one merely spelt otherwise than a save spells it: a save writes the value
+// read, which reads back the same); bytes after the stamp's line. A field that holds NUL bytes
+// is told of by the first warning alone.
+std::vector<Warning> Warnings(const ObservedLoad& load);
 
 CheckReport CheckConfig(FileSystem& files);
 

@@ -81,9 +81,7 @@ void KeepUnsavedChanges(const vantorel::Dialogue& dialogue, const vantorel::Syst
   const EndSignalsHeld held;
   if (!vantorel::HasUnsavedChanges(loaded, dialogue.config, dialogue.files)) return;
   const std::string here = WorkingDirectory();
-  const std::string spareName = vantorel::SpareDirectory(std::getenv("TMPDIR"));
-  vantorel::PosixFileSystem spare(spareName);
-  const vantorel::RescueCopy copy = vantorel::WriteRescueCopy(dialogue, here, spare, spareName);
+  const vantorel::RescueCopy copy = vantorel::RescueChanges(dialogue, here, std::getenv("TMPDIR"));
   std::fputs(vantorel::RescueMessage(copy, here).c_str(), stderr);
 }
 

@@ -1,6 +1,11 @@
 #include "control/rescue.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "config/config_file.h"
 #include "config/failure.h"
@@ -38,13 +43,21 @@ bool HasUnsavedChanges(const SystemConfig& loaded, const SystemConfig& current, 
   }
 }
 
-std::string SpareDirectory(const char* tmpdir) {
-  if (tmpdir != nullptr && *tmpdir != '\0') return tmpdir;
-  return "/tmp";
+std::vector<std::string> SpareDirectories(const char* tmpdir, const std::string& fallback) {
+  const auto withoutEndSlashes = [](std::string_view name) {
+    return name.substr(0, std::max<std::size_t>(name.find_last_not_of('/') + 1, 1));
+  };
+  std::vector<std::string> directories;
+  if (tmpdir != nullptr && tmpdir[0] == '/' &&
+      withoutEndSlashes(tmpdir) != withoutEndSlashes(fallback)) {
+    directories.push_back(tmpdir);
+  }
+  directories.push_back(fallback);
+  return directories;
 }
 
-RescueCopy WriteRescueCopy(const Dialogue& dialogue, const std::string& hereName, FileSystem& spare,
-                           const std::string& spareName) {
+RescueCopy WriteRescueCopy(const Dialogue& dialogue, const std::string& hereName,
+                           const std::vector<RescuePlace>& spares) {
   SystemConfig config = dialogue.config;
   config.stampLine = StampLine(dialogue.today(), config.systemFile);
   RescueCopy copy;
@@ -56,28 +69,42 @@ RescueCopy WriteRescueCopy(const Dialogue& dialogue, const std::string& hereName
   } catch (const FileError&) {
   }
   bits |= ownerOnlyBits;
-  try {
-    copy.path = PathIn(hereName, WriteRescueFile(dialogue.files, config, bits));
-    return copy;
-  } catch (const FileError& error) {
-    copy.error = error.error;
-  }
-  try {
-    // A directory shared with others: the copy is for its owner's eyes only.
-    copy.path = PathIn(spareName, WriteRescueFile(spare, config, bits & ownerOnlyBits));
-    copy.error = 0;
-  } catch (const FileError& error) {
-    copy.error = error.error;
+  std::vector<RescuePlace> places{{&dialogue.files, hereName}};
+  places.insert(places.end(), spares.begin(), spares.end());
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    // A spare directory is shared with others: a copy there is for its owner's eyes only.
+    const unsigned placeBits = i == 0 ? bits : bits & ownerOnlyBits;
+    try {
+      copy.path = PathIn(places[i].name, WriteRescueFile(*places[i].files, config, placeBits));
+      copy.error = 0;
+      return copy;
+    } catch (const FileError& error) {
+      copy.error = error.error;
+      copy.refusals.push_back({places[i].name, error.error});
+    }
   }
   return copy;
 }
 
+RescueCopy RescueChanges(const Dialogue& dialogue, const std::string& hereName, const char* tmpdir,
+                         const std::string& fallback) {
+  const std::vector<std::string> names = SpareDirectories(tmpdir, fallback);
+  std::vector<PosixFileSystem> files(names.begin(), names.end());
+  std::vector<RescuePlace> spares;
+  for (std::size_t i = 0; i < names.size(); ++i) spares.push_back({&files[i], names[i]});
+  return WriteRescueCopy(dialogue, hereName, spares);
+}
+
 std::string RescueMessage(const RescueCopy& copy, const std::string& hereName) {
   if (copy.path.empty()) {
-    return std::string(
-               "vantorel-config: the changes of this run were not saved, and no copy of "
-               "them could be written: ") +
-           std::strerror(copy.error) + "\n";
+    std::string line =
+        "vantorel-config: the changes of this run were not saved, and no copy of them could be "
+        "written:";
+    for (std::size_t i = 0; i < copy.refusals.size(); ++i) {
+      line += (i == 0 ? " " : "; ") + EscapedText(copy.refusals[i].directory) + ": " +
+              std::strerror(copy.refusals[i].error);
+    }
+    return line + "\n";
   }
   return "vantorel-config: the changes of this run were not saved; they are in " +
          EscapedText(copy.path) + ": copy it to " + EscapedText(PathIn(hereName, configFileName)) +

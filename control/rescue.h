@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "config/file_system.h"
 #include "config/system_config.h"
@@ -16,22 +17,52 @@ namespace vantorel {
 // (`loaded`) and than "QKT.CNF" of `files` holds now; the stamp does not count.
 bool HasUnsavedChanges(const SystemConfig& loaded, const SystemConfig& current, FileSystem& files);
 
-// The second place for a rescue copy: `tmpdir` ($TMPDIR) when set and not empty, else "/tmp".
-std::string SpareDirectory(const char* tmpdir);
+// The system's own directory for temporary files, where a rescue copy always has a place.
+inline constexpr const char* systemTemporaryDirectory = "/tmp";
+
+// The directories for a rescue copy that the working directory refuses, in the order tried:
+// `tmpdir` ($TMPDIR) where it is an absolute path, then `fallback` where it is another
+// directory. An unset, empty or relative $TMPDIR is passed over: a relative one would name a
+// place in the working directory, which has already refused the copy.
+std::vector<std::string> SpareDirectories(const char* tmpdir,
+                                          const std::string& fallback = systemTemporaryDirectory);
+
+// A place to try for a rescue copy: its file system and its directory as the line shows it.
+struct RescuePlace {
+  FileSystem* files;
+  std::string name;
+};
 
 struct RescueCopy {
+  struct Refusal {
+    std::string directory;  // as shown
+    int error = 0;          // the system's reason
+  };
   std::string path;  // the file written, shown as "directory/name"; empty when none could be
   int error = 0;     // then the system's reason of the last try
+  std::vector<Refusal> refusals;  // every place that refused the copy, in the order tried
 };
 
 // Writes the dialogue's record, stamped as a save on this day would stamp it, to a new rescue
 // file of the dialogue's file system (the working directory, shown as `hereName`), or, where
-// that refuses it, of `spare` (shown as `spareName`).
-RescueCopy WriteRescueCopy(const Dialogue& dialogue, const std::string& hereName, FileSystem& spare,
-                           const std::string& spareName);
+// that refuses it, of the first of `spares` that takes it.
+RescueCopy WriteRescueCopy(const Dialogue& dialogue, const std::string& hereName,
+                           const std::vector<RescuePlace>& spares);
+
+// The same with one spare place, `spare` shown as `spareName`.
+inline RescueCopy WriteRescueCopy(const Dialogue& dialogue, const std::string& hereName,
+                                  FileSystem& spare, const std::string& spareName) {
+  return WriteRescueCopy(dialogue, hereName, {RescuePlace{&spare, spareName}});
+}
+
+// The copy as a run writes it: to the working directory, or else to the first of the
+// SpareDirectories of `tmpdir` and `fallback` that takes it.
+RescueCopy RescueChanges(const Dialogue& dialogue, const std::string& hereName, const char* tmpdir,
+                         const std::string& fallback = systemTemporaryDirectory);
 
 // The line for standard error, with its line end: where the copy is and how to use it, or why
-// there is none. `hereName` is the working directory as shown.
+// there is none: then every directory that refused it, with its reason. `hereName` is the
+// working directory as shown.
 std::string RescueMessage(const RescueCopy& copy, const std::string& hereName);
 
 }  // namespace vantorel

@@ -84,6 +84,9 @@ TEST(CheckTest, AFailureNamesItsCodeLocationLineAndColumn) {
        "where the cable and in-line equalizer attenuations "
        "should begin"},
       {cut, "QKT.CNF:16:1: failure 62 in line# 690: the file ends where the stamp should begin"},
+      {"MAINLINE",
+       "QKT.CNF:1:9: failure 62 in line# 320: the file ends inside the text of the system file "
+       "name that begins at line 1, column 1, before the comma or line end that would close it"},
       {cut + "\"Conf. on",
        "QKT.CNF:16:10: failure 62 in line# 690: the file ends inside the text "
        "of the stamp that begins at line 16, column 1: its closing double "
@@ -125,30 +128,60 @@ TEST(CheckTest, AReadErrorNamesTheFieldAndTheError) {
       << report.lines[0];
 }
 
+// A number that a save only spells in the file's own form reads back as the same Real: no
+// warning, whatever its text.
+TEST(CheckTest, ANumberSpeltOtherwiseIsNoWarning) {
+  for (const char* spelling : {"9.99", "0450", "450.0", "+450", "4.5E2", "4.5d+2", "&H1C2", "&o702",
+                               "0.1", "1E-50", "0", "-0", "000", "&H0", "", "450\t"}) {
+    SCOPED_TRACE(spelling);
+    EXPECT_EQ(CheckBytes(Edited("450", spelling)).lines,
+              Lines{"QKT.CNF: loads cleanly; a save keeps every value as it is"});
+  }
+  const std::string spelt = Edited("1.5,1.75,1.25,2.25,.5", "1.50,1.750,1.25E0,2.25,0.50");
+  EXPECT_EQ(CheckBytes(spelt).status, CheckStatus::clean);
+}
+
 // What loads but would not come back unchanged from a save.
 TEST(CheckTest, WarningsTellWhatASaveWouldNotKeep) {
   struct Case {
     std::string bytes;
     Lines warnings;
+    bool saveChanges = true;
   };
   const std::string longText(255, 'x');
+  const std::string number = "QKT.CNF:2:1: warning: the number \"";
+  const std::string notTaken =
+      "\" of the top end frequency is one a load does not take (more than 18 digits, an "
+      "exponent out of range, more than 16 bits after &): a save writes \"0\"";
   const Case cases[] = {
-      {Edited("450", "0450"),
-       {"QKT.CNF:2:1: warning: the number \"0450\" of the top end frequency is saved as \"450\""}},
-      {Edited("1.5,1.75,1.25,2.25,.5", "1.50,1.75,1.25,2.25,0.1"),
-       {"QKT.CNF:3:1: warning: the number \"1.50\" of the cable and in-line equalizer "
-        "attenuations is saved as \"1.5\"",
-        "QKT.CNF:3:21: warning: the number \"0.1\" of the cable and in-line equalizer "
-        "attenuations is saved as \".1000000014901161\""}},
-      {Edited("8,1.5,.5", "8,,-0"),
-       {"QKT.CNF:6:3: warning: the number \"\" of a directional coupler is saved as \"0\"",
-        "QKT.CNF:6:4: warning: the number \"-0\" of a directional coupler is saved as \"0\""}},
+      {Edited("450", "450abc"),
+       {number + "450abc\" of the top end frequency holds more than a number (\"abc\" after "
+                 "\"450\"): a save writes \"450\""}},
+      {Edited("8,1.5,.5", "8,1.5dB,.5"),
+       {"QKT.CNF:6:3: warning: the number \"1.5dB\" of a directional coupler holds more than a "
+        "number (\"dB\" after \"1.5\"): a save writes \"0\""}},
+      {Edited("450", "1E"),
+       {number + "1E\" of the top end frequency holds more than a number (\"E\" after \"1\"): a "
+                 "save writes \"0\""}},
+      {Edited("8,1.5,.5", "8,N/A,-"),
+       {"QKT.CNF:6:3: warning: the field \"N/A\" of a directional coupler holds no number: a save "
+        "writes \"0\"",
+        "QKT.CNF:6:7: warning: the field \"-\" of a directional coupler holds no number: a save "
+        "writes \"0\""}},
+      // A tab is no blank to the reader: this field reads as 0.
+      {Edited("450", "\t450"),
+       {"QKT.CNF:2:1: warning: the field \"\\x09450\" of the top end frequency holds no number: "
+        "a save writes \"0\""}},
+      {Edited("450", "1234567890123456789"), {number + "1234567890123456789" + notTaken}},
+      {Edited("450", "1E400"), {number + "1E400" + notTaken}},
+      {Edited("450", "&H10000"), {number + "&H10000" + notTaken}},
       {Edited("\"MAINLINE\"", "MAIN\"LINE"),
        {"QKT.CNF:1:1: warning: the text \"MAIN\\\"LINE\" of the system file name holds a double "
         "quote, which a save writes as an apostrophe"}},
       {Edited("\"AMP1\"", "\"AMP\x1b[2J\x7f\""),
        {"QKT.CNF:9:1: warning: the text \"AMP\\x1B[2J\\x7F\" of an amplifier module's name holds a "
-        "control character, which the screens show as a symbol and no key can type"}},
+        "control character, which the screens show as a symbol and no key can type"},
+       false},
       // The reader stops a text at 255 characters and reads on from there: here the top end
       // frequency follows at once.
       {Edited("\"MAINLINE\"\r\n", longText),
@@ -169,8 +202,100 @@ TEST(CheckTest, WarningsTellWhatASaveWouldNotKeep) {
     const std::size_t n = expected.size();
     expected.push_back("QKT.CNF: loads, with " + std::to_string(n) +
                        (n == 1 ? " warning" : " warnings") +
-                       ": a save would not write back what the file holds");
+                       (c.saveChanges ? ": a save would not write back what the file holds"
+                                      : "; a save keeps every value as it is"));
     EXPECT_EQ(report.lines, expected);
+  }
+}
+
+// NUL bytes where content should be, as a crash or a full disk leaves a file: one warning, at
+// the first of them, says the file may be damaged; the fields that hold them are told of by it
+// alone, and what a save would not keep of them still counts.
+TEST(CheckTest, NulBytesInThePartReadSayTheFileMayBeDamaged) {
+  const auto damaged = [](const std::string& where, const std::string& count) {
+    return "QKT.CNF:" + where + ": warning: the file may be damaged: the part a load reads holds " +
+           count + " (code 0), the first here";
+  };
+  const std::string keeps = "QKT.CNF: loads, with 1 warning; a save keeps every value as it is";
+  std::string zeroedTail = example;
+  zeroedTail.replace(zeroedTail.size() - 60, 60, 60, '\0');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    CheckStatus status;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"a file of NUL bytes",
+       std::string(example.size(), '\0'),
+       CheckStatus::loadFails,
+       {damaged("1:1", "144 NUL bytes"),
+        "QKT.CNF:1:145: failure 62 in line# 320: the file ends inside the text of the system file "
+        "name that begins at line 1, column 1, before the comma or line end that would close it",
+        failsToLoad}},
+      {"a zeroed tail",
+       zeroedTail,
+       CheckStatus::loadFails,
+       {damaged("12:3", "60 NUL bytes"),
+        "QKT.CNF:12:63: failure 62 in line# 570: the file ends where the default feeder and trunk "
+        "levels should begin",
+        failsToLoad}},
+      {"NUL bytes enough for every field",
+       std::string(20000, '\0'),
+       CheckStatus::warnings,
+       {damaged("1:1", "5610 NUL bytes"),
+        "QKT.CNF:1:5611: warning: 14390 bytes after the stamp's line, never read, which a save "
+        "drops",
+        "QKT.CNF: loads, with 2 warnings: a save would not write back what the file holds"}},
+      {"one in a text of two lines",
+       Edited("\"MAINLINE\"", std::string("\"AB\r\nC\0D\"", 9)),
+       CheckStatus::warnings,
+       {damaged("2:2", "1 NUL byte"), keeps}},
+      {"one in a number",
+       Edited("450", std::string("45\0", 3)),
+       CheckStatus::warnings,
+       {damaged("2:3", "1 NUL byte"),
+        "QKT.CNF: loads, with 1 warning: a save would not write back what the file holds"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CheckReport report = CheckBytes(c.bytes);
+    EXPECT_EQ(report.status, c.status);
+    EXPECT_EQ(report.lines, c.lines);
+  }
+}
+
+// The program's --check on what it used to tell untruly: a number a save only spells otherwise,
+// a control character, a file of NUL bytes.
+TEST(CheckTest, TheProgramTellsWhatASaveWouldDo) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int status;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"9.99", Edited("450", "9.99"), 0,
+       "QKT.CNF: loads cleanly; a save keeps every value as it is\n"},
+      {"a control character", Edited("\"AMP1\"", "\"AMP\x07\""), 3,
+       "QKT.CNF:9:1: warning: the text \"AMP\\x07\" of an amplifier module's name holds a control "
+       "character, which the screens show as a symbol and no key can type\n"
+       "QKT.CNF: loads, with 1 warning; a save keeps every value as it is\n"},
+      {"NUL bytes", std::string(example.size(), '\0'), 1,
+       "QKT.CNF:1:1: warning: the file may be damaged: the part a load reads holds 144 NUL bytes "
+       "(code 0), the first here\n"
+       "QKT.CNF:1:145: failure 62 in line# 320: the file ends inside the text of the system file "
+       "name that begins at line 1, column 1, before the comma or line end that would close it\n" +
+           failsToLoad + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDirectory directory;
+    directory.Write(configFileName, c.bytes);
+    const testing::Outcome outcome = testing::RunConfigProgram(directory.path(), {"--check"});
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.err, "");
   }
 }
 
@@ -215,7 +340,7 @@ TEST(CheckTest, TheProgramsExitStatusesAndNothingWritten) {
   };
   for (const Case& c :
        {Case{"clean", example, 0}, Case{"missing", std::nullopt, 1},
-        Case{"cut", example.substr(0, 30), 1}, Case{"warnings", Edited("450", "450.0"), 3}}) {
+        Case{"cut", example.substr(0, 30), 1}, Case{"warnings", Edited("450", "450x"), 3}}) {
     SCOPED_TRACE(c.what);
     TempDirectory directory;
     if (c.bytes) directory.Write(configFileName, *c.bytes);

@@ -185,6 +185,37 @@ TEST_F(RescueProcessTest, AnOptionWhoseOutputCannotBeWrittenEndsWithOne) {
   EXPECT_EQ(RunConfigProgram(directory.path(), {"--version"}).status, 0);
 }
 
+// The run's own fallback, "/tmp", where $TMPDIR names nothing and the working directory refuses
+// the copy. The run has a mount table of its own: the working directory mounted read-only, so
+// that it refuses even root, and a directory of the test's own mounted over /tmp.
+TEST_F(RescueProcessTest, WithTmpdirUnusableTheCopyGoesToTmp) {
+  TempDirectory tmp;
+  Launch isolated;
+  isolated.prefix = {
+      "unshare",
+      "--mount",
+      "--propagation",
+      "private",
+      "sh",
+      "-c",
+      "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && cd \"$1\" && "
+      "mount --bind \"$2\" /tmp && shift 2 && exec \"$@\"",
+      "sh",
+      directory.path(),
+      tmp.path()};
+  const Outcome probe = RunConfigProgram(directory.path(), {"--version"}, "", isolated);
+  if (probe.status != 0) {
+    GTEST_SKIP() << "skipped: the run cannot have mounts of its own here: " << probe.err;
+  }
+  isolated.environment = {"TMPDIR=" + tmp.PathOf("gone")};
+  const Outcome outcome = RunConfigProgram(directory.path(), {}, aChange + "1E39\n", isolated);
+  EXPECT_EQ(outcome.status, 1) << outcome.out;
+  EXPECT_EQ(outcome.err, RescueLine("/tmp/QKTCNF.SAV", directory.path()));
+  EXPECT_EQ(directory.Names(), Names{configFileName});
+  ASSERT_EQ(tmp.Names(), Names{"QKTCNF.SAV"});
+  EXPECT_EQ(SystemFileIn(tmp, "QKTCNF.SAV"), "NEWNAME");
+}
+
 // Runs as an unprivileged user: user 65534 where the test runs as root (for whom no permission
 // bit refuses anything), the test's own user otherwise.
 class UnprivilegedTest : public RescueProcessTest {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -56,10 +57,17 @@ TEST(RescueTest, AChangeIsWhatASaveWouldWriteDifferently) {
   EXPECT_TRUE(HasUnsavedChanges(loaded, coupler, files));
 }
 
-TEST(RescueTest, TheSpareDirectoryIsTmpdirOrTmp) {
-  EXPECT_EQ(SpareDirectory(nullptr), "/tmp");
-  EXPECT_EQ(SpareDirectory(""), "/tmp");
-  EXPECT_EQ(SpareDirectory("/var/spool/x"), "/var/spool/x");
+// $TMPDIR where it can name a place apart from the working directory, and always "/tmp" after it.
+TEST(RescueTest, TheSpareDirectoriesAreAnAbsoluteTmpdirThenTmp) {
+  EXPECT_EQ(SpareDirectories(nullptr), Names{"/tmp"});
+  EXPECT_EQ(SpareDirectories(""), Names{"/tmp"});
+  EXPECT_EQ(SpareDirectories("tmp"), Names{"/tmp"});
+  EXPECT_EQ(SpareDirectories("./spare/"), Names{"/tmp"});
+  EXPECT_EQ(SpareDirectories("/var/spool/x"), (Names{"/var/spool/x", "/tmp"}));
+  EXPECT_EQ(SpareDirectories("/tmp"), Names{"/tmp"});
+  EXPECT_EQ(SpareDirectories("/tmp//"), Names{"/tmp"});
+  EXPECT_EQ(SpareDirectories("/"), (Names{"/", "/tmp"}));
+  EXPECT_EQ(SpareDirectories("/var/spool/x", "/elsewhere"), (Names{"/var/spool/x", "/elsewhere"}));
 }
 
 // A number too large typed after a change: the report ends the run, and the change is kept.
@@ -128,7 +136,72 @@ TEST_F(RescueRunTest, WhenNoCopyCanBeWrittenTheLineSaysWhy) {
   EXPECT_EQ(spare.Names(), Names{});
   EXPECT_EQ(RescueMessage(copy, session->directory.path()),
             "vantorel-config: the changes of this run were not saved, and no copy of them could "
-            "be written: No space left on device\n");
+            "be written: " +
+                session->directory.path() + ": Permission denied; " + spare.path() +
+                ": No space left on device\n");
+}
+
+// A $TMPDIR that cannot take the copy: unset, empty, relative, a regular file, a path to
+// nothing. The copy goes to the fallback directory (here the test's own, as "/tmp" for a run),
+// and a $TMPDIR that was tried is named with its reason where nothing takes the copy.
+TEST_F(RescueRunTest, AnUnusableTmpdirFallsBackToTheSystemsDirectory) {
+  TempDirectory elsewhere;
+  elsewhere.Write("a-file", "");
+  const std::string file = elsewhere.PathOf("a-file");
+  const std::string nothing = elsewhere.PathOf("gone");
+  struct Case {
+    const char* name;
+    const char* tmpdir;
+    int tmpdirError;  // 0 where $TMPDIR is not tried at all
+  };
+  const Case cases[] = {
+      {"unset", nullptr, 0},
+      {"empty", "", 0},
+      {"relative", "no-such-directory", 0},  // never tried: it would name a place here
+      {"a regular file", file.c_str(), ENOTDIR},
+      {"a path to nothing", nothing.c_str(), ENOENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDirectory fallback;
+    ASSERT_EQ(Run("2\r1\rNEWNAME\r1E39\r"), ExitStatus::failureReported);
+    session->files.FailAt(FileOperation::createExclusive, 0, EACCES);
+    const std::string here = session->directory.path();
+    const RescueCopy copy = RescueChanges(session->dialogue, here, c.tmpdir, fallback.path());
+    EXPECT_EQ(copy.path, fallback.path() + "/QKTCNF.SAV");
+    ASSERT_EQ(fallback.Names(), Names{"QKTCNF.SAV"});
+    EXPECT_EQ(LoadConfigFromBytes(fallback.Read("QKTCNF.SAV")).systemFile, "NEWNAME");
+    EXPECT_EQ(fallback.PermissionBits("QKTCNF.SAV") & 077, 0u);
+    EXPECT_EQ(RescueMessage(copy, here),
+              "vantorel-config: the changes of this run were not saved; they are in " +
+                  fallback.path() + "/QKTCNF.SAV: copy it to " + here + "/QKT.CNF to use them\n");
+    EXPECT_EQ(elsewhere.Names(), Names{"a-file"});
+
+    // With the fallback refusing it too, the line names every directory that was tried.
+    const std::string noFallback = fallback.PathOf("gone");
+    const RescueCopy none = RescueChanges(session->dialogue, here, c.tmpdir, noFallback);
+    EXPECT_EQ(none.path, "");
+    std::string tried = here + ": Permission denied; ";
+    if (c.tmpdirError != 0)
+      tried += std::string(c.tmpdir) + ": " + std::strerror(c.tmpdirError) + "; ";
+    EXPECT_EQ(RescueMessage(none, here),
+              "vantorel-config: the changes of this run were not saved, and no copy of them "
+              "could be written: " +
+                  tried + noFallback + ": No such file or directory\n");
+  }
+}
+
+// A $TMPDIR that takes the copy is the first place after the working directory.
+TEST_F(RescueRunTest, AUsableTmpdirComesBeforeTheFallback) {
+  TempDirectory tmpdir;
+  TempDirectory fallback;
+  ASSERT_EQ(Run("2\r1\rNEWNAME\r1E39\r"), ExitStatus::failureReported);
+  session->files.FailAt(FileOperation::createExclusive, 0, EACCES);
+  const RescueCopy copy = RescueChanges(session->dialogue, session->directory.path(),
+                                        tmpdir.path().c_str(), fallback.path());
+  EXPECT_EQ(copy.path, tmpdir.path() + "/QKTCNF.SAV");
+  EXPECT_EQ(tmpdir.Names(), Names{"QKTCNF.SAV"});
+  EXPECT_EQ(fallback.Names(), Names{});
 }
 
 // The copy has the permission bits of "QKT.CNF", read and write only, and its owner's.
