@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "config/number_text.h"
-#include "console/change_prompt.h"
 #include "console/number_format.h"
 #include "editors/editors.h"
 
@@ -20,13 +19,6 @@ void ShowLine(Console& console, Composition composition, std::string_view label,
   if (!suffix.empty()) console.PrintText(suffix);
   if (composition != Composition::numberLine) console.PrintText(text);
   console.EndLine();
-}
-
-bool PromptForChange(Dialogue& dialogue) {
-  PromptAnswer prompted = ChangePrompt(dialogue.console);
-  dialogue.answer = std::move(prompted.answer);
-  dialogue.changed = prompted.changed;
-  return dialogue.changed;
 }
 
 Real NumberAnswer(std::string_view answer, int location, std::size_t capacity) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/config_file.h"
+#include "console/change_prompt.h"
 #include "editors/dialogue.h"
 
 namespace vantorel {
@@ -64,9 +65,6 @@ constexpr bool RowsAreSound(const Row<Record> (&rows)[size]) {
 void ShowLine(Console& console, Composition composition, std::string_view label,
               std::string_view suffix, Real number, std::string_view text);
 
-// Runs the change prompt and leaves answer and changed in the dialogue; gives changed.
-bool PromptForChange(Dialogue& dialogue);
-
 // A changed answer as a number field takes it: NumberReading rounded to a Real, where a
 // magnitude beyond the largest Real throws Failure{overflow, location}. A count whose whole part
 // exceeds its list's capacity is stored as the capacity, so no entry beyond the list is walked.
@@ -84,14 +82,14 @@ void ChangeStep(Dialogue& dialogue, const Row<Record>& row, Record& record,
   if (const auto* number = std::get_if<Real Record::*>(&row.field)) {
     Real& field = record.**number;
     ShowLine(dialogue.console, row.composition, row.label, row.suffix, field, {});
-    if (PromptForChange(dialogue)) {
-      field = NumberAnswer(dialogue.answer, row.location, row.capacity);
-    }
+    const std::string answer = ChangePrompt(dialogue.console);
+    if (!answer.empty()) field = NumberAnswer(answer, row.location, row.capacity);
   } else {
     std::string& field = record.*std::get<std::string Record::*>(row.field);
     ShowLine(dialogue.console, row.composition, row.label, row.suffix,
              static_cast<Real>(entryNumber), field);
-    if (PromptForChange(dialogue)) field = MendedText(dialogue.answer);
+    const std::string answer = ChangePrompt(dialogue.console);
+    if (!answer.empty()) field = MendedText(answer);
   }
   BlankLines(dialogue.console, row.blankLines);
 }
@@ -111,6 +109,13 @@ struct ChangeWalk {
   }
   void BlankLines(int count) { vantorel::BlankLines(dialogue.console, count); }
 };
+
+// An editor's walk (a callable taking a walk and the record) through the dialogue.
+template <typename EditorWalk>
+void Edit(Dialogue& dialogue, const EditorWalk& editorWalk) {
+  ChangeWalk walk{dialogue};
+  editorWalk(walk, dialogue.config);
+}
 
 // The settings as lines, without the dialogue: each row's line as ShowLine composes it, except
 // that a value line shows its value in the free number format (built on NumberText, like the

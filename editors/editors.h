@@ -1,6 +1,6 @@
 #pragma once
-// The category editors. In menu mode (categoryChoice above 0) each category returns to the menu
-// when done; in review-all mode each goes on into the next, and category 3 into saving.
+// The category editors, each a walk of its own rows on the screen as it stands, which returns
+// when its last row is done. Which editors follow which is the run's to say.
 
 #include <functional>
 #include <string>

@@ -44,22 +44,16 @@ constexpr Row<Config> globalRows[] = {
 
 static_assert(RowsAreSound(globalRows));
 
-template <typename Walk>
-void WalkGlobalDefaults(Walk& walk, auto& config) {
-  walk.Rows(globalRows, config);
-}
+constexpr auto walkGlobalDefaults = [](auto& walk, auto& config) { walk.Rows(globalRows, config); };
 
 }  // namespace
 
 void EditGlobalDefaults(Dialogue& dialogue) {
-  ChangeWalk walk{dialogue};
-  WalkGlobalDefaults(walk, dialogue.config);
-  if (dialogue.categoryChoice > 0) return;
-  EditEqualizersSplitterAndCouplers(dialogue);
+  Edit(dialogue, walkGlobalDefaults);
 }
 
 void ListGlobalDefaults(const SystemConfig& config, SettingListing& listing) {
-  WalkGlobalDefaults(listing, config);
+  walkGlobalDefaults(listing, config);
 }
 
 }  // namespace vantorel

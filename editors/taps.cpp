@@ -64,25 +64,21 @@ static_assert(RowsAreSound(tapCountRows) && RowsAreSound(tapRows) &&
               RowsAreSound(tapPortMinimumRows));
 
 // Every tap opens with a blank line; one more follows the last.
-template <typename Walk>
-void WalkTaps(Walk& walk, auto& config) {
+constexpr auto walkTaps = [](auto& walk, auto& config) {
   walk.Rows(tapCountRows, config);
   WalkEntries(walk, config.tapCount, config.taps, tapRows, "Tap", 1);
   walk.BlankLines(1);
   walk.Rows(tapPortMinimumRows, config);
-}
+};
 
 }  // namespace
 
 void EditTaps(Dialogue& dialogue) {
-  ChangeWalk walk{dialogue};
-  WalkTaps(walk, dialogue.config);
-  if (dialogue.categoryChoice > 0) return;
-  EditBridgersAndAmpModules(dialogue);
+  Edit(dialogue, walkTaps);
 }
 
 void ListTaps(const SystemConfig& config, SettingListing& listing) {
-  WalkTaps(listing, config);
+  walkTaps(listing, config);
 }
 
 }  // namespace vantorel
