@@ -36,15 +36,15 @@ RunEnd Reported(const Console& console) {
 void RunCategory(Dialogue& dialogue, int selector) {
   switch (selector) {
     case 1:
-      EditGlobalDefaults(dialogue);
+      Edit(dialogue, EditGlobalDefaults);
       return;
     case 2:
-      EditEqualizersSplitterAndCouplers(dialogue);
-      EditTaps(dialogue);
+      Edit(dialogue, EditEqualizersSplitterAndCouplers);
+      Edit(dialogue, EditTaps);
       return;
     case 3:
-      EditBridgersAndAmpModules(dialogue);
-      EditStationsLevelsAndFwdEqs(dialogue);
+      Edit(dialogue, EditBridgersAndAmpModules);
+      Edit(dialogue, EditStationsLevelsAndFwdEqs);
       return;
     default:
       return;

@@ -62,21 +62,13 @@ constexpr Row<AmplifierModule> moduleRows[] = {
 static_assert(RowsAreSound(bridgerCountRows) && RowsAreSound(bridgerRows) &&
               RowsAreSound(moduleCountRows) && RowsAreSound(moduleRows));
 
-constexpr auto walkBridgersAndAmpModules = [](auto& walk, auto& config) {
+}  // namespace
+
+void EditBridgersAndAmpModules(RowWalk& walk, SystemConfig& config) {
   walk.Rows(bridgerCountRows, config);
   WalkEntries(walk, config.bridgerCount, config.bridgers, bridgerRows, "Bridger splitter");
   walk.Rows(moduleCountRows, config);
   WalkEntries(walk, config.ampModuleCount, config.ampModules, moduleRows, "Amplifier module");
-};
-
-}  // namespace
-
-void EditBridgersAndAmpModules(Dialogue& dialogue) {
-  Edit(dialogue, walkBridgersAndAmpModules);
-}
-
-void ListBridgersAndAmpModules(const SystemConfig& config, SettingListing& listing) {
-  walkBridgersAndAmpModules(listing, config);
 }
 
 }  // namespace vantorel

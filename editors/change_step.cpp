@@ -47,14 +47,21 @@ void SettingListing::AddLine(std::string_view entryName, std::size_t entryNumber
   lines.push_back(std::move(line));
 }
 
+void Edit(Dialogue& dialogue, Editor editor) {
+  ChangeWalk change{dialogue};
+  RowWalk walk(change);
+  editor(walk, dialogue.config);
+}
+
 std::vector<std::string> SettingLines(
     const SystemConfig& config, const std::function<std::string(std::string_view)>& textForm) {
   SettingListing listing{textForm, {}};
-  ListGlobalDefaults(config, listing);
-  ListEqualizersSplitterAndCouplers(config, listing);
-  ListTaps(config, listing);
-  ListBridgersAndAmpModules(config, listing);
-  ListStationsLevelsAndFwdEqs(config, listing);
+  RowWalk walk(listing);
+  SystemConfig listed = config;  // the editors take a record they may change; the listing does not
+  for (Editor editor : {EditGlobalDefaults, EditEqualizersSplitterAndCouplers, EditTaps,
+                        EditBridgersAndAmpModules, EditStationsLevelsAndFwdEqs}) {
+    editor(walk, listed);
+  }
   return std::move(listing.lines);
 }
 

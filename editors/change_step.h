@@ -110,13 +110,6 @@ struct ChangeWalk {
   void BlankLines(int count) { vantorel::BlankLines(dialogue.console, count); }
 };
 
-// An editor's walk (a callable taking a walk and the record) through the dialogue.
-template <typename EditorWalk>
-void Edit(Dialogue& dialogue, const EditorWalk& editorWalk) {
-  ChangeWalk walk{dialogue};
-  editorWalk(walk, dialogue.config);
-}
-
 // The settings as lines, without the dialogue: each row's line as ShowLine composes it, except
 // that a value line shows its value in the free number format (built on NumberText, like the
 // file) instead of "##.##", and a text shows as `textForm` gives it. A row of a list entry whose
@@ -155,11 +148,26 @@ void WalkEntries(Walk& walk, Real count, List& list, const Row<Record> (&rows)[s
   }
 }
 
-// Each category's rows, in the order its editor shows them.
-void ListGlobalDefaults(const SystemConfig& config, SettingListing& listing);
-void ListEqualizersSplitterAndCouplers(const SystemConfig& config, SettingListing& listing);
-void ListTaps(const SystemConfig& config, SettingListing& listing);
-void ListBridgersAndAmpModules(const SystemConfig& config, SettingListing& listing);
-void ListStationsLevelsAndFwdEqs(const SystemConfig& config, SettingListing& listing);
+// The walk an editor is given: the dialogue's or the listing's, taken as either.
+class RowWalk {
+ public:
+  explicit RowWalk(ChangeWalk& walk) : walk_(&walk) {}
+  explicit RowWalk(SettingListing& walk) : walk_(&walk) {}
+
+  template <typename Record, std::size_t size>
+  void Rows(const Row<Record> (&rows)[size], Record& record, std::size_t entryNumber = 0,
+            std::string_view entryName = {}) {
+    std::visit([&](auto* walk) { walk->Rows(rows, record, entryNumber, entryName); }, walk_);
+  }
+  void BlankLines(int count) {
+    std::visit([&](auto* walk) { walk->BlankLines(count); }, walk_);
+  }
+
+ private:
+  std::variant<ChangeWalk*, SettingListing*> walk_;
+};
+
+// An editor: its rows over the record, in the order the screen shows them, one walk for both.
+using Editor = void (*)(RowWalk& walk, SystemConfig& config);
 
 }  // namespace vantorel

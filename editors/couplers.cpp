@@ -54,20 +54,12 @@ constexpr Row<DirectionalCoupler> couplerRows[] = {
 
 static_assert(RowsAreSound(passiveRows) && RowsAreSound(couplerRows));
 
-// No line numbers a coupler on the screen; the listing names each "DC #i".
-constexpr auto walkEqualizersSplitterAndCouplers = [](auto& walk, auto& config) {
-  walk.Rows(passiveRows, config);
-  WalkEntries(walk, config.dcCount, config.dcs, couplerRows, "DC");
-};
-
 }  // namespace
 
-void EditEqualizersSplitterAndCouplers(Dialogue& dialogue) {
-  Edit(dialogue, walkEqualizersSplitterAndCouplers);
-}
-
-void ListEqualizersSplitterAndCouplers(const SystemConfig& config, SettingListing& listing) {
-  walkEqualizersSplitterAndCouplers(listing, config);
+// No line numbers a coupler on the screen; the listing names each "DC #i".
+void EditEqualizersSplitterAndCouplers(RowWalk& walk, SystemConfig& config) {
+  walk.Rows(passiveRows, config);
+  WalkEntries(walk, config.dcCount, config.dcs, couplerRows, "DC");
 }
 
 }  // namespace vantorel

@@ -44,16 +44,10 @@ constexpr Row<Config> globalRows[] = {
 
 static_assert(RowsAreSound(globalRows));
 
-constexpr auto walkGlobalDefaults = [](auto& walk, auto& config) { walk.Rows(globalRows, config); };
-
 }  // namespace
 
-void EditGlobalDefaults(Dialogue& dialogue) {
-  Edit(dialogue, walkGlobalDefaults);
-}
-
-void ListGlobalDefaults(const SystemConfig& config, SettingListing& listing) {
-  walkGlobalDefaults(listing, config);
+void EditGlobalDefaults(RowWalk& walk, SystemConfig& config) {
+  walk.Rows(globalRows, config);
 }
 
 }  // namespace vantorel

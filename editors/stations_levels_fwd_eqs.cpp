@@ -81,25 +81,17 @@ constexpr Row<ForwardEqualizer> equalizerRows[] = {
 static_assert(RowsAreSound(stationCountRows) && RowsAreSound(stationRows) &&
               RowsAreSound(levelAndEqCountRows) && RowsAreSound(equalizerRows));
 
+}  // namespace
+
 // The stations follow one another without blank lines; one closes the walk, and one more the
 // forward equalizers.
-constexpr auto walkStationsLevelsAndFwdEqs = [](auto& walk, auto& config) {
+void EditStationsLevelsAndFwdEqs(RowWalk& walk, SystemConfig& config) {
   walk.Rows(stationCountRows, config);
   WalkEntries(walk, config.stationCount, config.stations, stationRows, "Station");
   walk.BlankLines(1);
   walk.Rows(levelAndEqCountRows, config);
   WalkEntries(walk, config.fwdEqCount, config.fwdEqs, equalizerRows, "Forward Equalizer");
   walk.BlankLines(1);
-};
-
-}  // namespace
-
-void EditStationsLevelsAndFwdEqs(Dialogue& dialogue) {
-  Edit(dialogue, walkStationsLevelsAndFwdEqs);
-}
-
-void ListStationsLevelsAndFwdEqs(const SystemConfig& config, SettingListing& listing) {
-  walkStationsLevelsAndFwdEqs(listing, config);
 }
 
 }  // namespace vantorel

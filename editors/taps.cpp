@@ -63,22 +63,14 @@ constexpr Row<Config> tapPortMinimumRows[] = {
 static_assert(RowsAreSound(tapCountRows) && RowsAreSound(tapRows) &&
               RowsAreSound(tapPortMinimumRows));
 
+}  // namespace
+
 // Every tap opens with a blank line; one more follows the last.
-constexpr auto walkTaps = [](auto& walk, auto& config) {
+void EditTaps(RowWalk& walk, SystemConfig& config) {
   walk.Rows(tapCountRows, config);
   WalkEntries(walk, config.tapCount, config.taps, tapRows, "Tap", 1);
   walk.BlankLines(1);
   walk.Rows(tapPortMinimumRows, config);
-};
-
-}  // namespace
-
-void EditTaps(Dialogue& dialogue) {
-  Edit(dialogue, walkTaps);
-}
-
-void ListTaps(const SystemConfig& config, SettingListing& listing) {
-  walkTaps(listing, config);
 }
 
 }  // namespace vantorel

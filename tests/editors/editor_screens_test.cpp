@@ -78,7 +78,7 @@ TEST(ReviewAllScreens, CategoriesFollowOneAnotherIntoTheSave) {
 // Each editor writes its own rows and returns: nothing follows it, and nothing is saved.
 struct ReturnCase {
   const char* name;
-  void (*edit)(Dialogue&);
+  Editor editor;
   const Lines* rows;
 };
 
@@ -93,7 +93,7 @@ TEST_P(EditorReturns, AfterItsOwnRows) {
   EditorSession session(Enters(100));
   session.dialogue.config = SmallConfig();
 
-  c.edit(session.dialogue);
+  Edit(session.dialogue, c.editor);
 
   EXPECT_EQ(session.Lines(), *c.rows);
   EXPECT_FALSE(std::filesystem::exists(session.File(configFileName)));
