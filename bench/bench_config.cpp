@@ -173,7 +173,7 @@ class NoTerminal final : public Terminal {
   Key WaitKey() override { throw InputEnded{}; }
   void CheckInterrupts() override {}
   void Pause(std::chrono::milliseconds) override {}
-  void Finish(const Screen&, bool) override {}
+  void Finish(const Screen&, const std::vector<std::string>&) override {}
 };
 
 std::string ReadAll(const std::string& path) {
@@ -207,7 +207,7 @@ double LoadAndSaveOnce(const std::string& directory) {
   NoTerminal terminal;
   Console console(terminal);
   PosixFileSystem files(directory);
-  Dialogue dialogue{console, files, [] { return Date{12, 20, 2026}; }, {}, {}, false, 0};
+  Dialogue dialogue{console, files, [] { return Date{12, 20, 2026}; }, {}};
   dialogue.config = LoadConfig(files);
   SaveConfig(dialogue);
   return bench::Milliseconds(std::chrono::steady_clock::now() - start);

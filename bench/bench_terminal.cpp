@@ -70,7 +70,7 @@ Measure RunOnPty(const std::function<std::size_t(vantorel::Terminal&)>& session)
     std::size_t characters = 0;
     if (auto terminal = vantorel::OpenTerminal()) {
       characters = session(*terminal);
-      terminal->Finish(Screen{}, false);
+      terminal->Finish(Screen{}, {});
     }
     ssize_t ignored = write(fromChild[1], &characters, sizeof characters);
     (void)ignored;

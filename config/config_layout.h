@@ -5,7 +5,6 @@
 // all walk it.
 
 #include <cstddef>
-#include <span>
 #include <string_view>
 
 #include "config/system_config.h"
@@ -76,24 +75,13 @@ void WalkLayout(Config& config, Walker& walker) {
   walker.Stamp({stampReadLocation, stampWriteLocation, "the stamp"}, config.stampLine);
 }
 
-// ---- The layout as a table, for reports on a file ----
+// ---- The lines, for reports on a file ----
 
-enum class FieldKind { number, text, count };
-
-// The most fields a line holds.
-inline constexpr std::size_t maxLineFields = 6;
-
-// One line of the layout as the table lists it.
+// One line of the layout as a report names it.
 struct LayoutLine {
   LineLayout line;
-  std::size_t fieldCount = 0;
-  FieldKind kinds[maxLineFields] = {};
   std::size_t capacity = 0;  // a count's line: the entries its list holds
-  bool eachEntry = false;    // a line that occurs once for each entry in use of its list
 };
-
-// Every line of the layout in file order, each list's entry lines right after its count.
-std::span<const LayoutLine> LayoutLines();
 
 // The line whose fields are read at `readLocation`, or nullptr.
 const LayoutLine* LayoutLineAt(int readLocation);

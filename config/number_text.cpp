@@ -209,6 +209,16 @@ double ParseNumber(std::string_view text) {
   return negative ? -value : value;
 }
 
+double NumberReading(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(" \t\n");
+  if (start == std::string_view::npos) return 0;
+  return ParseNumber(text.substr(start));
+}
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 Real StoreReal(double value, int location) {
   const double magnitude = std::fabs(value);
   if (!(magnitude < realLimit)) throw Failure{FailureCode::overflow, location};

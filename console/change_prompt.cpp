@@ -21,11 +21,8 @@ std::string AskLine(Console& console, std::string_view prompt) {
 
 }  // namespace
 
-PromptAnswer ChangePrompt(Console& console) {
-  PromptAnswer result;
-  result.answer = AnswerItem(AskLine(console, changePromptText));
-  result.changed = !result.answer.empty();
-  return result;
+std::string ChangePrompt(Console& console) {
+  return AnswerItem(AskLine(console, changePromptText));
 }
 
 std::string AnswerItem(std::string_view line) {
@@ -39,14 +36,8 @@ std::string AnswerItem(std::string_view line) {
   return std::string(line.substr(0, line.find(',')));
 }
 
-double NumberReading(std::string_view text) {
-  const std::size_t start = text.find_first_not_of(" \t\n");
-  if (start == std::string_view::npos) return 0;
-  return ParseNumber(text.substr(start));
-}
-
-double ReadNumericAnswer(Console& console, std::string_view prompt) {
-  return NumberReading(AskLine(console, prompt));
+Real ReadNumber(Console& console, std::string_view prompt, int location) {
+  return StoreReal(NumberReading(AskLine(console, prompt)), location);
 }
 
 }  // namespace vantorel

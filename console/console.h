@@ -17,7 +17,6 @@ class Console {
   explicit Console(Terminal& terminal) : terminal_(terminal) {}
 
   const Screen& screen() const { return screen_; }
-  Terminal& terminal() { return terminal_; }
 
   void ClearScreen();
   void SetCursor(int row, int column);

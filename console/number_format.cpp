@@ -15,10 +15,6 @@ namespace {
 constexpr int smallestShownExponent = -36;  // below it a value shows as zero, without a sign
 constexpr int largestShiftedExponent = 40;  // above it the integer part overflows in any case
 
-bool AllDigits(std::string_view text) {
-  return text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
 // The digits of a number text split at its decimal point, the exponent already applied.
 struct DecimalDigits {
   bool negative = false;
@@ -47,7 +43,9 @@ bool ReadDigits(std::string_view text, DecimalDigits& digits) {
   const std::string_view integer = text.substr(0, point);
   const std::string_view decimals =
       point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
-  if (!AllDigits(integer) || !AllDigits(decimals) || integer.size() + decimals.size() == 0) {
+  // Digits on at least one side of the point.
+  if (integer.size() + decimals.size() == 0 || (!integer.empty() && !AllDigits(integer)) ||
+      (!decimals.empty() && !AllDigits(decimals))) {
     return false;
   }
 

@@ -29,7 +29,7 @@ class PlainTerminal final : public Terminal {
   Key WaitAnswerKey() override;
   void CheckInterrupts() override { signals_.ThrowIfPending(); }
   void Pause(std::chrono::milliseconds duration) override { signals_.WaitReadable(-1, duration); }
-  void Finish(const Screen& last, bool showLastScreen) override;
+  void Finish(const Screen& last, const std::vector<std::string>& rowsToKeep) override;
 
  private:
   bool Fill(std::chrono::milliseconds limit);
@@ -249,7 +249,8 @@ void PlainTerminal::Show(const Screen& screen) {
   Emit();
 }
 
-void PlainTerminal::Finish(const Screen& last, bool /*showLastScreen: the transcript has it*/) {
+// The rows to keep stand in the transcript already.
+void PlainTerminal::Finish(const Screen& last, const std::vector<std::string>& /*rowsToKeep*/) {
   if (finished_) return;
   Show(last);
   if (printed_ > 0) FinishRow(last, openRow_);

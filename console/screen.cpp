@@ -88,6 +88,12 @@ std::string Screen::RowText(int row) const {
   return std::string(cells.begin(), cells.end());
 }
 
+std::vector<std::string> Screen::RowsInUse() const {
+  std::vector<std::string> rows = Rows();
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
 std::vector<std::string> Screen::Rows() const {
   std::vector<std::string> rows;
   rows.reserve(screenRows);

@@ -41,6 +41,8 @@ class Screen {
   std::string RowText(int row) const;
   // Rows 1 to 25, trailing blanks removed; for comparing whole screens in tests.
   std::vector<std::string> Rows() const;
+  // Rows as Rows() gives them, up to the last that holds anything: what the screen shows.
+  std::vector<std::string> RowsInUse() const;
 
   // Counters that tell a terminal what happened since it last looked: every ClearScreen and
   // every scroll of rows 1 to 24 adds one.

@@ -3,6 +3,8 @@
 // terminal itself, a plain transcript for pipes, or a scripted one in tests.
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "console/screen.h"
 
@@ -41,15 +43,15 @@ class Terminal {
   // Throws OperatorBreak or TerminationSignal when one is pending; other keys typed meanwhile
   // stay for the next WaitKey. Called before every screen output.
   virtual void CheckInterrupts() = 0;
-  // The screen is about to be cleared. A form that keeps a transcript records what `screen`
-  // shows that it has not seen yet (a line written just before a clear, such as the save's
-  // confirmation); a form that shows the screen itself has nothing to do.
+  // The screen is about to be cleared. A form that keeps a transcript prints what `screen`
+  // shows that it has not printed yet; a form that shows the screen itself has nothing to do.
   virtual void BeforeClear(const Screen& screen) { (void)screen; }
   // Waits for `duration`, reading nothing and writing nothing; typed keys stay queued.
   virtual void Pause(std::chrono::milliseconds duration) = 0;
-  // Called once as the run ends: gives the terminal back as it was found. With
-  // `showLastScreen`, the rows of `last` are left readable for the user afterwards.
-  virtual void Finish(const Screen& last, bool showLastScreen) = 0;
+  // Called once as the run ends, with the screen as the run left it: gives the terminal back as
+  // it was found, and leaves `rowsToKeep` readable for the user afterwards (none, the save's
+  // confirmation, or the last screen's rows with a failure report).
+  virtual void Finish(const Screen& last, const std::vector<std::string>& rowsToKeep) = 0;
 };
 
 }  // namespace vantorel

@@ -70,13 +70,6 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-bool Blank(const Screen& screen) {
-  for (const std::string& row : screen.Rows()) {
-    if (!row.empty()) return false;
-  }
-  return true;
-}
-
 // The terminal type in TERM as it may be printed: printable characters only.
 std::string PrintableType() {
   const char* type = std::getenv("TERM");
@@ -104,9 +97,8 @@ class TtyTerminal final : public Terminal {
   void Show(const Screen& screen) override;
   Key WaitKey() override;
   void CheckInterrupts() override;
-  void BeforeClear(const Screen& screen) override;
   void Pause(std::chrono::milliseconds duration) override;
-  void Finish(const Screen& last, bool showLastScreen) override;
+  void Finish(const Screen& last, const std::vector<std::string>& rowsToKeep) override;
 
  private:
   bool HasAlternateScreen() const { return !terminal_.enterAlternate.empty(); }
@@ -141,10 +133,6 @@ class TtyTerminal final : public Terminal {
   Screen latest_;                // the model as last given
   std::optional<Screen> shown_;  // what the terminal shows; none while the notice stands
   bool fits_ = true;
-
-  // Rows a clear took away before any frame showed them, such as the save's confirmation.
-  std::vector<std::string> unshownRows_;
-  std::uint64_t clearsAfterUnshown_ = 0;
 };
 
 std::string TtyTerminal::Start() {
@@ -270,28 +258,6 @@ void TtyTerminal::Show(const Screen& screen) {
   shown_ = screen;
 }
 
-// Keeps the rows that `screen` shows and no update has shown, in case the run ends with the
-// clear: row r of rows 1 to 24 stood on row r + scrolled of the last screen given to Show.
-void TtyTerminal::BeforeClear(const Screen& screen) {
-  unshownRows_.clear();
-  clearsAfterUnshown_ = screen.ClearCount() + 1;
-  const bool sameScreen = latest_.ClearCount() == screen.ClearCount();
-  const std::uint64_t scrolled = sameScreen ? screen.ScrollCount() - latest_.ScrollCount() : 0;
-  for (int row = 1; row <= screenRows; ++row) {
-    std::string text = screen.RowText(row);
-    text.erase(text.find_last_not_of(' ') + 1);
-    if (text.empty()) continue;
-    if (sameScreen) {
-      const std::uint64_t before = row == screenRows ? row : row + scrolled;
-      if ((row == screenRows || before <= scrollingRows) &&
-          latest_.RowText(static_cast<int>(before)) == screen.RowText(row)) {
-        continue;
-      }
-    }
-    unshownRows_.push_back(std::move(text));
-  }
-}
-
 void TtyTerminal::ThrowIfInterrupted() const {
   signals_->ThrowIfPending();
   if (breakPending_) throw OperatorBreak{};
@@ -378,23 +344,16 @@ void TtyTerminal::Pause(std::chrono::milliseconds duration) {
   if (active_) signals_->WaitReadable(-1, duration);
 }
 
-// What stays on the terminal after the run: after a report, the last screen; after a save, the
-// confirmation that the clear took away. Where there is an alternate screen they are printed on
-// the normal one as it comes back; elsewhere the screen is left as drawn.
-void TtyTerminal::Finish(const Screen& last, bool showLastScreen) {
+// What stays on the terminal after the run: the rows to keep. Where there is an alternate screen
+// they are printed on the normal one as it comes back. Elsewhere the screen is left as drawn: the
+// last screen, with the rows to keep written on it from its cursor when it does not show them
+// (the save's confirmation on the screen the save cleared).
+void TtyTerminal::Finish(const Screen& last, const std::vector<std::string>& rowsToKeep) {
   if (!active_) return;
-  std::vector<std::string> stays;
-  const bool afterClear =
-      !showLastScreen && last.ClearCount() == clearsAfterUnshown_ && Blank(last);
-  if (showLastScreen) {
-    stays = last.Rows();
-    while (!stays.empty() && stays.back().empty()) stays.pop_back();
-  } else if (afterClear) {
-    stays = unshownRows_;
-  }
+  std::vector<std::string> stays = rowsToKeep;
   if (!HasAlternateScreen()) {
     Screen drawn = last;
-    if (!showLastScreen && afterClear) {
+    if (last.RowsInUse() != stays) {
       for (const std::string& row : stays) {
         drawn.Write(row);
         if (drawn.CursorColumn() > 1) drawn.EndLine();

@@ -90,23 +90,24 @@ int Run() {
   auto terminal = vantorel::OpenTerminal();
   vantorel::Console console(*terminal);
   vantorel::PosixFileSystem files;
-  vantorel::Dialogue dialogue{console, files, Today, {}, {}, false, 0};
+  vantorel::Dialogue dialogue{console, files, Today, {}};
   vantorel::DirectoryLock lock;  // held from the load to the end of the run
   vantorel::SystemConfig loaded;
-  ExitStatus status = ExitStatus::operatorBreak;
+  vantorel::RunEnd end{ExitStatus::operatorBreak, {}, {}};
   bool inputEnded = false;
   int endingSignal = 0;
   try {
-    status = vantorel::RunProgram(dialogue, &lock, &loaded);
+    end = vantorel::RunProgram(dialogue, &lock, &loaded);
   } catch (const vantorel::OperatorBreak&) {
-    status = ExitStatus::operatorBreak;
+    // A break: the end as set above, nothing kept.
   } catch (const vantorel::InputEnded&) {
     inputEnded = true;
   } catch (const vantorel::TerminationSignal& caught) {
     endingSignal = caught.signal;
   }
-  terminal->Finish(console.screen(), status == ExitStatus::failureReported);
-  if (status == ExitStatus::saved && dialogue.saved.backupNameBlocked) {
+  const ExitStatus status = end.status;
+  terminal->Finish(console.screen(), end.rowsToKeep);
+  if (status == ExitStatus::saved && end.saved.backupNameBlocked) {
     std::fprintf(stderr, "vantorel-config: no backup was kept: '%s' is not a regular file\n",
                  vantorel::backupFileName);
   }

@@ -5,8 +5,6 @@
 #include "config/failure.h"
 #include "config/number_text.h"
 #include "console/change_prompt.h"
-#include "editors/editors.h"
-#include "editors/save_config.h"
 
 namespace vantorel {
 
@@ -28,8 +26,7 @@ void LineAt(Console& console, int column, std::string_view text) {
 
 }  // namespace
 
-Mode ModeMenu(Dialogue& dialogue) {
-  Console& console = dialogue.console;
+Mode ModeMenu(Console& console) {
   console.ClearScreen();
   LineAt(console, 15, std::string("  Vantorel Configuration Utility  Ver. ") + versionText);
   console.EndLine();
@@ -40,47 +37,26 @@ Mode ModeMenu(Dialogue& dialogue) {
   console.EndLine();
   console.TabTo(20);
   console.PrintText(" ");
-  Real modeChoice =
-      StoreReal(ReadNumericAnswer(console, " Please select either 1 or 2 "), modeChoiceLocation);
-  if (modeChoice != 1) return Mode::menu;
-  dialogue.categoryChoice = 0;
-  return Mode::reviewAll;
+  const Real modeChoice = ReadNumber(console, " Please select either 1 or 2 ", modeChoiceLocation);
+  return modeChoice == 1 ? Mode::reviewAll : Mode::menu;
 }
 
-void CategoryMenu(Dialogue& dialogue) {
-  Console& console = dialogue.console;
-  for (;;) {
-    console.ClearScreen();
-    Line(console, " The available categories are:");
-    console.EndLine();
-    Line(console, " [1] Global defaults including top end Freq, System name, etc. ");
-    console.EndLine();
-    Line(console, " [2] Passive devices such as Inline Eq's, DC's, Taps, and splitters");
-    console.EndLine();
-    Line(console, " [3] Actives including bridger splitters and default amp levels");
-    console.EndLine();
-    Line(console, " [4] Quit and write any changes to disk");
-    console.EndLine();
-    console.PrintText(" Select either 1, 2, 3 or 4 from above list ");
-    dialogue.categoryChoice = StoreReal(ReadNumericAnswer(console, ""), categoryChoiceLocation);
-    console.ClearScreen();
-    switch (CategorySelector(dialogue.categoryChoice)) {
-      case 1:
-        EditGlobalDefaults(dialogue);
-        break;
-      case 2:
-        EditEqualizersSplitterAndCouplers(dialogue);
-        break;
-      case 3:
-        EditBridgersAndAmpModules(dialogue);
-        break;
-      case 4:
-        SaveConfig(dialogue);
-        return;
-      default:
-        break;
-    }
-  }
+int CategoryMenu(Console& console) {
+  console.ClearScreen();
+  Line(console, " The available categories are:");
+  console.EndLine();
+  Line(console, " [1] Global defaults including top end Freq, System name, etc. ");
+  console.EndLine();
+  Line(console, " [2] Passive devices such as Inline Eq's, DC's, Taps, and splitters");
+  console.EndLine();
+  Line(console, " [3] Actives including bridger splitters and default amp levels");
+  console.EndLine();
+  Line(console, " [4] Quit and write any changes to disk");
+  console.EndLine();
+  console.PrintText(" Select either 1, 2, 3 or 4 from above list ");
+  const Real categoryChoice = ReadNumber(console, "", categoryChoiceLocation);
+  console.ClearScreen();
+  return CategorySelector(categoryChoice);
 }
 
 int CategorySelector(Real categoryChoice) {

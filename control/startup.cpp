@@ -7,6 +7,7 @@
 #include "control/menus.h"
 #include "control/run_lock.h"
 #include "editors/editors.h"
+#include "editors/save_config.h"
 
 namespace vantorel {
 
@@ -23,16 +24,48 @@ void ShowTitleScreen(Console& console) {
   console.EndLine();
 }
 
-void RunDialogue(Dialogue& dialogue) {
-  dialogue.console.ClearScreen();
-  if (ModeMenu(dialogue) == Mode::reviewAll) {
-    EditGlobalDefaults(dialogue);  // goes on through every category into the save
-  } else {
-    CategoryMenu(dialogue);
+namespace {
+
+// After a failure report: the rows the last screen shows.
+RunEnd Reported(const Console& console) {
+  return {ExitStatus::failureReported, {}, console.screen().RowsInUse()};
+}
+
+}  // namespace
+
+void RunCategory(Dialogue& dialogue, int selector) {
+  switch (selector) {
+    case 1:
+      Edit(dialogue, EditGlobalDefaults);
+      return;
+    case 2:
+      Edit(dialogue, EditEqualizersSplitterAndCouplers);
+      Edit(dialogue, EditTaps);
+      return;
+    case 3:
+      Edit(dialogue, EditBridgersAndAmpModules);
+      Edit(dialogue, EditStationsLevelsAndFwdEqs);
+      return;
+    default:
+      return;
   }
 }
 
-ExitStatus RunProgram(Dialogue& dialogue, DirectoryLock* lock, SystemConfig* loaded) {
+SaveFileResult RunDialogue(Dialogue& dialogue) {
+  Console& console = dialogue.console;
+  console.ClearScreen();
+  if (ModeMenu(console) == Mode::reviewAll) {
+    for (int category : {1, 2, 3}) RunCategory(dialogue, category);
+  } else {
+    for (int selector = CategoryMenu(console); selector != saveSelector;
+         selector = CategoryMenu(console)) {
+      RunCategory(dialogue, selector);
+    }
+  }
+  return SaveConfig(dialogue);
+}
+
+RunEnd RunProgram(Dialogue& dialogue, DirectoryLock* lock, SystemConfig* loaded) {
   try {
     ShowTitleScreen(dialogue.console);
     dialogue.console.Pause(titlePause);
@@ -44,19 +77,16 @@ ExitStatus RunProgram(Dialogue& dialogue, DirectoryLock* lock, SystemConfig* loa
     dialogue.config = LoadConfig(dialogue.files);
   } catch (const Failure& failure) {
     if (HandleFailure(dialogue, failure) == FailureOutcome::reported) {
-      return ExitStatus::failureReported;
+      return Reported(dialogue.console);
     }
   }
   if (loaded != nullptr) *loaded = dialogue.config;
-  for (;;) {
-    try {
-      RunDialogue(dialogue);
-      return ExitStatus::saved;
-    } catch (const Failure& failure) {
-      if (HandleFailure(dialogue, failure) == FailureOutcome::reported) {
-        return ExitStatus::failureReported;
-      }
-    }
+  try {
+    const SaveFileResult saved = RunDialogue(dialogue);
+    return {ExitStatus::saved, saved, {std::string(savedConfirmation)}};
+  } catch (const Failure& failure) {
+    HandleFailure(dialogue, failure);  // only the load's failure may go on
+    return Reported(dialogue.console);
   }
 }
 

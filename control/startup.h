@@ -2,7 +2,10 @@
 // The spine of a run: the title screen, loading, the dialogue, and the ways a run ends.
 
 #include <chrono>
+#include <string>
+#include <vector>
 
+#include "config/save_file.h"
 #include "editors/dialogue.h"
 
 namespace vantorel {
@@ -14,9 +17,24 @@ inline constexpr std::chrono::milliseconds titlePause{300};
 
 void ShowTitleScreen(Console& console);
 
-// Clears the screen and runs the mode menu, then the categories in review-all mode or the
-// category menu; returns when the save has ended the run.
-void RunDialogue(Dialogue& dialogue);
+// The editors of category `selector` in their order, on the screen as it stands: 1 the global
+// defaults; 2 the couplers, then the taps; 3 the bridgers and modules, then the stations, levels
+// and forward equalizers. Any other selector runs nothing.
+void RunCategory(Dialogue& dialogue, int selector);
+
+// The order of the dialogue: clears the screen and runs the mode menu; in review-all mode
+// categories 1, 2 and 3 on the same screen, in menu mode the category menu and the category it
+// selects until it selects the save; then the save. Gives what the save reports.
+SaveFileResult RunDialogue(Dialogue& dialogue);
+
+// How a run ended: its exit status, what its save reported, and the rows it leaves for the user
+// to read once the terminal is given back (the save's confirmation, or the last screen with the
+// failure report).
+struct RunEnd {
+  ExitStatus status = ExitStatus::saved;
+  SaveFileResult saved{};
+  std::vector<std::string> rowsToKeep;
+};
 
 class DirectoryLock;  // control/run_lock.h
 
@@ -26,7 +44,7 @@ class DirectoryLock;  // control/run_lock.h
 // the load and kept for the rest of the run; another run holding it is a load failure. A
 // `loaded`, when given, receives the record as the dialogue begins with it (as loaded, or
 // all-zero for a file to be created), so that the caller can tell what the run has changed.
-ExitStatus RunProgram(Dialogue& dialogue, DirectoryLock* lock = nullptr,
-                      SystemConfig* loaded = nullptr);
+RunEnd RunProgram(Dialogue& dialogue, DirectoryLock* lock = nullptr,
+                  SystemConfig* loaded = nullptr);
 
 }  // namespace vantorel

@@ -1,5 +1,5 @@
 // The first half of category 3: the bridger splitters and the amplifier-module names. The
-// module's number is kept as it is. The station editor follows in both modes.
+// module's number is kept as it is.
 
 #include "editors/change_step.h"
 #include "editors/editors.h"
@@ -62,24 +62,13 @@ constexpr Row<AmplifierModule> moduleRows[] = {
 static_assert(RowsAreSound(bridgerCountRows) && RowsAreSound(bridgerRows) &&
               RowsAreSound(moduleCountRows) && RowsAreSound(moduleRows));
 
-template <typename Walk>
-void WalkBridgersAndAmpModules(Walk& walk, auto& config) {
+}  // namespace
+
+void EditBridgersAndAmpModules(RowWalk& walk, SystemConfig& config) {
   walk.Rows(bridgerCountRows, config);
   WalkEntries(walk, config.bridgerCount, config.bridgers, bridgerRows, "Bridger splitter");
   walk.Rows(moduleCountRows, config);
   WalkEntries(walk, config.ampModuleCount, config.ampModules, moduleRows, "Amplifier module");
-}
-
-}  // namespace
-
-void EditBridgersAndAmpModules(Dialogue& dialogue) {
-  ChangeWalk walk{dialogue};
-  WalkBridgersAndAmpModules(walk, dialogue.config);
-  EditStationsLevelsAndFwdEqs(dialogue);
-}
-
-void ListBridgersAndAmpModules(const SystemConfig& config, SettingListing& listing) {
-  WalkBridgersAndAmpModules(listing, config);
 }
 
 }  // namespace vantorel

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "config/number_text.h"
-#include "console/change_prompt.h"
 #include "console/number_format.h"
 #include "editors/editors.h"
 
@@ -20,13 +19,6 @@ void ShowLine(Console& console, Composition composition, std::string_view label,
   if (!suffix.empty()) console.PrintText(suffix);
   if (composition != Composition::numberLine) console.PrintText(text);
   console.EndLine();
-}
-
-bool PromptForChange(Dialogue& dialogue) {
-  PromptAnswer prompted = ChangePrompt(dialogue.console);
-  dialogue.answer = std::move(prompted.answer);
-  dialogue.changed = prompted.changed;
-  return dialogue.changed;
 }
 
 Real NumberAnswer(std::string_view answer, int location, std::size_t capacity) {
@@ -55,14 +47,21 @@ void SettingListing::AddLine(std::string_view entryName, std::size_t entryNumber
   lines.push_back(std::move(line));
 }
 
+void Edit(Dialogue& dialogue, Editor editor) {
+  ChangeWalk change{dialogue};
+  RowWalk walk(change);
+  editor(walk, dialogue.config);
+}
+
 std::vector<std::string> SettingLines(
     const SystemConfig& config, const std::function<std::string(std::string_view)>& textForm) {
   SettingListing listing{textForm, {}};
-  ListGlobalDefaults(config, listing);
-  ListEqualizersSplitterAndCouplers(config, listing);
-  ListTaps(config, listing);
-  ListBridgersAndAmpModules(config, listing);
-  ListStationsLevelsAndFwdEqs(config, listing);
+  RowWalk walk(listing);
+  SystemConfig listed = config;  // the editors take a record they may change; the listing does not
+  for (Editor editor : {EditGlobalDefaults, EditEqualizersSplitterAndCouplers, EditTaps,
+                        EditBridgersAndAmpModules, EditStationsLevelsAndFwdEqs}) {
+    editor(walk, listed);
+  }
   return std::move(listing.lines);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/config_file.h"
+#include "console/change_prompt.h"
 #include "editors/dialogue.h"
 
 namespace vantorel {
@@ -64,9 +65,6 @@ constexpr bool RowsAreSound(const Row<Record> (&rows)[size]) {
 void ShowLine(Console& console, Composition composition, std::string_view label,
               std::string_view suffix, Real number, std::string_view text);
 
-// Runs the change prompt and leaves answer and changed in the dialogue; gives changed.
-bool PromptForChange(Dialogue& dialogue);
-
 // A changed answer as a number field takes it: NumberReading rounded to a Real, where a
 // magnitude beyond the largest Real throws Failure{overflow, location}. A count whose whole part
 // exceeds its list's capacity is stored as the capacity, so no entry beyond the list is walked.
@@ -84,14 +82,14 @@ void ChangeStep(Dialogue& dialogue, const Row<Record>& row, Record& record,
   if (const auto* number = std::get_if<Real Record::*>(&row.field)) {
     Real& field = record.**number;
     ShowLine(dialogue.console, row.composition, row.label, row.suffix, field, {});
-    if (PromptForChange(dialogue)) {
-      field = NumberAnswer(dialogue.answer, row.location, row.capacity);
-    }
+    const std::string answer = ChangePrompt(dialogue.console);
+    if (!answer.empty()) field = NumberAnswer(answer, row.location, row.capacity);
   } else {
     std::string& field = record.*std::get<std::string Record::*>(row.field);
     ShowLine(dialogue.console, row.composition, row.label, row.suffix,
              static_cast<Real>(entryNumber), field);
-    if (PromptForChange(dialogue)) field = MendedText(dialogue.answer);
+    const std::string answer = ChangePrompt(dialogue.console);
+    if (!answer.empty()) field = MendedText(answer);
   }
   BlankLines(dialogue.console, row.blankLines);
 }
@@ -150,11 +148,26 @@ void WalkEntries(Walk& walk, Real count, List& list, const Row<Record> (&rows)[s
   }
 }
 
-// Each category's rows, in the order its editor shows them.
-void ListGlobalDefaults(const SystemConfig& config, SettingListing& listing);
-void ListEqualizersSplitterAndCouplers(const SystemConfig& config, SettingListing& listing);
-void ListTaps(const SystemConfig& config, SettingListing& listing);
-void ListBridgersAndAmpModules(const SystemConfig& config, SettingListing& listing);
-void ListStationsLevelsAndFwdEqs(const SystemConfig& config, SettingListing& listing);
+// The walk an editor is given: the dialogue's or the listing's, taken as either.
+class RowWalk {
+ public:
+  explicit RowWalk(ChangeWalk& walk) : walk_(&walk) {}
+  explicit RowWalk(SettingListing& walk) : walk_(&walk) {}
+
+  template <typename Record, std::size_t size>
+  void Rows(const Row<Record> (&rows)[size], Record& record, std::size_t entryNumber = 0,
+            std::string_view entryName = {}) {
+    std::visit([&](auto* walk) { walk->Rows(rows, record, entryNumber, entryName); }, walk_);
+  }
+  void BlankLines(int count) {
+    std::visit([&](auto* walk) { walk->BlankLines(count); }, walk_);
+  }
+
+ private:
+  std::variant<ChangeWalk*, SettingListing*> walk_;
+};
+
+// An editor: its rows over the record, in the order the screen shows them, one walk for both.
+using Editor = void (*)(RowWalk& walk, SystemConfig& config);
 
 }  // namespace vantorel

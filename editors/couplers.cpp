@@ -1,5 +1,5 @@
 // The first half of category 2: the in-line equalizer, the two-port splitter and the
-// directional couplers. The tap editor follows in both modes.
+// directional couplers.
 
 #include "editors/change_step.h"
 #include "editors/editors.h"
@@ -54,23 +54,12 @@ constexpr Row<DirectionalCoupler> couplerRows[] = {
 
 static_assert(RowsAreSound(passiveRows) && RowsAreSound(couplerRows));
 
-// No line numbers a coupler on the screen; the listing names each "DC #i".
-template <typename Walk>
-void WalkEqualizersSplitterAndCouplers(Walk& walk, auto& config) {
-  walk.Rows(passiveRows, config);
-  WalkEntries(walk, config.dcCount, config.dcs, couplerRows, "DC");
-}
-
 }  // namespace
 
-void EditEqualizersSplitterAndCouplers(Dialogue& dialogue) {
-  ChangeWalk walk{dialogue};
-  WalkEqualizersSplitterAndCouplers(walk, dialogue.config);
-  EditTaps(dialogue);
-}
-
-void ListEqualizersSplitterAndCouplers(const SystemConfig& config, SettingListing& listing) {
-  WalkEqualizersSplitterAndCouplers(listing, config);
+// No line numbers a coupler on the screen; the listing names each "DC #i".
+void EditEqualizersSplitterAndCouplers(RowWalk& walk, SystemConfig& config) {
+  walk.Rows(passiveRows, config);
+  WalkEntries(walk, config.dcCount, config.dcs, couplerRows, "DC");
 }
 
 }  // namespace vantorel

@@ -1,12 +1,11 @@
 #pragma once
-// What one run shares: the configuration record, the console, the file system, the date, and the
-// dialogue variables. Every routine of the dialogue takes it by reference.
+// What one run shares: the configuration record, the console, the file system and the date. Every
+// routine of the dialogue takes it by reference; what a routine finds out it returns.
 
 #include <functional>
-#include <string>
 
 #include "config/file_system.h"
-#include "config/save_file.h"
+#include "config/save_file.h"  // Date
 #include "config/system_config.h"
 #include "console/console.h"
 
@@ -18,10 +17,6 @@ struct Dialogue {
   std::function<Date()> today;  // read once per save
 
   SystemConfig config;
-  std::string answer;       // the item of the last change prompt
-  bool changed = false;     // true when `answer` is not empty
-  Real categoryChoice = 0;  // the category menu's answer as typed; 0 in review-all mode
-  SaveFileResult saved{};   // what the save's file procedure reports, for the end of the run
 };
 
 }  // namespace vantorel

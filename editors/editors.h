@@ -1,21 +1,27 @@
 #pragma once
-// The category editors. In menu mode (categoryChoice above 0) each category returns to the menu
-// when done; in review-all mode each goes on into the next, and category 3 into saving.
+// The category editors. Each is one walk of its own rows over the record, which the dialogue
+// takes through Edit and the listing through SettingLines; it returns after its last row. Which
+// editor follows which is the run's to say.
 
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "editors/change_step.h"
 #include "editors/dialogue.h"
 
 namespace vantorel {
 
-void EditGlobalDefaults(Dialogue& dialogue);                 // category 1
-void EditEqualizersSplitterAndCouplers(Dialogue& dialogue);  // category 2, first half
-void EditTaps(Dialogue& dialogue);                           // category 2, second half
-void EditBridgersAndAmpModules(Dialogue& dialogue);          // category 3, first half
-void EditStationsLevelsAndFwdEqs(Dialogue& dialogue);        // category 3, second half
+void EditGlobalDefaults(RowWalk& walk, SystemConfig& config);                 // category 1
+void EditEqualizersSplitterAndCouplers(RowWalk& walk, SystemConfig& config);  // category 2, first
+void EditTaps(RowWalk& walk, SystemConfig& config);                           // category 2, second
+void EditBridgersAndAmpModules(RowWalk& walk, SystemConfig& config);          // category 3, first
+void EditStationsLevelsAndFwdEqs(RowWalk& walk, SystemConfig& config);        // category 3, second
+
+// Runs `editor` through the dialogue: every row through the change step, on the screen as it
+// stands; returns after its last row.
+void Edit(Dialogue& dialogue, Editor editor);
 
 // Every setting of `config` on a line of its own, in the order the editors show them, without
 // the dialogue: each row's line as its editor composes it, with a "##.##" value in the free number

@@ -44,22 +44,10 @@ constexpr Row<Config> globalRows[] = {
 
 static_assert(RowsAreSound(globalRows));
 
-template <typename Walk>
-void WalkGlobalDefaults(Walk& walk, auto& config) {
-  walk.Rows(globalRows, config);
-}
-
 }  // namespace
 
-void EditGlobalDefaults(Dialogue& dialogue) {
-  ChangeWalk walk{dialogue};
-  WalkGlobalDefaults(walk, dialogue.config);
-  if (dialogue.categoryChoice > 0) return;
-  EditEqualizersSplitterAndCouplers(dialogue);
-}
-
-void ListGlobalDefaults(const SystemConfig& config, SettingListing& listing) {
-  WalkGlobalDefaults(listing, config);
+void EditGlobalDefaults(RowWalk& walk, SystemConfig& config) {
+  walk.Rows(globalRows, config);
 }
 
 }  // namespace vantorel

@@ -2,12 +2,13 @@
 
 namespace vantorel {
 
-void SaveConfig(Dialogue& dialogue) {
+SaveFileResult SaveConfig(Dialogue& dialogue) {
   dialogue.config.stampLine = StampLine(dialogue.today(), dialogue.config.systemFile);
-  dialogue.saved = SaveConfigFile(dialogue.files, dialogue.config);
-  dialogue.console.PrintText("  Configuration file saved to Disk. Old file named to *.bak");
+  const SaveFileResult saved = SaveConfigFile(dialogue.files, dialogue.config);
+  dialogue.console.PrintText(savedConfirmation);
   dialogue.console.EndLine();
   dialogue.console.ClearScreen();
+  return saved;
 }
 
 }  // namespace vantorel

@@ -1,9 +1,8 @@
 // The second half of category 3: the stations, the default feeder and trunk levels and the
-// forward equalizers. In review-all mode the save follows.
+// forward equalizers.
 
 #include "editors/change_step.h"
 #include "editors/editors.h"
-#include "editors/save_config.h"
 
 namespace vantorel {
 namespace {
@@ -82,29 +81,17 @@ constexpr Row<ForwardEqualizer> equalizerRows[] = {
 static_assert(RowsAreSound(stationCountRows) && RowsAreSound(stationRows) &&
               RowsAreSound(levelAndEqCountRows) && RowsAreSound(equalizerRows));
 
+}  // namespace
+
 // The stations follow one another without blank lines; one closes the walk, and one more the
 // forward equalizers.
-template <typename Walk>
-void WalkStationsLevelsAndFwdEqs(Walk& walk, auto& config) {
+void EditStationsLevelsAndFwdEqs(RowWalk& walk, SystemConfig& config) {
   walk.Rows(stationCountRows, config);
   WalkEntries(walk, config.stationCount, config.stations, stationRows, "Station");
   walk.BlankLines(1);
   walk.Rows(levelAndEqCountRows, config);
   WalkEntries(walk, config.fwdEqCount, config.fwdEqs, equalizerRows, "Forward Equalizer");
   walk.BlankLines(1);
-}
-
-}  // namespace
-
-void EditStationsLevelsAndFwdEqs(Dialogue& dialogue) {
-  ChangeWalk walk{dialogue};
-  WalkStationsLevelsAndFwdEqs(walk, dialogue.config);
-  if (dialogue.categoryChoice > 0) return;
-  SaveConfig(dialogue);
-}
-
-void ListStationsLevelsAndFwdEqs(const SystemConfig& config, SettingListing& listing) {
-  WalkStationsLevelsAndFwdEqs(listing, config);
 }
 
 }  // namespace vantorel

@@ -63,26 +63,14 @@ constexpr Row<Config> tapPortMinimumRows[] = {
 static_assert(RowsAreSound(tapCountRows) && RowsAreSound(tapRows) &&
               RowsAreSound(tapPortMinimumRows));
 
+}  // namespace
+
 // Every tap opens with a blank line; one more follows the last.
-template <typename Walk>
-void WalkTaps(Walk& walk, auto& config) {
+void EditTaps(RowWalk& walk, SystemConfig& config) {
   walk.Rows(tapCountRows, config);
   WalkEntries(walk, config.tapCount, config.taps, tapRows, "Tap", 1);
   walk.BlankLines(1);
   walk.Rows(tapPortMinimumRows, config);
-}
-
-}  // namespace
-
-void EditTaps(Dialogue& dialogue) {
-  ChangeWalk walk{dialogue};
-  WalkTaps(walk, dialogue.config);
-  if (dialogue.categoryChoice > 0) return;
-  EditBridgersAndAmpModules(dialogue);
-}
-
-void ListTaps(const SystemConfig& config, SettingListing& listing) {
-  WalkTaps(listing, config);
 }
 
 }  // namespace vantorel

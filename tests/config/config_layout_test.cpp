@@ -14,6 +14,52 @@
 namespace vantorel {
 namespace {
 
+enum class FieldKind { number, text, count };
+
+constexpr FieldKind KindOf(const Real&) {
+  return FieldKind::number;
+}
+constexpr FieldKind KindOf(const std::string&) {
+  return FieldKind::text;
+}
+
+// One line of the layout with what its fields are, and whether it occurs for each entry.
+struct TableLine {
+  LineLayout line;
+  std::vector<FieldKind> kinds;
+  std::size_t capacity = 0;
+  bool eachEntry = false;
+};
+
+// Every line of the layout in file order, each list's entry lines once, right after its count.
+class Table {
+ public:
+  template <typename... Fields>
+  void Line(const LineLayout& line, const Fields&... fields) {
+    lines.push_back({line, {KindOf(fields)...}, 0, inList_});
+  }
+  template <typename Entries, typename EntryWalk>
+  void List(const LineLayout& countLine, const Real&, const Entries& list, EntryWalk entry) {
+    lines.push_back({countLine, {FieldKind::count}, Entries::capacity, false});
+    inList_ = true;
+    entry(*this, list[1]);
+    inList_ = false;
+  }
+  void Stamp(const LineLayout& line, const std::string& text) { Line(line, text); }
+
+  std::vector<TableLine> lines;
+
+ private:
+  bool inList_ = false;
+};
+
+std::vector<TableLine> LayoutLines() {
+  const SystemConfig config;
+  Table table;
+  WalkLayout(config, table);
+  return table.lines;
+}
+
 // Each location names one line: reading and writing both go forward through the file, and no
 // two lines share a location, so that a location always tells which line failed.
 TEST(ConfigLayoutTest, LocationsAreDistinctAndIncreaseInFileOrder) {
@@ -28,8 +74,12 @@ TEST(ConfigLayoutTest, LocationsAreDistinctAndIncreaseInFileOrder) {
   EXPECT_LT(lines.back().line.readLocation, lines.front().line.writeLocation);
   EXPECT_EQ(lines.back().line.readLocation, stampReadLocation);
   EXPECT_EQ(lines.back().line.writeLocation, stampWriteLocation);
-  for (const LayoutLine& line : lines) {
-    EXPECT_EQ(LayoutLineAt(line.line.readLocation), &line);
+  for (const TableLine& line : lines) {
+    const LayoutLine* found = LayoutLineAt(line.line.readLocation);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->line.writeLocation, line.line.writeLocation);
+    EXPECT_EQ(found->line.words, line.line.words);
+    EXPECT_EQ(found->capacity, line.capacity);
     EXPECT_FALSE(line.line.words.empty());
   }
   EXPECT_EQ(LayoutLineAt(fileOpenLocation), nullptr);
@@ -52,7 +102,7 @@ TEST(ConfigLayoutTest, TheTableListsTheLinesTheWriterWrites) {
       config.stations.capacity, config.fwdEqs.capacity, config.bridgers.capacity};
   std::size_t counts = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const LayoutLine& line = lines[i];
+    const TableLine& line = lines[i];
     const std::string& written = out.writes[i];
     SCOPED_TRACE(written);
     // Split the written line at its commas; no text here holds one.
@@ -64,14 +114,14 @@ TEST(ConfigLayoutTest, TheTableListsTheLinesTheWriterWrites) {
         fields.back() += c;
       }
     }
-    ASSERT_EQ(fields.size(), line.fieldCount);
-    for (std::size_t f = 0; f < line.fieldCount; ++f) {
+    ASSERT_EQ(fields.size(), line.kinds.size());
+    for (std::size_t f = 0; f < line.kinds.size(); ++f) {
       EXPECT_EQ(fields[f].front() == '"', line.kinds[f] == FieldKind::text) << fields[f];
     }
     if (line.kinds[0] == FieldKind::count) {
       ASSERT_LT(counts, capacities.size());
       EXPECT_EQ(line.capacity, capacities[counts++]);
-      EXPECT_EQ(line.fieldCount, 1u);
+      EXPECT_EQ(line.kinds.size(), 1u);
       ASSERT_LT(i + 1, lines.size());
       EXPECT_TRUE(lines[i + 1].eachEntry);
     } else {

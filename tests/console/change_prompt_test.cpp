@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "config/failure.h"
+#include "config/number_text.h"
 #include "tests/support/scripted_terminal.h"
 
 namespace vantorel {
@@ -28,9 +30,7 @@ TEST_P(ChangePromptItem, TakesTheItemOfTheTypedLine) {
   const ItemCase& c = GetParam();
   ScriptedTerminal terminal(c.typed + "\r");
   Console console(terminal);
-  const PromptAnswer result = ChangePrompt(console);
-  EXPECT_EQ(result.answer, c.answer);
-  EXPECT_EQ(result.changed, !c.answer.empty());
+  EXPECT_EQ(ChangePrompt(console), c.answer);
   EXPECT_EQ(AnswerItem(c.typed), c.answer);
 }
 
@@ -115,14 +115,27 @@ TEST(NumberReadingTest, SkipsBlanksTabsAndLineFeedsFirst) {
   EXPECT_EQ(NumberReading("\r7"), 0);
 }
 
-TEST(ReadNumericAnswerTest, WritesThePromptReadsTheWholeLineAndEndsIt) {
+TEST(ReadNumberTest, WritesThePromptReadsTheWholeLineAndEndsIt) {
   ScriptedTerminal terminal("  3, 4\r");
   Console console(terminal);
   console.PrintText("Enter selection");
-  EXPECT_EQ(ReadNumericAnswer(console, " now"), 3);
+  EXPECT_EQ(ReadNumber(console, " now", 100), 3);
   EXPECT_EQ(console.screen().Rows()[0], "Enter selection now?   3, 4");
   EXPECT_EQ(console.screen().CursorRow(), 2);
   EXPECT_EQ(console.screen().CursorColumn(), 1);
+}
+
+// A number beyond a Real fails at the location given, once the answer's line has ended.
+TEST(ReadNumberTest, ANumberBeyondARealIsOverflowAtTheLocationGiven) {
+  ScriptedTerminal terminal("1E39\r");
+  Console console(terminal);
+  try {
+    ReadNumber(console, "", 3160);
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure, (Failure{FailureCode::overflow, 3160}));
+  }
+  EXPECT_EQ(console.screen().CursorRow(), 2);
 }
 
 }  // namespace

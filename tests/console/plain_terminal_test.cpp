@@ -229,7 +229,7 @@ TEST_F(PlainTerminalTest, TranscriptPrintsEachFinishedRowOnceAndThePromptBeforeA
   screen.Write("After");
   EXPECT_EQ(ShowAndTake(screen), "\nAfter");
   screen.EndLine();
-  terminal_->Finish(screen, true);
+  terminal_->Finish(screen, {});
   EXPECT_EQ(Transcript(), "\n    Title\nName ? ac\nNext ? \nAfter\n");
   EXPECT_EQ(Transcript().find('\x1b'), std::string::npos);
 }
@@ -241,7 +241,7 @@ TEST_F(PlainTerminalTest, TranscriptKeepsALineWrittenJustBeforeAClear) {
   console.PrintText("  Configuration file saved to Disk. Old file named to *.bak");
   console.EndLine();
   console.ClearScreen();
-  terminal_->Finish(console.screen(), false);
+  terminal_->Finish(console.screen(), {});
   EXPECT_EQ(Transcript(), "  Configuration file saved to Disk. Old file named to *.bak\n");
 }
 
@@ -260,7 +260,7 @@ TEST_F(PlainTerminalTest, TranscriptFollowsScrollingRows) {
   terminal_->Show(screen);
   screen.Write("12");
   terminal_->Show(screen);
-  terminal_->Finish(screen, false);
+  terminal_->Finish(screen, {});
   EXPECT_EQ(Transcript(), expected + "? 12\n");
 }
 
@@ -270,7 +270,7 @@ TEST_F(PlainTerminalTest, FileBytesShowAsVisibleSubstitutes) {
     Screen screen;
     screen.PrintText("A\x1b[2J\x07\xe9 ");
     screen.EndLine();
-    terminal_->Finish(screen, false);
+    terminal_->Finish(screen, {});
     EXPECT_EQ(Transcript(), utf8 ? "A\u2190[2J\u2022\u0398\n" : "A?[2J??\n");
   }
 }
@@ -340,7 +340,7 @@ class PlainOnTerminalTest : public ::testing::Test {
   // Everything shown, once the run has finished and `last` stands on the terminal.
   std::string ShownAfterFinish(const std::string& last) {
     if (reader_.joinable()) reader_.join();
-    terminal_->Finish(console_->screen(), false);
+    terminal_->Finish(console_->screen(), {});
     EXPECT_TRUE(ReadUntilShown(last)) << ::testing::PrintToString(shown_);
     return shown_;
   }

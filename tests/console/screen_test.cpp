@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace vantorel {
 namespace {
@@ -232,6 +233,20 @@ TEST(ScreenTest, SetCursorOutsideTheScreenStaysOnIt) {
   EXPECT_EQ(CursorOf(screen), (Position{1, 80}));
   screen.SetCursor(99, -4);
   EXPECT_EQ(CursorOf(screen), (Position{25, 1}));
+}
+
+// What a screen shows: its rows up to the last that holds anything, empty rows between kept.
+TEST(ScreenTest, RowsInUseEndAtTheLastRowThatHoldsAnything) {
+  Screen screen;
+  EXPECT_TRUE(screen.RowsInUse().empty());
+  screen.PrintText("a ");
+  screen.EndLine();
+  screen.EndLine();
+  screen.PrintText("b");
+  screen.EndLine();
+  EXPECT_EQ(screen.RowsInUse(), (std::vector<std::string>{"a", "", "b"}));
+  screen.ClearScreen();
+  EXPECT_TRUE(screen.RowsInUse().empty());
 }
 
 }  // namespace

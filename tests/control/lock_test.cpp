@@ -132,7 +132,7 @@ TEST(LockTest, ARunFindingTheLockTakenReportsItBelowTheTitle) {
     DirectoryLock otherRun(s.directory.path());
     otherRun.Take();
     DirectoryLock lock(s.directory.path());
-    EXPECT_EQ(RunProgram(s.dialogue, &lock), ExitStatus::failureReported);
+    EXPECT_EQ(RunProgram(s.dialogue, &lock).status, ExitStatus::failureReported);
     EXPECT_EQ(s.console.screen().Rows(), TitleRowsWith(lockReport));
     EXPECT_EQ(s.terminal.KeysLeft(), 5u);  // no question was asked
     EXPECT_EQ(Snapshot(s.directory.path()), before);
@@ -143,7 +143,7 @@ TEST(LockTest, ARunWithTheLockFreeHoldsItToItsEnd) {
   Session s("2\r4\r");
   s.directory.Write(configFileName, ExampleConfig());
   DirectoryLock lock(s.directory.path());
-  EXPECT_EQ(RunProgram(s.dialogue, &lock), ExitStatus::saved);
+  EXPECT_EQ(RunProgram(s.dialogue, &lock).status, ExitStatus::saved);
   EXPECT_TRUE(lock.Held());
   EXPECT_EQ(s.directory.Names(), (Rows{"QKT.CNF", "QKTCNF.BAK"}));
 }

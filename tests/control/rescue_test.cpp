@@ -76,7 +76,7 @@ class RescueRunTest : public ::testing::Test {
   ExitStatus Run(std::string_view typed) {
     session.emplace(typed);
     session->directory.Write(configFileName, exampleConfigFile);
-    return RunProgram(session->dialogue, nullptr, &loaded);
+    return RunProgram(session->dialogue, nullptr, &loaded).status;
   }
   RescueCopy Rescue() {
     return WriteRescueCopy(session->dialogue, session->directory.path(), spareFiles, spare.path());

@@ -129,8 +129,7 @@ TEST(CategorySelectorTest, OutsideSixteenBitsIsOverflowAt3170) {
 
 TEST(ModeMenuTest, Screen) {
   Session s("2\r");
-  s.dialogue.categoryChoice = 3;
-  ModeMenu(s.dialogue);
+  ModeMenu(s.console);
   std::vector<std::string> rows = s.console.screen().Rows();
   std::vector<std::string> expected(25);
   expected[0] =
@@ -142,7 +141,6 @@ TEST(ModeMenuTest, Screen) {
   EXPECT_EQ(rows, expected);
   EXPECT_EQ(s.console.screen().CursorRow(), 9);
   EXPECT_EQ(s.console.screen().CursorColumn(), 1);
-  EXPECT_EQ(s.dialogue.categoryChoice, 3);  // menu mode leaves it to the category menu
 }
 
 TEST(ModeMenuTest, OnlyAnAnswerOfExactlyOneReviewsAll) {
@@ -158,11 +156,7 @@ TEST(ModeMenuTest, OnlyAnAnswerOfExactlyOneReviewsAll) {
         Case{"abc", Mode::menu}, Case{"", Mode::menu}, Case{"1.0001", Mode::menu},
         Case{"11", Mode::menu}}) {
     Session s(std::string(c.typed) + "\r");
-    s.dialogue.categoryChoice = 3;
-    EXPECT_EQ(ModeMenu(s.dialogue), c.mode) << c.typed;
-    if (c.mode == Mode::reviewAll) {
-      EXPECT_EQ(s.dialogue.categoryChoice, 0) << c.typed;
-    }
+    EXPECT_EQ(ModeMenu(s.console), c.mode) << c.typed;
   }
 }
 
@@ -170,7 +164,7 @@ TEST(ModeMenuTest, ANumberTooLargeForARealIsOverflowAt3000) {
   for (const char* typed : {"1E39", "-1E39", "1D300"}) {
     Session s(std::string(typed) + "\r");
     try {
-      ModeMenu(s.dialogue);
+      ModeMenu(s.console);
       ADD_FAILURE() << typed << " was taken";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure, (Failure{FailureCode::overflow, 3000})) << typed;

@@ -54,7 +54,6 @@ TEST(RunMenusTest, ReviewAllWritesTheFirstEditorBelowTheModeMenu) {
     EXPECT_EQ(s.Row(1), banner);
     EXPECT_EQ(s.Row(8), answerRow + typed);
     EXPECT_EQ(s.Row(9).substr(0, 45), "Current System File =                        ");
-    EXPECT_EQ(s.dialogue.categoryChoice, 0);
   }
 }
 
@@ -102,7 +101,6 @@ TEST(RunMenusTest, TheRoundedAnswerSelectsTheCategory) {
     MenuSession s(std::string("2\r") + c.typed + "\r");
     EXPECT_EQ(s.Run(), ExitStatus::operatorBreak);  // the input ends in the category
     EXPECT_EQ(s.Row(1).substr(0, c.firstRow.size()), c.firstRow);
-    EXPECT_EQ(s.dialogue.categoryChoice, std::stof(c.typed));  // as typed, not rounded
     EXPECT_TRUE(s.FileUntouched());
   }
 }

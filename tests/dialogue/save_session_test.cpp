@@ -2,6 +2,7 @@
 // screen, the backup rule, and failures of the save reported without touching "QKT.CNF".
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,23 @@ TEST(SaveSessionTest, TheStampNamesTheSystemFileAsTheFileHoldsIt) {
   EXPECT_EQ(loaded.systemFile, "MAIN'LINE");
   EXPECT_EQ(loaded.stampLine, "Conf. on 03-07-1991 for MAIN'LINE");
   EXPECT_EQ(ConfigFileText(loaded), saved);
+}
+
+// What a run hands back for its end: the save's report, and the rows to keep on the terminal
+// (the confirmation the save cleared away, or the last screen with its report).
+TEST(SaveSessionTest, TheRunReturnsTheSavesReportAndTheRowsToKeep) {
+  SaveSession saved("2\r4\r");
+  std::filesystem::create_directory(saved.directory.PathOf(backupFileName));
+  const RunEnd end = RunProgram(saved.dialogue);
+  EXPECT_EQ(end.status, ExitStatus::saved);
+  EXPECT_TRUE(end.saved.backupNameBlocked);
+  EXPECT_EQ(end.rowsToKeep, (Names{confirmation}));
+
+  SaveSession failed("2\r4\r");
+  failed.files.FailAt(FileOperation::sync, 1, EIO);
+  const RunEnd report = RunProgram(failed.dialogue);
+  EXPECT_EQ(report.status, ExitStatus::failureReported);
+  EXPECT_EQ(report.rowsToKeep, (Names{" 57           in line# 2590"}));
 }
 
 }  // namespace

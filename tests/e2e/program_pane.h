@@ -55,7 +55,7 @@ struct ModelRun {
     if (faults) faults(session.files);
     ModelRun run;
     try {
-      run.status = RunProgram(session.dialogue);
+      run.status = RunProgram(session.dialogue).status;
     } catch (const InputEnded&) {
     }
     run.screen = session.console.screen();

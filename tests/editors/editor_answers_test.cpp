@@ -39,7 +39,7 @@ TEST(Answers, ChangesEverywherePrintTheSameRowsAndReachEveryField) {
   EditorSession session(typed);
   session.dialogue.config = SmallConfig();
 
-  EditGlobalDefaults(session.dialogue);
+  ReviewAll(session.dialogue);
 
   EXPECT_EQ(session.Lines(), expected);
   SystemConfig sevens = SmallConfig();
@@ -66,13 +66,13 @@ TEST(Answers, EmptyAnswersChangeNothing) {
   EditorSession session(Enters(reviewAllPrompts));
   session.dialogue.config = SmallConfig();
 
-  EditGlobalDefaults(session.dialogue);
+  ReviewAll(session.dialogue);
 
   EXPECT_EQ(session.Lines(), reviewAllRows);
   SystemConfig unchanged = SmallConfig();
   unchanged.stampLine = "Conf. on 03-07-1991 for MAINLINE";
+  EXPECT_EQ(session.dialogue.config, unchanged);
   EXPECT_EQ(LoadConfig(session.files), unchanged);
-  EXPECT_FALSE(session.dialogue.changed);
 }
 
 struct NumberCase {
@@ -91,12 +91,10 @@ TEST(Answers, NumberRowTakesWhatTheAnswerReadsAs) {
     SCOPED_TRACE("typed: " + c.typed);
     EditorSession session("\r" + c.typed + "\r" + Enters(4));
     session.dialogue.config = SmallConfig();
-    session.dialogue.categoryChoice = 1;
 
-    EditGlobalDefaults(session.dialogue);
+    Edit(session.dialogue, EditGlobalDefaults);
 
     EXPECT_EQ(session.dialogue.config.topEndFrequency, c.stored);
-    EXPECT_TRUE(session.dialogue.answer.empty());  // the last prompt's answer
     EXPECT_EQ(session.Lines()[4], PromptRow(c.typed));
   }
 }
@@ -124,11 +122,10 @@ TEST(Answers, TextRowTakesTheMendedAnswer) {
     SCOPED_TRACE("typed: " + c.typed);
     EditorSession session(c.typed + "\r" + Enters(5) + Enters(6));
     session.dialogue.config = SmallConfig();
-    session.dialogue.categoryChoice = 1;
 
-    EditGlobalDefaults(session.dialogue);
+    Edit(session.dialogue, EditGlobalDefaults);
     session.console.ClearScreen();
-    EditGlobalDefaults(session.dialogue);
+    Edit(session.dialogue, EditGlobalDefaults);
 
     EXPECT_EQ(session.dialogue.config.systemFile, c.stored);
     // The rows of the second visit up to its prompt: the label and the text, which starts on a
@@ -204,7 +201,7 @@ TEST_P(Overflow, FailsWithTheRowsLocationAndSavesNothing) {
     session.dialogue.config = SmallConfig();
 
     try {
-      EditGlobalDefaults(session.dialogue);
+      ReviewAll(session.dialogue);
       ADD_FAILURE() << "no failure";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure, (Failure{FailureCode::overflow, c.location}));

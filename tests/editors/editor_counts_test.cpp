@@ -29,8 +29,7 @@ std::string NumberShown(std::size_t i) {
 
 struct ListCase {
   const char* name;
-  void (*edit)(Dialogue&);
-  Real categoryChoice;
+  int category;
   int promptsBefore;  // from the category's start to the count, over an all-zero record
   Real SystemConfig::*count;
   std::size_t capacity;
@@ -43,19 +42,17 @@ void PrintTo(const ListCase& c, std::ostream* out) {
 }
 
 const ListCase listCases[] = {
-    {"Couplers", EditEqualizersSplitterAndCouplers, 2, 3, &SystemConfig::dcCount, 10, "DC value",
+    {"Couplers", 2, 3, &SystemConfig::dcCount, 10, "DC value",
      [](std::size_t) { return Padded("DC value", 44) + " 0.00"; }},
-    {"Taps", EditEqualizersSplitterAndCouplers, 2, 4, &SystemConfig::tapCount, 12, "Tap value",
+    {"Taps", 2, 4, &SystemConfig::tapCount, 12, "Tap value",
      [](std::size_t) { return Padded("Tap value", 43) + " 0"; }},
-    {"Bridgers", EditBridgersAndAmpModules, 3, 0, &SystemConfig::bridgerCount, 10,
-     "Bridger splitter ID.", [](std::size_t) { return std::string("Bridger splitter ID."); }},
-    {"AmpModules", EditBridgersAndAmpModules, 3, 1, &SystemConfig::ampModuleCount, 10,
-     "Amplifier module #",
+    {"Bridgers", 3, 0, &SystemConfig::bridgerCount, 10, "Bridger splitter ID.",
+     [](std::size_t) { return std::string("Bridger splitter ID."); }},
+    {"AmpModules", 3, 1, &SystemConfig::ampModuleCount, 10, "Amplifier module #",
      [](std::size_t i) { return "Amplifier module #" + NumberShown(i) + " IS CURRENTLY"; }},
-    {"Stations", EditBridgersAndAmpModules, 3, 2, &SystemConfig::stationCount, 10, "Station #",
+    {"Stations", 3, 2, &SystemConfig::stationCount, 10, "Station #",
      [](std::size_t i) { return "Station #" + NumberShown(i) + " was"; }},
-    {"FwdEqs", EditBridgersAndAmpModules, 3, 7, &SystemConfig::fwdEqCount, 10,
-     "Forward Equalizer #",
+    {"FwdEqs", 3, 7, &SystemConfig::fwdEqCount, 10, "Forward Equalizer #",
      [](std::size_t i) { return "Forward Equalizer #" + NumberShown(i) + "     is"; }},
 };
 
@@ -93,9 +90,8 @@ TEST_P(ListCounts, TypedCountBoundsTheWalkAndTheSave) {
   for (const CountCase& c : CountCases(list.capacity)) {
     SCOPED_TRACE("count typed: " + c.typed);
     EditorSession session(Enters(list.promptsBefore) + c.typed + "\r" + Enters(200));
-    session.dialogue.categoryChoice = list.categoryChoice;
 
-    list.edit(session.dialogue);
+    RunCategory(session.dialogue, list.category);
 
     EXPECT_EQ(session.dialogue.config.*list.count, c.stored);
     const Lines lines = session.Lines();
@@ -125,7 +121,6 @@ TEST(CountChanges, LoweredThenRaisedCouplersComeBackAndOnlyThoseInUseAreSaved) {
                         Enters(3) + "1\r" + Enters(3) + tapsUnchanged +                      //
                         Enters(3) + "2\r" + Enters(6) + tapsUnchanged);
   session.dialogue.config = SmallConfig();
-  session.dialogue.categoryChoice = 2;
 
   Lines raised(passiveRows.begin(), passiveRows.end());
   raised[10] = PromptRow("3");
@@ -143,7 +138,7 @@ TEST(CountChanges, LoweredThenRaisedCouplersComeBackAndOnlyThoseInUseAreSaved) {
 
   for (const Lines* expected : {&raised, &lowered, &raisedAgain}) {
     session.console.ClearScreen();
-    EditEqualizersSplitterAndCouplers(session.dialogue);
+    RunCategory(session.dialogue, 2);
     EXPECT_EQ(Transcript(session.terminal.beforeOutput, session.console.screen(),
                          session.console.screen().ClearCount()),
               *expected + tapRows);
@@ -168,11 +163,10 @@ TEST(CountChanges, LoweredThenRaisedStationNamesComeBack) {
                         Enters(7) + "0\r" + afterStations +            //
                         Enters(7) + "3\r" + Enters(3) + afterStations);
   session.dialogue.config = SmallConfig();
-  session.dialogue.categoryChoice = 3;
 
   for (int visit = 0; visit < 3; ++visit) {
     session.console.ClearScreen();
-    EditBridgersAndAmpModules(session.dialogue);
+    RunCategory(session.dialogue, 3);
   }
   const Lines last = Transcript(session.terminal.beforeOutput, session.console.screen(),
                                 session.console.screen().ClearCount());
@@ -189,9 +183,8 @@ TEST(CountChanges, LoweredThenRaisedStationNamesComeBack) {
 TEST(CountChanges, AmplifierModuleNumbersSurviveRenamingAndRaising) {
   EditorSession session(Enters(4) + "3\rAMP1-B\r\rAMP3\r" + Enters(20));
   session.dialogue.config = SmallConfig();
-  session.dialogue.categoryChoice = 3;
 
-  EditBridgersAndAmpModules(session.dialogue);
+  RunCategory(session.dialogue, 3);
   SaveConfig(session.dialogue);
 
   const SystemConfig loaded = LoadConfig(session.files);

@@ -50,7 +50,7 @@ std::string TrimmedEnd(std::string line) {
 Lines ShownSettingLines(const SystemConfig& config) {
   EditorSession session(std::string(400, '\r'));
   session.dialogue.config = config;
-  EditGlobalDefaults(session.dialogue);
+  ReviewAll(session.dialogue);
   Lines shown;
   for (const std::string& line : session.Lines()) {
     if (line.empty() || line.starts_with("Input change or ") ||

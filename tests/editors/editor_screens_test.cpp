@@ -1,5 +1,5 @@
 // The screens of the category editors over a small configuration, in menu mode and in review-all
-// mode, compared row for row with every blank line; and the chaining of the categories.
+// mode, compared row for row with every blank line; and each editor returning after its rows.
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,7 @@ namespace {
 
 struct MenuCase {
   const char* name;
-  void (*edit)(Dialogue&);
-  Real categoryChoice;
+  int category;
   const Lines* rows;
   int prompts;
 };
@@ -35,11 +34,10 @@ TEST_P(MenuModeScreens, CategoryWritesItsRowsFromRowOneAndReturns) {
   const MenuCase& c = GetParam();
   EditorSession session(Enters(c.prompts));
   session.dialogue.config = SmallConfig();
-  session.dialogue.categoryChoice = c.categoryChoice;
   session.console.PrintText(" Select either 1, 2, 3 or 4 from above list ");
   session.console.ClearScreen();
 
-  c.edit(session.dialogue);
+  RunCategory(session.dialogue, c.category);
 
   EXPECT_EQ(Transcript(session.terminal.beforeOutput, session.console.screen(), 1), *c.rows);
   ASSERT_FALSE(session.terminal.shown.empty());
@@ -49,14 +47,11 @@ TEST_P(MenuModeScreens, CategoryWritesItsRowsFromRowOneAndReturns) {
   EXPECT_FALSE(std::filesystem::exists(session.File(configFileName)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Categories, MenuModeScreens,
-    ::testing::Values(
-        MenuCase{"GlobalDefaults", EditGlobalDefaults, 1, &globalDefaultsRows, 6},
-        MenuCase{"Passives", EditEqualizersSplitterAndCouplers, 2, &passiveCategory, 18},
-        MenuCase{"Actives", EditBridgersAndAmpModules, 3, &activeCategory, 18},
-        MenuCase{"FractionalChoice", EditGlobalDefaults, 0.6f, &globalDefaultsRows, 6}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Categories, MenuModeScreens,
+                         ::testing::Values(MenuCase{"GlobalDefaults", 1, &globalDefaultsRows, 6},
+                                           MenuCase{"Passives", 2, &passiveCategory, 18},
+                                           MenuCase{"Actives", 3, &activeCategory, 18}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // In review-all mode every editor goes on where the previous output ended, one scrolling screen
 // from the first global default to the save's confirmation.
@@ -66,7 +61,7 @@ TEST(ReviewAllScreens, CategoriesFollowOneAnotherIntoTheSave) {
   session.console.PrintText("    Please select either 1 or 2 ? 1");
   session.console.EndLine();
 
-  EditGlobalDefaults(session.dialogue);
+  ReviewAll(session.dialogue);
 
   const Lines expected = Lines{"    Please select either 1 or 2 ? 1"} + globalDefaultsRows +
                          passiveRows + tapRows + bridgerAndModuleRows + stationLevelAndEqRows +
@@ -80,48 +75,37 @@ TEST(ReviewAllScreens, CategoriesFollowOneAnotherIntoTheSave) {
   EXPECT_EQ(ReadFileBytes(session.File(configFileName)), ConfigFileText(saved));
 }
 
-// The last step of categories 1 to 3 returns when the category menu chose it and otherwise goes
-// on into the next category, category 3 into the save.
-struct ChainCase {
+// Each editor writes its own rows and returns: nothing follows it, and nothing is saved.
+struct ReturnCase {
   const char* name;
-  void (*edit)(Dialogue&);
-  Real categoryChoice;
-  Lines rows;  // what the run writes, up to the save's confirmation
-  bool saves;
+  Editor editor;
+  const Lines* rows;
 };
 
-void PrintTo(const ChainCase& c, std::ostream* out) {
+void PrintTo(const ReturnCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class CategoryChaining : public ::testing::TestWithParam<ChainCase> {};
+class EditorReturns : public ::testing::TestWithParam<ReturnCase> {};
 
-TEST_P(CategoryChaining, ReturnsOrGoesOn) {
-  const ChainCase& c = GetParam();
+TEST_P(EditorReturns, AfterItsOwnRows) {
+  const ReturnCase& c = GetParam();
   EditorSession session(Enters(100));
   session.dialogue.config = SmallConfig();
-  session.dialogue.categoryChoice = c.categoryChoice;
 
-  c.edit(session.dialogue);
+  Edit(session.dialogue, c.editor);
 
-  EXPECT_EQ(session.Lines(), c.saves ? c.rows + Lines{savedRow} : c.rows);
-  EXPECT_EQ(std::filesystem::exists(session.File(configFileName)), c.saves);
+  EXPECT_EQ(session.Lines(), *c.rows);
+  EXPECT_FALSE(std::filesystem::exists(session.File(configFileName)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Contract, CategoryChaining,
-    ::testing::Values(
-        ChainCase{"GlobalDefaultsMenu", EditGlobalDefaults, 1, globalDefaultsRows, false},
-        ChainCase{"GlobalDefaultsNegative", EditGlobalDefaults, -1,
-                  globalDefaultsRows + passiveCategory + activeCategory, true},
-        ChainCase{"CouplersGoIntoTaps", EditEqualizersSplitterAndCouplers, 2, passiveCategory,
-                  false},
-        ChainCase{"TapsMenu", EditTaps, 2, tapRows, false},
-        ChainCase{"TapsReviewAll", EditTaps, 0, tapRows + activeCategory, true},
-        ChainCase{"BridgersGoIntoStations", EditBridgersAndAmpModules, 3, activeCategory, false},
-        ChainCase{"StationsMenu", EditStationsLevelsAndFwdEqs, 3, stationLevelAndEqRows, false},
-        ChainCase{"StationsReviewAll", EditStationsLevelsAndFwdEqs, 0, stationLevelAndEqRows,
-                  true}),
+    Editors, EditorReturns,
+    ::testing::Values(ReturnCase{"GlobalDefaults", EditGlobalDefaults, &globalDefaultsRows},
+                      ReturnCase{"Couplers", EditEqualizersSplitterAndCouplers, &passiveRows},
+                      ReturnCase{"Taps", EditTaps, &tapRows},
+                      ReturnCase{"Bridgers", EditBridgersAndAmpModules, &bridgerAndModuleRows},
+                      ReturnCase{"Stations", EditStationsLevelsAndFwdEqs, &stationLevelAndEqRows}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "control/startup.h"
+#include "editors/save_config.h"
 #include "tests/support/dialogue_session.h"
 
 namespace vantorel::testing {
@@ -68,5 +70,12 @@ struct EditorSession : DialogueSession {
 
   std::filesystem::path File(const std::string& name) const { return directory.PathOf(name); }
 };
+
+// Review-all mode below the mode menu's answer, as the run takes it: categories 1, 2 and 3 on one
+// screen, then the save.
+inline void ReviewAll(Dialogue& dialogue) {
+  for (int category : {1, 2, 3}) RunCategory(dialogue, category);
+  SaveConfig(dialogue);
+}
 
 }  // namespace vantorel::testing

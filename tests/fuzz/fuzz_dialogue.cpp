@@ -240,13 +240,13 @@ void RunOnce(const Input& input) {
     for (int i = 0; i < finishingAnswers; ++i) TypeKeys(terminal, "4\r");
   }
   Console console{terminal};
-  Dialogue dialogue{console, files, [] { return Date{3, 7, 1991}; }, {}, {}, false, 0};
+  Dialogue dialogue{console, files, [] { return Date{3, 7, 1991}; }, {}};
 
   std::optional<ExitStatus> status;
   SystemConfig loaded;
   bool broken = false;
   try {
-    status = RunProgram(dialogue, nullptr, &loaded);
+    status = RunProgram(dialogue, nullptr, &loaded).status;
   } catch (const OperatorBreak&) {
     broken = true;
   } catch (const InputEnded&) {

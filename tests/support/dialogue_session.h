@@ -47,7 +47,7 @@ struct DialogueSession {
   FaultFileSystem files{disk};
   WatchingTerminal terminal;
   Console console{terminal};
-  Dialogue dialogue{console, files, Today, {}, {}, false, 0};
+  Dialogue dialogue{console, files, Today, {}};
 };
 
 }  // namespace vantorel::testing

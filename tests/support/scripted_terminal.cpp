@@ -43,9 +43,9 @@ void ScriptedTerminal::CheckInterrupts() {
   }
 }
 
-void ScriptedTerminal::Finish(const Screen& last, bool showLastScreen) {
+void ScriptedTerminal::Finish(const Screen& last, const std::vector<std::string>& rowsToKeep) {
   ++finishCount;
-  finishedShowingLastScreen = showLastScreen;
+  keptAtFinish = rowsToKeep;
   shown.push_back(last);
 }
 

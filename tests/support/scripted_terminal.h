@@ -32,14 +32,14 @@ class ScriptedTerminal : public Terminal {
   Key WaitKey() override;
   void CheckInterrupts() override;
   void Pause(std::chrono::milliseconds duration) override { pauses.push_back(duration); }
-  void Finish(const Screen& last, bool showLastScreen) override;
+  void Finish(const Screen& last, const std::vector<std::string>& rowsToKeep) override;
 
   std::size_t KeysLeft() const { return keys_.size(); }
 
   std::vector<Screen> shown;  // every screen shown, in order
   std::vector<std::chrono::milliseconds> pauses;
   int finishCount = 0;
-  bool finishedShowingLastScreen = false;
+  std::vector<std::string> keptAtFinish;
 
  private:
   struct Entry {

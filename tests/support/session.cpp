@@ -4,7 +4,7 @@ namespace vantorel::testing {
 
 ExitStatus Session::Run() {
   try {
-    return RunProgram(dialogue);
+    return RunProgram(dialogue).status;
   } catch (const InputEnded&) {
     return ExitStatus::operatorBreak;
   }
