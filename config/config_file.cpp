@@ -162,8 +162,8 @@ std::string FieldReader::CollectText(int location) {
   }
 }
 
-void FieldReader::Tell(bool isText, int location, std::string_view text) {
-  if (observer_ != nullptr) observer_->Collected({isText, location, fieldStart_, text});
+void FieldReader::Tell(bool isText, int location, std::string_view text, bool quoted) {
+  if (observer_ != nullptr) observer_->Collected({isText, location, fieldStart_, text, quoted});
 }
 
 Real FieldReader::ReadNumberField(int location) {
@@ -171,16 +171,18 @@ Real FieldReader::ReadNumberField(int location) {
     SkipBlanks(location);
     return CollectNumber();
   });
-  Tell(false, location, field);
+  Tell(false, location, field, false);
   return StoreReal(ParseNumber(field), location);
 }
 
 std::string FieldReader::ReadTextField(int location) {
+  bool quoted = false;
   std::string text = AtLocation(location, [&] {
     SkipBlanks(location);
+    quoted = bytes_.Peek() == quote;
     return CollectText(location);
   });
-  Tell(true, location, text);
+  Tell(true, location, text, quoted);
   return text;
 }
 

@@ -33,6 +33,7 @@ struct FieldRead {
   int location = 0;
   TextPosition start;     // its first character (the opening quote of a quoted text)
   std::string_view text;  // the characters collected, a quoted text without its quotes
+  bool quoted = false;
 };
 
 // Where the reading of a load stopped.
@@ -121,7 +122,7 @@ class FieldReader {
   void SkipSeparator();
   std::string CollectNumber();
   std::string CollectText(int location);
-  void Tell(bool isText, int location, std::string_view text);
+  void Tell(bool isText, int location, std::string_view text, bool quoted);
 
   ByteSource bytes_;
   FieldObserver* observer_;
