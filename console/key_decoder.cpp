@@ -1,8 +1,5 @@
 #include "console/key_decoder.h"
 
-// term.h defines a macro for every capability name: it comes last, and no name below is one.
-#include <term.h>
-
 namespace vantorel {
 
 namespace {
@@ -301,47 +298,6 @@ void KeyDecoder::TakeSkipped(unsigned char byte) {
   if (!inPaste_) EmitKey(otherKey);
   if (byte >= 0x40 && byte <= 0x7e) return;
   replay_.insert(0, 1, static_cast<char>(byte));
-}
-
-namespace {
-
-// A key string of the terminal set up by setupterm, or empty when it has none.
-std::string KeyString(const char* name) {
-  const char* value = tigetstr(const_cast<char*>(name));
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-  return value;
-}
-
-}  // namespace
-
-KeyStrings KeyStringsFromTerminfo() {
-  KeyStrings strings;
-  const auto add = [&](const char* name, Key key) {
-    if (std::string value = KeyString(name); !value.empty()) {
-      strings.sequences.emplace_back(std::move(value), key);
-    }
-  };
-  // The three keys the dialogue knows come first, so that they stand where a description gives
-  // one string to two keys.
-  add("kbs", Key::Of(Key::Kind::backspace));
-  add("kcub1", Key::Of(Key::Kind::left));
-  add("kent", Key::Of(Key::Kind::enter));
-  // Every other key of the standard names; the mouse report is no key and is never enabled.
-  for (int i = 0; strnames[i] != nullptr; ++i) {
-    const std::string_view name = strnames[i];
-    if (name.size() < 2 || name[0] != 'k' || name == "kmous") continue;
-    if (name == "kbs" || name == "kcub1" || name == "kent") continue;
-    add(strnames[i], otherKey);
-  }
-  // The modified cursor and editing keys that descriptions list under extended names.
-  for (const char* base :
-       {"kDC", "kDN", "kEND", "kHOM", "kIC", "kLFT", "kNXT", "kPRV", "kRIT", "kUP", "kBEG"}) {
-    add(base, otherKey);
-    for (char modifier = '2'; modifier <= '7'; ++modifier) {
-      add((std::string(base) + modifier).c_str(), otherKey);
-    }
-  }
-  return strings;
 }
 
 }  // namespace vantorel

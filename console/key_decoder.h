@@ -52,13 +52,11 @@ struct DecodedInput {
   bool operator==(const DecodedInput&) const = default;
 };
 
-// The key strings of one terminal description: each sequence with the key it stands for.
+// The key strings of one terminal description (kbs, kcub1, kent, kf1, ..., as console/terminfo.h
+// reads them): each sequence with the key it stands for.
 struct KeyStrings {
   std::vector<std::pair<std::string, Key>> sequences;
 };
-
-// The key strings of the terminal set up by setupterm (tigetstr of kbs, kcub1, kent, kf1.., ...).
-KeyStrings KeyStringsFromTerminfo();
 
 class KeyDecoder {
  public:

@@ -121,7 +121,7 @@ class TtyTerminal final : public Terminal {
   void Take(const DecodedInput& input);
   void Suspend();
 
-  UndoStack process_;  // for the whole run: the signals, the description
+  UndoStack process_;  // for the whole run: the signals
   UndoStack modes_;    // while the terminal is ours: raw mode, alternate screen, keypad, region
   std::optional<SignalWatch> signals_;
   std::optional<CrashRestore> crashRestore_;
@@ -150,11 +150,6 @@ class TtyTerminal final : public Terminal {
 std::string TtyTerminal::Start() {
   const std::string type = PrintableType();
   if (tcgetattr(STDIN_FILENO, &saved_) != 0) return "the terminal's settings cannot be read";
-  if (!terminfo::SetUp(nullptr, STDOUT_FILENO)) {
-    terminfo::Release();
-    return "the terminal type \"" + type + "\" is not known here";
-  }
-  process_.Push([] { terminfo::Release(); });
   winsize size{};
   int rows = screenRows;
   int columns = screenColumns;
@@ -162,11 +157,14 @@ std::string TtyTerminal::Start() {
     rows = size.ws_row;
     columns = size.ws_col;
   }
-  terminal_ = CapabilitiesFromTerminfo(rows, columns, LocaleIsUtf8());
+  std::optional<TerminalDescription> description =
+      ReadTerminalDescription(nullptr, STDOUT_FILENO, rows, columns, LocaleIsUtf8());
+  if (!description) return "the terminal type \"" + type + "\" is not known here";
+  terminal_ = std::move(description->capabilities);
   if (!terminal_.CanShowScreen()) {
     return "the terminal type \"" + type + "\" cannot place the cursor";
   }
-  decoder_ = KeyDecoder(KeyStringsFromTerminfo());
+  decoder_ = KeyDecoder(std::move(description->keys));
   escapeDelay_ = EscapeDelay();
 
   signals_.emplace();

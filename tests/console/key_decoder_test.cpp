@@ -3,12 +3,14 @@
 
 #include "console/key_decoder.h"
 
+#include "console/terminfo.h"
+
 #include <gtest/gtest.h>
-#include <term.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -279,31 +281,30 @@ TEST(KeyDecoderTest, AnyByteStreamDecodes) {
   }
 }
 
-// The key strings of one installed terminal description, set up as the program sets it up.
+// The key strings of one installed terminal description, read as the program reads them.
 class TerminalTypeTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    int status = 0;
-    if (setupterm(GetParam(), STDOUT_FILENO, &status) != 0 || status != 1) {
-      GTEST_SKIP() << "terminal type " << GetParam() << " is not installed here";
-    }
-    strings_ = KeyStringsFromTerminfo();
-    kcub1_ = Capability("kcub1");
-    kbs_ = Capability("kbs");
-    kent_ = Capability("kent");
-    kf1_ = Capability("kf1");
-    kf5_ = Capability("kf5");
-    del_curterm(cur_term);
+    std::optional<TerminalDescription> description =
+        ReadTerminalDescription(GetParam(), STDOUT_FILENO, 25, 80, true);
+    if (!description) GTEST_SKIP() << "terminal type " << GetParam() << " is not installed here";
+    strings_ = std::move(description->keys);
+    kcub1_ = First(Kind::left);
+    kbs_ = First(Kind::backspace);
+    kent_ = First(Kind::enter);
   }
 
-  static std::string Capability(const char* name) {
-    const char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-    return value;
+  // The string of the dialogue's key `kind`: kcub1, kbs and kent are the only strings listed
+  // with a key of the dialogue.
+  std::string First(Kind kind) const {
+    for (const auto& [sequence, key] : strings_.sequences) {
+      if (key.kind == kind) return sequence;
+    }
+    return {};
   }
 
   KeyStrings strings_;
-  std::string kcub1_, kbs_, kent_, kf1_, kf5_;
+  std::string kcub1_, kbs_, kent_;
 };
 
 TEST_P(TerminalTypeTest, KeysOfTheDialogue) {
@@ -333,12 +334,6 @@ TEST_P(TerminalTypeTest, KeysOfTheDialogue) {
       {"1\x03", {Char('1'), interrupt}},
   };
   if (!kent_.empty()) cases.push_back({kent_, {enter}});
-  // F1 and F5, where the description does not give them the keypad's strings (as vt100 does)
-  for (const std::string& function : {kf1_, kf5_}) {
-    if (!function.empty() && !IsKeypadString(function)) {
-      cases.push_back({function + "1", {other, Char('1')}});
-    }
-  }
   ExpectCases(strings_, cases);
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 
 #include "console/code_page.h"
 #include "console/number_format.h"
+#include "console/terminfo.h"
 
 namespace vantorel {
 namespace {
@@ -20,9 +22,10 @@ namespace {
 constexpr const char* prompt = "Input change or <enter> to leave unchanged ? ";
 
 TerminalCapabilities Of(const char* type, int rows = 25, int columns = 80, bool utf8 = true) {
-  TerminalCapabilities capabilities;
-  EXPECT_TRUE(CapabilitiesOfType(type, rows, columns, utf8, capabilities)) << type;
-  return capabilities;
+  std::optional<TerminalDescription> description =
+      ReadTerminalDescription(type, -1, rows, columns, utf8);
+  EXPECT_TRUE(description.has_value()) << type;
+  return description ? description->capabilities : TerminalCapabilities();
 }
 
 // A terminal of the ANSI family as the descriptions under test describe it: the moves, the

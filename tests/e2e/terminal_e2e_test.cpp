@@ -8,11 +8,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "console/render.h"
+#include "console/terminfo.h"
 #include "control/startup.h"
 #include "tests/e2e/program_pane.h"
 #include "tests/e2e/tmux_session.h"
@@ -27,9 +28,10 @@ constexpr const char* changePrompt = "Input change or <enter> to leave unchanged
 // Whether the pane's terminal type has an alternate screen (tmux's own types have one).
 bool PaneHasAlternateScreen() {
   const std::string type = DefaultTerminalType();
-  TerminalCapabilities capabilities;
-  return type.empty() || (CapabilitiesOfType(type.c_str(), 25, 80, true, capabilities) &&
-                          !capabilities.enterAlternate.empty());
+  if (type.empty()) return true;
+  const std::optional<TerminalDescription> description =
+      ReadTerminalDescription(type.c_str(), -1, 25, 80, true);
+  return description && !description->capabilities.enterAlternate.empty();
 }
 
 // The example configuration with another system file name.
@@ -165,9 +167,10 @@ TEST_F(TerminalTest, WhatStaysAfterTheEndOnEachKindOfTerminal) {
   std::string config = ExampleConfig();
   for (const char* type : {"screen", "xterm-256color", "vt100", "linux"}) {
     SCOPED_TRACE(type);
-    TerminalCapabilities capabilities;
-    ASSERT_TRUE(CapabilitiesOfType(type, 25, 80, true, capabilities));
-    const bool alternate = !capabilities.enterAlternate.empty();
+    const std::optional<TerminalDescription> description =
+        ReadTerminalDescription(type, -1, 25, 80, true);
+    ASSERT_TRUE(description.has_value());
+    const bool alternate = !description->capabilities.enterAlternate.empty();
     const std::string term = std::string("TERM=") + type;
 
     Start(config, {utf8Locale, term}, std::string("echo '") + shownBefore + "'");
