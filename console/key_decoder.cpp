@@ -65,8 +65,8 @@ bool IsKeypadForm(std::string_view sequence) {
 }
 
 // How far the start of `held` follows the standard forms: ESC [ or ESC O with parameters and
-// intermediates (0x20 to 0x3f) up to a final byte (0x40 to 0x7e); ESC and one printable
-// character; one UTF-8 character; any other single byte.
+// intermediates (0x20 to 0x3f) up to a final byte (0x40 to 0x7e); one UTF-8 character; any other
+// single byte. An ESC followed by anything else begins no form: it is broken off after the ESC.
 struct Form {
   enum class State { incomplete, complete, broken };
   State state;
@@ -85,7 +85,6 @@ Form ParseForm(std::string_view held) {
       }
       return {Form::State::incomplete, held.size()};
     }
-    if (IsPrintable(byte(1))) return {Form::State::complete, 2};
     return {Form::State::broken, 1};
   }
   if (IsUtf8Lead(byte(0))) {

@@ -122,10 +122,15 @@ TEST(KeyDecoderTest, BytesAndStandardFormsWithoutADescription) {
             Char('8'), Char('9')}},
           {"\x1bOn\x1bOk\x1bOm\x1bOj\x1bOo\x1bOl\x1bOX\x1bOM",
            {Char('.'), Char('+'), Char('-'), Char('*'), Char('/'), Char(','), Char('='), enter}},
-          // Esc: alone once the delay has passed; with a character within it
+          // Esc: alone once the delay has passed; followed within it by a byte that begins no
+          // sequence, the escape key and that byte's own key
           {"\x1b", {escape}, true},
           {"\x1b", {}},  // nothing yet: the rest of a sequence may follow
-          {"\x1bx", {other}},
+          {"\x1bx", {escape, Char('x')}},
+          {"22\x1b"
+           "1\r",
+           {Char('2'), Char('2'), escape, Char('1'), enter}},
+          {"\x1b \x1b~\x1b;", {escape, Char(' '), escape, Char('~'), escape, Char(';')}},
           {"\x1b[", {other}, true},
           {"\x1bO", {other}, true},
           {"\x1b[1;5", {other}, true},
@@ -149,7 +154,7 @@ TEST(KeyDecoderTest, BytesAndStandardFormsWithoutADescription) {
           {"\x1b[201~", {}},
           {"\x1b[200~1\r\n2\x03\x1a\x1b[A\x7f\b\t\xc3\xa9\x1b\x1b"
            "x3\x1b[201~\r",
-           {Char('1'), Char('2'), Char('3'), enter}},
+           {Char('1'), Char('2'), Char('x'), Char('3'), enter}},
           {"\x1b[200~a\x1b[201", {Char('a')}, true},
           // a sequence too long to hold is skipped up to its final byte
           {longSequence + "a", {other, Char('a')}},
@@ -204,6 +209,9 @@ TEST(KeyDecoderTest, DescriptionStringsBeforeTheStandardForms) {
       {"x", Key::Of(Kind::other)},  // typed characters keep theirs
       {"\x1bOA", Key::Of(Kind::enter)},
       {"\x1bOAB", Key::Of(Kind::backspace)},  // a longer string starting with another
+      {"\x1b"
+       "b",
+       Key::Of(Kind::backspace)},  // ESC and a character (Alt+b of some consoles)
       {"", Key::Of(Kind::left)},
   }};
   ExpectCases(strings, {
@@ -223,6 +231,10 @@ TEST(KeyDecoderTest, DescriptionStringsBeforeTheStandardForms) {
                            {"\x1bOA", {enter}, true},
                            {"\x1bOAx", {enter, Char('x')}},
                            {"\x1bOA\x1bOD", {enter, left}},
+                           {"\x1b"
+                            "b\x1b"
+                            "c",
+                            {backspace, escape, Char('c')}},
                        });
 }
 
@@ -327,7 +339,10 @@ TEST_P(TerminalTypeTest, KeysOfTheDialogue) {
       {"\x1b", {escape}, true},
       {"\x1b"
        "a",
-       {other}},
+       {escape, Char('a')}},
+      {"22\x1b"
+       "1\r",
+       {Char('2'), Char('2'), escape, Char('1'), enter}},
       {"\xc3\xa9"
        "1",
        {other, Char('1')}},

@@ -115,6 +115,31 @@ TEST_F(TerminalTest, LoneEscapeClearsTheLineAtOnce) {
   ExpectScreenAfter(config, "2\r1\rabc\x1bxy\b\bz");
 }
 
+// Esc clears the line whatever follows it: sent in one write with the keys around it (as a tool
+// that sends keys, a paste or a slow link delivers them), "22", Esc, "1" reads as "1", the
+// review-all mode, on the full screen and in the plain form alike.
+TEST_F(TerminalTest, EscapeFollowedAtOnceByADigitClearsTheLine) {
+  std::string config = ExampleConfig();
+  const std::vector<std::string> oneWrite = {"-H", "32", "32", "1b", "31", "0d"};
+  Start(config);
+  ASSERT_TRUE(Pane().WaitForText("Please select either 1 or 2 ?")) << Pane().Text();
+  Pane().SendKeys(oneWrite);
+  ExpectScreenAfter(config,
+                    "22\x1b"
+                    "1\r");
+  ASSERT_TRUE(Pane().WaitForText("Current System File")) << Pane().Text();
+
+  Start(config, {utf8Locale, "TERM=dumb"});
+  ASSERT_TRUE(Pane().WaitForText("Please select either 1 or 2 ?")) << Pane().Text();
+  Pane().SendKeys(oneWrite);
+  EXPECT_TRUE(Pane().WaitForText("Current System File")) << Pane().Text();
+  EXPECT_FALSE(Pane().WaitForText("Select either 1, 2, 3 or 4", std::chrono::milliseconds(0)))
+      << Pane().Text();
+  Pane().SendKeys({"C-c"});
+  EXPECT_EQ(Pane().WaitForExit(), 130);
+  ExpectSettingsRestored();
+}
+
 // tmux sends the keypad's keys in application mode (ESC O p to ESC O y, ESC O M) whatever the
 // description says; they type digits and Enter.
 TEST_F(TerminalTest, KeypadDigitsAndEnterWorkAtAPrompt) {
