@@ -97,11 +97,13 @@ int Run() {
   vantorel::SystemConfig loaded;
   ExitStatus status = ExitStatus::operatorBreak;
   bool inputEnded = false;
+  bool breakInInput = false;
   int endingSignal = 0;
   try {
     status = vantorel::RunProgram(dialogue, &lock, &loaded);
-  } catch (const vantorel::OperatorBreak&) {
+  } catch (const vantorel::OperatorBreak& caught) {
     status = ExitStatus::operatorBreak;
+    breakInInput = caught.inInput;
   } catch (const vantorel::InputEnded&) {
     inputEnded = true;
   } catch (const vantorel::TerminationSignal& caught) {
@@ -113,6 +115,9 @@ int Run() {
                  vantorel::backupFileName);
   }
   if (inputEnded) std::fputs("vantorel-config: the input ended; nothing was saved\n", stderr);
+  if (breakInInput) {
+    std::fputs("vantorel-config: the input held a break (code 3); nothing was saved\n", stderr);
+  }
   // Ctrl+C is the operator's own end without saving; every other way out keeps the changes.
   if (status != ExitStatus::saved &&
       (status != ExitStatus::operatorBreak || inputEnded || endingSignal != 0)) {
