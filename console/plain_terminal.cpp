@@ -23,15 +23,19 @@ constexpr std::chrono::milliseconds outputStallLimit{5000};  // a reader that ta
 
 class PlainTerminal final : public Terminal {
  public:
-  PlainTerminal(int inputFd, int outputFd, bool utf8, bool terminalEchoes)
-      : inputFd_(inputFd), outputFd_(outputFd), utf8_(utf8), terminalEchoes_(terminalEchoes) {}
+  PlainTerminal(int inputFd, int outputFd, bool utf8, bool terminalEchoes, bool outputIsTerminal)
+      : inputFd_(inputFd),
+        outputFd_(outputFd),
+        utf8_(utf8),
+        terminalEchoes_(terminalEchoes),
+        outputIsTerminal_(outputIsTerminal) {}
 
   void Show(const Screen& screen) override;
   void BeforeClear(const Screen& screen) override { Show(screen); }
   Key WaitKey() override;
   Key WaitAnswerKey() override;
   void CheckInterrupts() override { signals_.ThrowIfPending(); }
-  void Pause(std::chrono::milliseconds duration) override { signals_.WaitReadable(-1, duration); }
+  void Pause(std::chrono::milliseconds duration) override;
   void Finish(const Screen& last, bool showLastScreen) override;
 
  private:
@@ -47,6 +51,8 @@ class PlainTerminal final : public Terminal {
   // The input is a terminal in canonical mode that shows what is typed itself: a line typed
   // after the output stands on the terminal already, and is not printed again.
   bool terminalEchoes_;
+  // Someone may be watching the transcript as it is written: a pause shows them the title.
+  bool outputIsTerminal_;
   SignalWatch signals_;
 
   // The keys of the input bytes, as every terminal's are read: no terminal description, so the
@@ -132,6 +138,12 @@ Key PlainTerminal::WaitAnswerKey() {
   Key key = WaitKey();
   if (key.kind != Key::Kind::enter) dropLine_ = true;
   return key;
+}
+
+// The title's pause is for someone watching; a script that writes the transcript to a file or a
+// pipe goes on at once.
+void PlainTerminal::Pause(std::chrono::milliseconds duration) {
+  if (outputIsTerminal_) signals_.WaitReadable(-1, duration);
 }
 
 // Prints the cells; those that repeat the terminal's own echo of the line typed are skipped.
@@ -234,7 +246,8 @@ std::unique_ptr<Terminal> OpenPlainTerminal(int inputFd, int outputFd, bool utf8
   termios settings{};
   bool terminalEchoes = isatty(inputFd) && isatty(outputFd) && tcgetattr(inputFd, &settings) == 0 &&
                         (settings.c_lflag & ECHO) != 0 && (settings.c_lflag & ICANON) != 0;
-  return std::make_unique<PlainTerminal>(inputFd, outputFd, utf8, terminalEchoes);
+  return std::make_unique<PlainTerminal>(inputFd, outputFd, utf8, terminalEchoes,
+                                         isatty(outputFd) != 0);
 }
 
 }  // namespace vantorel

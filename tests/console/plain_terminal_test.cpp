@@ -15,8 +15,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -253,6 +255,30 @@ TEST_F(PlainTerminalTest, ASignalWakesABlockedKeyWait) {
     EXPECT_EQ(signal.signal, SIGHUP);
   }
   sender.join();
+}
+
+// The title's pause is for someone watching: with the transcript going to a file, it does not
+// stand at all. Were it to stand, a hang-up from a watchdog would end it, and show.
+TEST_F(PlainTerminalTest, NoPauseWhenTheOutputIsNoTerminal) {
+  Open("");
+  pthread_t waiter = pthread_self();
+  std::mutex mutex;
+  std::condition_variable returned;
+  bool done = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(mutex);
+    if (!returned.wait_for(lock, std::chrono::seconds(20), [&] { return done; })) {
+      pthread_kill(waiter, SIGHUP);
+    }
+  });
+  terminal_->Pause(std::chrono::hours(1));
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  returned.notify_one();
+  watchdog.join();
+  EXPECT_NO_THROW(terminal_->CheckInterrupts()) << "the pause stood until the watchdog ended it";
 }
 
 TEST_F(PlainTerminalTest, TranscriptPrintsEachFinishedRowOnceAndThePromptBeforeAWait) {
