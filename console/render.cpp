@@ -281,7 +281,14 @@ std::string Render(const Screen* shown, const Screen& next, const TerminalCapabi
 
 std::string RenderNotice(std::string_view notice, const TerminalCapabilities& terminal) {
   std::string out = terminal.clearScreen;
-  out += notice.substr(0, static_cast<std::size_t>(std::max(terminal.columns - 1, 0)));
+  const auto width = static_cast<std::size_t>(std::max(terminal.columns - 1, 0));
+  for (int row = 1; row <= std::min(terminal.rows, screenRows); ++row) {
+    const std::size_t end = notice.find('\n');
+    if (row > 1) out += terminal.Address(row, 1);
+    out += notice.substr(0, std::min(end, width));
+    if (end == std::string_view::npos) break;
+    notice.remove_prefix(end + 1);
+  }
   return out;
 }
 

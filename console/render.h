@@ -101,7 +101,8 @@ bool WindowFits(int rows, int columns);
 // the whole screen painted anew.
 std::string Render(const Screen* shown, const Screen& next, const TerminalCapabilities& terminal);
 
-// The bytes that clear the window and show `notice` at its top, cut to the window's width.
+// The bytes that clear the window and show the lines of `notice` (separated by line feeds) from
+// its top, each cut to the window's width, as many as it has rows for.
 std::string RenderNotice(std::string_view notice, const TerminalCapabilities& terminal);
 
 }  // namespace vantorel

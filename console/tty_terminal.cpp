@@ -27,7 +27,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int defaultEscapeDelay = 25;                     // milliseconds, unless ESCDELAY is set
 constexpr std::chrono::milliseconds lookInterval{5};       // CheckInterrupts reads no more often
 constexpr std::chrono::milliseconds resizeHeartbeat{250};  // a new window size is seen by then
-constexpr const char* tooSmallNotice = "Please make this window at least 80 columns by 24 rows.";
+constexpr const char* tooSmallNotice =
+    "Please make this window at least 80 columns by 24 rows.\n"
+    "Keys typed until then are ignored.";
 
 // Every change made to the terminal is pushed with its undo; Run undoes them, last first, once.
 class UndoStack {
@@ -295,7 +297,8 @@ void TtyTerminal::ThrowIfInterrupted() const {
   if (breakPending_) throw OperatorBreak{};
 }
 
-// Reads what has arrived and turns it into keys.
+// Reads what has arrived and turns it into keys. Keys read while the window is too small are
+// dropped: the operator cannot see what they would answer. The break and the suspend still act.
 void TtyTerminal::Drain() {
   char chunk[256];
   while (!inputEnded_ && signals_->WaitReadable(STDIN_FILENO, std::chrono::milliseconds(0))) {
@@ -308,6 +311,7 @@ void TtyTerminal::Drain() {
     decoder_.Feed(std::string_view(chunk, static_cast<std::size_t>(count)));
   }
   if (inputEnded_) decoder_.Expire();
+  CheckSize();
   while (std::optional<DecodedInput> input = decoder_.Next()) Take(*input);
   lastLook_ = Clock::now();
 }
@@ -321,7 +325,7 @@ void TtyTerminal::Take(const DecodedInput& input) {
       Suspend();
       return;
     case DecodedInput::Kind::key:
-      keys_.push_back(input.key);
+      if (fits_) keys_.push_back(input.key);
       return;
   }
 }

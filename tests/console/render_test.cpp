@@ -561,6 +561,12 @@ TEST_F(RenderBytes, TheNoticeFitsTheWindow) {
   TerminalCapabilities small = Of("screen", 15, 30);
   EXPECT_EQ(RenderNotice("Please make this window at least 80 columns by 24 rows.", small),
             "\x1b[H\x1b[JPlease make this window at le");
+  // Each line from the start of its own row, as many as the window has rows for.
+  const std::string_view twoLines = "Please make this window larger.\nKeys typed until then ...";
+  EXPECT_EQ(RenderNotice(twoLines, small),
+            "\x1b[H\x1b[JPlease make this window large\x1b[2;1HKeys typed until then ...");
+  EXPECT_EQ(RenderNotice(twoLines, Of("screen", 1, 40)),
+            "\x1b[H\x1b[JPlease make this window larger.");
   EXPECT_FALSE(WindowFits(23, 80));
   EXPECT_FALSE(WindowFits(24, 79));
   EXPECT_TRUE(WindowFits(24, 80));

@@ -349,6 +349,44 @@ TEST_F(TerminalTest, ResizeBelowTheScreenAndBackLosesNothing) {
   EXPECT_TRUE(Pane().WaitForText("Current System File")) << Pane().Text();
 }
 
+// The bytes the process has read so far (rchar of /proc/PID/io), or nothing where they cannot
+// be read.
+std::optional<long long> BytesRead(int pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  for (std::string name; io >> name;) {
+    long long value = 0;
+    if (!(io >> value)) break;
+    if (name == "rchar:") return value;
+  }
+  return std::nullopt;
+}
+
+// Keys typed while the notice stands answer nothing, as the notice says: the operator cannot see
+// the question. The screen comes back as it was, and takes keys again.
+TEST_F(TerminalTest, KeysTypedWhileTheNoticeShowsAreIgnored) {
+  std::string config = ExampleConfig();
+  Start(config);
+  ASSERT_TRUE(Pane().WaitForText("Please select either 1 or 2 ?")) << Pane().Text();
+  Pane().SendText("2");
+  Pane().SendKeys({"Enter"});
+  ASSERT_TRUE(Pane().WaitForText("Select either 1, 2, 3 or 4")) << Pane().Text();
+  Pane().Resize({60, 15});
+  ASSERT_TRUE(Pane().WaitForText("Keys typed until then are ignored.")) << Pane().Text();
+  const int pid = ProgramId();
+  const std::optional<long long> before = BytesRead(pid);
+  if (!before) GTEST_SKIP() << "what a process has read cannot be seen here";
+  Pane().SendText("1");
+  Pane().SendKeys({"Enter"});
+  // The keys are read while the window is still too small.
+  ASSERT_TRUE(Pane().WaitUntil([&] { return BytesRead(pid).value_or(0) >= *before + 2; }));
+  Pane().Resize(DefaultPaneSize());
+  ExpectScreenAfter(config, "2\r");
+  Pane().SendText("1");
+  Pane().SendKeys({"Enter"});
+  EXPECT_TRUE(Pane().WaitForText("Current System File")) << Pane().Text();
+  ExpectScreenAfter(config, "2\r1\r");
+}
+
 // Row 25 is never written, so 24 rows show the whole screen; one column or row less gets the
 // notice.
 TEST_F(TerminalTest, AWindowOfTwentyFourRowsShowsEverything) {
