@@ -333,22 +333,6 @@ TEST_F(TerminalTest, WithoutUtf8FileBytesShowAsQuestionMarks) {
   EXPECT_TRUE(Pane().WaitForText("A?[2JZ?")) << Pane().Text();
 }
 
-TEST_F(TerminalTest, ResizeBelowTheScreenAndBackLosesNothing) {
-  std::string config = ExampleConfig();
-  Start(config);
-  ASSERT_TRUE(Pane().WaitForText("Please select either 1 or 2 ?")) << Pane().Text();
-  Pane().SendText("2");
-  Pane().SendKeys({"Enter"});
-  ASSERT_TRUE(Pane().WaitForText("Select either 1, 2, 3 or 4")) << Pane().Text();
-  Pane().Resize({60, 15});
-  EXPECT_TRUE(Pane().WaitForText("at least 80 columns by 24 rows")) << Pane().Text();
-  Pane().Resize(DefaultPaneSize());
-  ExpectScreenAfter(config, "2\r");
-  Pane().SendText("1");  // keys still work after the resize
-  Pane().SendKeys({"Enter"});
-  EXPECT_TRUE(Pane().WaitForText("Current System File")) << Pane().Text();
-}
-
 // The bytes the process has read so far (rchar of /proc/PID/io), or nothing where they cannot
 // be read.
 std::optional<long long> BytesRead(int pid) {
@@ -361,9 +345,10 @@ std::optional<long long> BytesRead(int pid) {
   return std::nullopt;
 }
 
-// Keys typed while the notice stands answer nothing, as the notice says: the operator cannot see
-// the question. The screen comes back as it was, and takes keys again.
-TEST_F(TerminalTest, KeysTypedWhileTheNoticeShowsAreIgnored) {
+// A window too small for the screen shows the notice; keys typed while it stands answer
+// nothing, as it says (the operator cannot see the question). Resized back, the screen comes
+// back as it was, and takes keys again.
+TEST_F(TerminalTest, ResizeBelowTheScreenAndBackLosesNothingAndKeysMeanwhileAnswerNothing) {
   std::string config = ExampleConfig();
   Start(config);
   ASSERT_TRUE(Pane().WaitForText("Please select either 1 or 2 ?")) << Pane().Text();
@@ -371,14 +356,18 @@ TEST_F(TerminalTest, KeysTypedWhileTheNoticeShowsAreIgnored) {
   Pane().SendKeys({"Enter"});
   ASSERT_TRUE(Pane().WaitForText("Select either 1, 2, 3 or 4")) << Pane().Text();
   Pane().Resize({60, 15});
+  EXPECT_TRUE(Pane().WaitForText("at least 80 columns by 24 rows")) << Pane().Text();
   ASSERT_TRUE(Pane().WaitForText("Keys typed until then are ignored.")) << Pane().Text();
   const int pid = ProgramId();
   const std::optional<long long> before = BytesRead(pid);
-  if (!before) GTEST_SKIP() << "what a process has read cannot be seen here";
-  Pane().SendText("1");
-  Pane().SendKeys({"Enter"});
-  // The keys are read while the window is still too small.
-  ASSERT_TRUE(Pane().WaitUntil([&] { return BytesRead(pid).value_or(0) >= *before + 2; }));
+  if (before) {
+    Pane().SendText("1");
+    Pane().SendKeys({"Enter"});
+    // The keys are read while the window is still too small.
+    ASSERT_TRUE(Pane().WaitUntil([&] { return BytesRead(pid).value_or(0) >= *before + 2; }));
+  } else {
+    std::printf("what a process has read cannot be seen here: no keys typed under the notice\n");
+  }
   Pane().Resize(DefaultPaneSize());
   ExpectScreenAfter(config, "2\r");
   Pane().SendText("1");
