@@ -1,8 +1,5 @@
 #include "console/key_decoder.h"
 
-// term.h defines a macro for every capability name: it comes last, and no name below is one.
-#include <term.h>
-
 namespace vantorel {
 
 namespace {
@@ -68,8 +65,8 @@ bool IsKeypadForm(std::string_view sequence) {
 }
 
 // How far the start of `held` follows the standard forms: ESC [ or ESC O with parameters and
-// intermediates (0x20 to 0x3f) up to a final byte (0x40 to 0x7e); ESC and one printable
-// character; one UTF-8 character; any other single byte.
+// intermediates (0x20 to 0x3f) up to a final byte (0x40 to 0x7e); one UTF-8 character; any other
+// single byte. An ESC followed by anything else begins no form: it is broken off after the ESC.
 struct Form {
   enum class State { incomplete, complete, broken };
   State state;
@@ -88,7 +85,6 @@ Form ParseForm(std::string_view held) {
       }
       return {Form::State::incomplete, held.size()};
     }
-    if (IsPrintable(byte(1))) return {Form::State::complete, 2};
     return {Form::State::broken, 1};
   }
   if (IsUtf8Lead(byte(0))) {
@@ -301,47 +297,6 @@ void KeyDecoder::TakeSkipped(unsigned char byte) {
   if (!inPaste_) EmitKey(otherKey);
   if (byte >= 0x40 && byte <= 0x7e) return;
   replay_.insert(0, 1, static_cast<char>(byte));
-}
-
-namespace {
-
-// A key string of the terminal set up by setupterm, or empty when it has none.
-std::string KeyString(const char* name) {
-  const char* value = tigetstr(const_cast<char*>(name));
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-  return value;
-}
-
-}  // namespace
-
-KeyStrings KeyStringsFromTerminfo() {
-  KeyStrings strings;
-  const auto add = [&](const char* name, Key key) {
-    if (std::string value = KeyString(name); !value.empty()) {
-      strings.sequences.emplace_back(std::move(value), key);
-    }
-  };
-  // The three keys the dialogue knows come first, so that they stand where a description gives
-  // one string to two keys.
-  add("kbs", Key::Of(Key::Kind::backspace));
-  add("kcub1", Key::Of(Key::Kind::left));
-  add("kent", Key::Of(Key::Kind::enter));
-  // Every other key of the standard names; the mouse report is no key and is never enabled.
-  for (int i = 0; strnames[i] != nullptr; ++i) {
-    const std::string_view name = strnames[i];
-    if (name.size() < 2 || name[0] != 'k' || name == "kmous") continue;
-    if (name == "kbs" || name == "kcub1" || name == "kent") continue;
-    add(strnames[i], otherKey);
-  }
-  // The modified cursor and editing keys that descriptions list under extended names.
-  for (const char* base :
-       {"kDC", "kDN", "kEND", "kHOM", "kIC", "kLFT", "kNXT", "kPRV", "kRIT", "kUP", "kBEG"}) {
-    add(base, otherKey);
-    for (char modifier = '2'; modifier <= '7'; ++modifier) {
-      add((std::string(base) + modifier).c_str(), otherKey);
-    }
-  }
-  return strings;
 }
 
 }  // namespace vantorel

@@ -16,11 +16,11 @@
 //   waits for the escape delay; of a string listed twice, the first listing stands.
 // - ESC [ parameters intermediates final and ESC O parameters final are one key each: ESC [ D
 //   and ESC O D are Left, any other (ESC [ 1 ; 5 C, ESC [ 15 ~, ...) one ignored key.
-// - ESC followed by a printable character other than [ and O within the escape delay (Alt with that
-// character, or
-//   Esc typed just before it) is one ignored key. ESC followed by another ESC, by a control byte
-//   or by a byte above 126 is the escape key, and what follows is read afresh. ESC alone, once
-//   the delay has passed (Expire), is the escape key.
+// - An ESC that begins none of the forms above and no key string of the description is the
+//   escape key, and what follows it is read afresh: Esc typed just before a character (by a fast
+//   typist, over a slow link, by a tool that sends keys) clears the line and the character is
+//   typed. Alt with a character sends the same two bytes and is read the same way. ESC alone,
+//   once the delay has passed (Expire), is the escape key.
 // - ESC [ 200 ~ ... ESC [ 201 ~ is pasted text: its printable characters are typed, everything
 //   else in it (control bytes, other sequences, characters above 126) is dropped.
 // - A UTF-8 character is one ignored key; any other byte above 126, and any other control byte,
@@ -52,13 +52,11 @@ struct DecodedInput {
   bool operator==(const DecodedInput&) const = default;
 };
 
-// The key strings of one terminal description: each sequence with the key it stands for.
+// The key strings of one terminal description (kbs, kcub1, kent, kf1, ..., as console/terminfo.h
+// reads them): each sequence with the key it stands for.
 struct KeyStrings {
   std::vector<std::pair<std::string, Key>> sequences;
 };
-
-// The key strings of the terminal set up by setupterm (tigetstr of kbs, kcub1, kent, kf1.., ...).
-KeyStrings KeyStringsFromTerminfo();
 
 class KeyDecoder {
  public:

@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/code_page.h"
+#include "console/key_decoder.h"
 #include "console/terminal_signals.h"
 
 namespace vantorel {
@@ -20,24 +23,24 @@ constexpr std::chrono::milliseconds outputStallLimit{5000};  // a reader that ta
 
 class PlainTerminal final : public Terminal {
  public:
-  PlainTerminal(int inputFd, int outputFd, bool utf8, bool terminalEchoes)
-      : inputFd_(inputFd), outputFd_(outputFd), utf8_(utf8), terminalEchoes_(terminalEchoes) {}
+  PlainTerminal(int inputFd, int outputFd, bool utf8, bool terminalEchoes, bool outputIsTerminal)
+      : inputFd_(inputFd),
+        outputFd_(outputFd),
+        utf8_(utf8),
+        terminalEchoes_(terminalEchoes),
+        outputIsTerminal_(outputIsTerminal) {}
 
   void Show(const Screen& screen) override;
   void BeforeClear(const Screen& screen) override { Show(screen); }
   Key WaitKey() override;
   Key WaitAnswerKey() override;
   void CheckInterrupts() override { signals_.ThrowIfPending(); }
-  void Pause(std::chrono::milliseconds duration) override { signals_.WaitReadable(-1, duration); }
+  void Pause(std::chrono::milliseconds duration) override;
   void Finish(const Screen& last, const std::vector<std::string>& rowsToKeep) override;
 
  private:
   bool Fill(std::chrono::milliseconds limit);
   bool FillWithout(bool echoFollowsOutput = false);
-  void DropLine();
-  bool Available(std::size_t count);
-  unsigned char Take() { return static_cast<unsigned char>(input_[next_++]); }
-  Key AfterEscape();
   void PrintCells(const Screen& screen, int row, int from, int to);
   void FinishRow(const Screen& screen, int row);
   void Emit();
@@ -48,12 +51,14 @@ class PlainTerminal final : public Terminal {
   // The input is a terminal in canonical mode that shows what is typed itself: a line typed
   // after the output stands on the terminal already, and is not printed again.
   bool terminalEchoes_;
+  // Someone may be watching the transcript as it is written: a pause shows them the title.
+  bool outputIsTerminal_;
   SignalWatch signals_;
 
-  std::string input_;  // bytes read and not yet taken start at next_
-  std::size_t next_ = 0;
+  // The keys of the input bytes, as every terminal's are read: no terminal description, so the
+  // standard forms alone.
+  KeyDecoder decoder_{KeyStrings{}};
   bool inputEnded_ = false;
-  bool afterCarriageReturn_ = false;
   bool dropLine_ = false;  // the rest of the line of a single-key answer is still to be dropped
 
   // The transcript: rows above openRow_ are printed; of the open row, the first printed_
@@ -85,8 +90,7 @@ bool PlainTerminal::FillWithout(bool echoFollowsOutput) {
   char chunk[4096];
   ssize_t count = read(inputFd_, chunk, sizeof chunk);
   if (count > 0) {
-    if (next_ == input_.size()) input_.clear(), next_ = 0;
-    input_.append(chunk, static_cast<std::size_t>(count));
+    decoder_.Feed(std::string_view(chunk, static_cast<std::size_t>(count)));
     if (terminalEchoes_ && echoFollowsOutput) {
       std::string_view typed(chunk, static_cast<std::size_t>(count));
       std::size_t lineEnd = typed.find_first_of("\r\n");
@@ -102,48 +106,30 @@ bool PlainTerminal::FillWithout(bool echoFollowsOutput) {
   return false;
 }
 
-// True when `count` bytes are waiting, giving the rest of a key sequence a moment to arrive.
-bool PlainTerminal::Available(std::size_t count) {
-  while (input_.size() - next_ < count) {
-    if (!Fill(escapeDelay)) return false;
-  }
-  return true;
-}
-
+// The next key. A break byte (code 3) ends the run as the break key does, wherever it stands;
+// Ctrl+Z's byte is no key here (a terminal that stops the program on Ctrl+Z does so itself).
 Key PlainTerminal::WaitKey() {
   for (;;) {
     signals_.ThrowIfPending();
-    if (next_ == input_.size()) {
+    std::optional<DecodedInput> input = decoder_.Next();
+    if (!input) {
+      if (decoder_.Waiting()) {
+        // The rest of a sequence gets a moment to arrive.
+        if (!Fill(escapeDelay)) decoder_.Expire();
+        continue;
+      }
       if (inputEnded_) throw InputEnded{};
       if (signals_.WaitReadable(inputFd_)) FillWithout(!typedAhead_);
       typedAhead_ = false;
       continue;
     }
+    if (input->kind == DecodedInput::Kind::interrupt) throw OperatorBreak{.inInput = true};
+    const Key key = input->kind == DecodedInput::Kind::key ? input->key : Key::Of(Key::Kind::other);
     if (dropLine_) {
-      DropLine();
+      dropLine_ = key.kind != Key::Kind::enter;
       continue;
     }
-    unsigned char byte = Take();
-    bool afterCarriageReturn = afterCarriageReturn_;
-    afterCarriageReturn_ = false;
-    switch (byte) {
-      case '\n':
-        if (afterCarriageReturn) continue;  // CR LF is one Enter
-        return Key::Of(Key::Kind::enter);
-      case '\r':
-        afterCarriageReturn_ = true;
-        return Key::Of(Key::Kind::enter);
-      case 8:
-      case 127:
-        return Key::Of(Key::Kind::backspace);
-      case 3:
-        throw OperatorBreak{};
-      case 27:
-        return AfterEscape();
-      default:
-        if (byte >= 32 && byte <= 126) return Key::Character(static_cast<char>(byte));
-        return Key::Of(Key::Kind::other);
-    }
+    return key;
   }
 }
 
@@ -154,34 +140,10 @@ Key PlainTerminal::WaitAnswerKey() {
   return key;
 }
 
-// Drops what has been read of the line of a single-key answer, up to and with its end.
-void PlainTerminal::DropLine() {
-  while (next_ < input_.size()) {
-    unsigned char byte = Take();
-    if (byte == '\n' || byte == '\r') {
-      afterCarriageReturn_ = byte == '\r';
-      dropLine_ = false;
-      return;
-    }
-  }
-}
-
-// ESC [ D is the Left arrow, any other control sequence ESC [ ... is some other key, and an ESC
-// followed by anything else (or by nothing) is Esc itself.
-Key PlainTerminal::AfterEscape() {
-  if (!Available(1) || input_[next_] != '[') return Key::Of(Key::Kind::escape);
-  ++next_;
-  bool plain = true;
-  while (Available(1)) {
-    unsigned char byte = Take();
-    if (byte >= 0x20 && byte <= 0x3F) {
-      plain = false;  // parameters or intermediates: not the bare Left arrow
-      continue;
-    }
-    if (plain && byte == 'D') return Key::Of(Key::Kind::left);
-    break;
-  }
-  return Key::Of(Key::Kind::other);
+// The title's pause is for someone watching; a script that writes the transcript to a file or a
+// pipe goes on at once.
+void PlainTerminal::Pause(std::chrono::milliseconds duration) {
+  if (outputIsTerminal_) signals_.WaitReadable(-1, duration);
 }
 
 // Prints the cells; those that repeat the terminal's own echo of the line typed are skipped.
@@ -285,7 +247,8 @@ std::unique_ptr<Terminal> OpenPlainTerminal(int inputFd, int outputFd, bool utf8
   termios settings{};
   bool terminalEchoes = isatty(inputFd) && isatty(outputFd) && tcgetattr(inputFd, &settings) == 0 &&
                         (settings.c_lflag & ECHO) != 0 && (settings.c_lflag & ICANON) != 0;
-  return std::make_unique<PlainTerminal>(inputFd, outputFd, utf8, terminalEchoes);
+  return std::make_unique<PlainTerminal>(inputFd, outputFd, utf8, terminalEchoes,
+                                         isatty(outputFd) != 0);
 }
 
 }  // namespace vantorel

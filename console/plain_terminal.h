@@ -1,10 +1,11 @@
 #pragma once
 // The plain form, for when standard input or output is not a terminal, or the terminal cannot
-// show the screen: keys are the input's bytes, and the output is a readable transcript of the
-// lines the screen shows, without a single escape sequence. On a terminal that echoes what is
-// typed (canonical mode, as the terminal is found), the terminal's own echo and line editing
-// stay, and a typed line is not printed a second time. A single-key question takes the first
-// key of a line and drops the rest of it.
+// show the screen: keys are read from the input's bytes as on every terminal (key_decoder.h),
+// and the output is a readable transcript of the lines the screen shows, without a single escape
+// sequence. A break byte (code 3) in the input ends the run as the break key does. On a terminal
+// that echoes what is typed (canonical mode, as the terminal is found), the terminal's own echo and
+// line editing stay, and a typed line is not printed a second time. A single-key question takes the
+// first key of a line and drops the rest of it.
 
 #include <memory>
 

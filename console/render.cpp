@@ -5,38 +5,12 @@
 #include <optional>
 
 #include "console/code_page.h"
-#include "console/terminfo.h"
 
 namespace vantorel {
 
 namespace {
 
 constexpr unsigned char blank = ' ';
-
-// A capability without its padding ("$<5>"): the delays were for terminals of long ago, and
-// writing them out as characters would show them.
-std::string WithoutPadding(std::string text) {
-  for (std::size_t start = text.find("$<"); start != std::string::npos;
-       start = text.find("$<", start)) {
-    std::size_t end = text.find('>', start);
-    if (end == std::string::npos) break;
-    text.erase(start, end - start + 1);
-  }
-  return text;
-}
-
-std::string Capability(const char* name) {
-  return WithoutPadding(terminfo::String(name));
-}
-
-std::string Parameterised(const char* name, int first, int second = 0) {
-  return WithoutPadding(terminfo::WithParameters(name, first, second));
-}
-
-// `name` with 1 to `count` as its parameter, at [1] to [count]; empty without the capability.
-ParameterisedMove Counted(const char* name, int count) {
-  return ParameterisedMove(terminfo::String(name), count + 1, 0);
-}
 
 using Row = Screen::Row;
 
@@ -244,18 +218,16 @@ Row RowOf(const Screen& screen, int row) {
 
 }  // namespace
 
-ParameterisedMove::ParameterisedMove(std::string form, int count, int perRow)
-    : form_(std::move(form)),
+ParameterisedMove::ParameterisedMove(Fill fill, int count, int perRow)
+    : fill_(std::move(fill)),
       perRow_(perRow),
-      made_(form_.empty() ? 0 : static_cast<std::size_t>(count)),
+      made_(fill_ ? static_cast<std::size_t>(count) : 0),
       done_(made_.size(), false) {}
 
 const std::string& ParameterisedMove::operator[](int index) const {
   const auto at = static_cast<std::size_t>(index);
   if (!done_[at]) {
-    made_[at] = perRow_ > 0
-                    ? WithoutPadding(terminfo::Filled(form_, index / perRow_, index % perRow_))
-                    : WithoutPadding(terminfo::Filled(form_, index));
+    made_[at] = perRow_ > 0 ? fill_(index / perRow_, index % perRow_) : fill_(index, 0);
     done_[at] = true;
   }
   return made_[at];
@@ -267,50 +239,10 @@ const std::string& TerminalCapabilities::Address(int row, int column) const {
   return address[(row - 1) * screenColumns + (column - 1)];
 }
 
-TerminalCapabilities CapabilitiesFromTerminfo(int rows, int columns, bool utf8) {
-  TerminalCapabilities c;
-  c.rows = rows;
-  c.columns = columns;
-  c.utf8 = utf8;
-  c.autoMargins = terminfo::Flag("am");
-  c.lateWrap = terminfo::Flag("xenl");
-  c.carriageReturn = Capability("cr");
-  c.cursorDown = Capability("cud1");
-  c.cursorUp = Capability("cuu1");
-  c.cursorLeft = Capability("cub1");
-  c.cursorRight = Capability("cuf1");
-  c.scrollForward = Capability("ind");
-  c.clearScreen = Capability("clear");
-  c.clearLineEnd = Capability("el");
-  c.scrollRegion = Parameterised("csr", 0, scrollingRows - 1);
-  c.wholeRegion = Parameterised("csr", 0, rows - 1);
-  c.enterAlternate = Capability("smcup");
-  c.exitAlternate = Capability("rmcup");
-  c.keypadOn = Capability("smkx");
-  c.keypadOff = Capability("rmkx");
-  c.attributesOff = Capability("sgr0");
-  c.cursorVisible = Capability("cnorm");
-  c.address = ParameterisedMove(terminfo::String("cup"), screenRows * screenColumns, screenColumns);
-  c.toColumn = ParameterisedMove(terminfo::String("hpa"), screenColumns, 0);
-  c.right = Counted("cuf", screenColumns);
-  c.left = Counted("cub", screenColumns);
-  c.down = Counted("cud", screenRows);
-  c.up = Counted("cuu", screenRows);
-  return c;
-}
-
 void ResizeCapabilities(TerminalCapabilities& capabilities, int rows, int columns) {
   capabilities.rows = rows;
   capabilities.columns = columns;
-  capabilities.wholeRegion = Parameterised("csr", 0, rows - 1);
-}
-
-bool CapabilitiesOfType(const char* type, int rows, int columns, bool utf8,
-                        TerminalCapabilities& capabilities) {
-  if (!terminfo::SetUp(type, -1)) return false;
-  capabilities = CapabilitiesFromTerminfo(rows, columns, utf8);
-  terminfo::Release();
-  return true;
+  capabilities.wholeRegion = capabilities.region ? capabilities.region(0, rows - 1) : std::string();
 }
 
 bool WindowFits(int rows, int columns) {
@@ -349,7 +281,14 @@ std::string Render(const Screen* shown, const Screen& next, const TerminalCapabi
 
 std::string RenderNotice(std::string_view notice, const TerminalCapabilities& terminal) {
   std::string out = terminal.clearScreen;
-  out += notice.substr(0, static_cast<std::size_t>(std::max(terminal.columns - 1, 0)));
+  const auto width = static_cast<std::size_t>(std::max(terminal.columns - 1, 0));
+  for (int row = 1; row <= std::min(terminal.rows, screenRows); ++row) {
+    const std::size_t end = notice.find('\n');
+    if (row > 1) out += terminal.Address(row, 1);
+    out += notice.substr(0, std::min(end, width));
+    if (end == std::string_view::npos) break;
+    notice.remove_prefix(end + 1);
+  }
   return out;
 }
 

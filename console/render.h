@@ -3,9 +3,11 @@
 // terminal shows, the frame it is to show and what its description offers, giving the bytes to
 // write. Lines end and scroll on the terminal as a teletype would have printed them: rows 1 to
 // 24 are the terminal's scroll region, and a line that scrolls up is painted while it stands on
-// row 24. Every sequence in the bytes is one the description gave.
+// row 24. Every sequence in the bytes is one the description gave; the description itself is
+// read elsewhere (console/terminfo.h) and given here as the strings below.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,23 +16,26 @@
 
 namespace vantorel {
 
-// A parameterised move of the description for the cells of the model (cup, hpa, cuf, ...): the
-// capability's form, its strings filled in as they are first asked for, padding removed. Empty
-// where the description has no such capability.
+// A parameterised move of the description for the cells of the model (cup, hpa, cuf, ...): its
+// strings, each made by the fill that the description's reader gives as it is first asked for.
+// Empty where the description has no such capability.
 class ParameterisedMove {
  public:
-  ParameterisedMove() = default;
-  // `count` strings; string i takes (i / perRow, i % perRow) as its parameters, or (i) alone
-  // when `perRow` is 0.
-  ParameterisedMove(std::string form, int count, int perRow);
+  // The capability with its two parameters filled in, padding removed.
+  using Fill = std::function<std::string(int first, int second)>;
 
-  bool empty() const { return form_.empty(); }
+  ParameterisedMove() = default;
+  // `count` strings; string i takes (i / perRow, i % perRow) as its parameters, or (i, 0) when
+  // `perRow` is 0. Empty when `fill` is.
+  ParameterisedMove(Fill fill, int count, int perRow);
+
+  bool empty() const { return !fill_; }
   std::size_t size() const { return made_.size(); }
   void clear() { *this = ParameterisedMove(); }
   const std::string& operator[](int index) const;
 
  private:
-  std::string form_;
+  Fill fill_;
   int perRow_ = 0;
   mutable std::vector<std::string> made_;  // [index], empty until asked for
   mutable std::vector<bool> done_;
@@ -47,16 +52,17 @@ struct TerminalCapabilities {
   bool autoMargins = false;  // am: writing the last column moves the cursor on
   bool lateWrap = false;     // xenl: ... only once the next character comes
 
-  std::string carriageReturn;  // cr
-  std::string cursorDown;      // cud1
-  std::string cursorUp;        // cuu1
-  std::string cursorLeft;      // cub1
-  std::string cursorRight;     // cuf1
-  std::string scrollForward;   // ind
-  std::string clearScreen;     // clear
-  std::string clearLineEnd;    // el
-  std::string scrollRegion;    // csr for rows 1 to 24
-  std::string wholeRegion;     // csr for every row of the window
+  std::string carriageReturn;      // cr
+  std::string cursorDown;          // cud1
+  std::string cursorUp;            // cuu1
+  std::string cursorLeft;          // cub1
+  std::string cursorRight;         // cuf1
+  std::string scrollForward;       // ind
+  std::string clearScreen;         // clear
+  std::string clearLineEnd;        // el
+  std::string scrollRegion;        // csr for rows 1 to 24
+  std::string wholeRegion;         // csr for every row of the window
+  ParameterisedMove::Fill region;  // csr with (top - 1, bottom - 1); empty without csr
 
   std::string enterAlternate;  // smcup
   std::string exitAlternate;   // rmcup
@@ -83,14 +89,8 @@ struct TerminalCapabilities {
   }
 };
 
-// The capabilities of the terminal description set up by setupterm, for a window of `rows` by
-// `columns`.
-TerminalCapabilities CapabilitiesFromTerminfo(int rows, int columns, bool utf8);
-// Takes a new window size into `capabilities`, from the description set up by setupterm.
+// Takes a new window size into `capabilities`.
 void ResizeCapabilities(TerminalCapabilities& capabilities, int rows, int columns);
-// The capabilities of the named terminal type; false when there is no such description.
-bool CapabilitiesOfType(const char* type, int rows, int columns, bool utf8,
-                        TerminalCapabilities& capabilities);
 
 // Whether a window of this size shows the whole screen: 80 columns and the 24 rows that the
 // program writes (row 25, never written, is shown where there is one).
@@ -101,7 +101,8 @@ bool WindowFits(int rows, int columns);
 // the whole screen painted anew.
 std::string Render(const Screen* shown, const Screen& next, const TerminalCapabilities& terminal);
 
-// The bytes that clear the window and show `notice` at its top, cut to the window's width.
+// The bytes that clear the window and show the lines of `notice` (separated by line feeds) from
+// its top, each cut to the window's width, as many as it has rows for.
 std::string RenderNotice(std::string_view notice, const TerminalCapabilities& terminal);
 
 }  // namespace vantorel

@@ -21,7 +21,9 @@ struct Key {
 };
 
 // Ways out that are not failures. A terminal throws them from WaitKey and CheckInterrupts.
-struct OperatorBreak {};    // Ctrl+C: the run ends at once, without a report, saving nothing
+struct OperatorBreak {   // Ctrl+C: the run ends at once, without a report, saving nothing
+  bool inInput = false;  // a break byte (code 3) read from input that is no terminal's keys
+};
 struct InputEnded {};       // the input ended while a key was awaited: ends as a break
 struct TerminationSignal {  // SIGTERM, SIGHUP or SIGQUIT: ends as a break, then re-raised
   int signal;

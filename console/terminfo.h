@@ -1,25 +1,25 @@
 #pragma once
-// The few terminfo functions the program uses, behind names of its own: <term.h> defines every
-// capability name as a macro, so it is included in one source file only.
+// Everything the program takes from the terminfo description of a terminal, read in one place:
+// the renderer's capabilities, the region for a new window size, the key strings. The renderer
+// and the key decoder get them as plain data and never read a description themselves. <term.h>
+// defines every capability name as a macro, so it is included by terminfo.cpp alone.
 
-#include <string>
+#include <optional>
 
-namespace vantorel::terminfo {
+#include "console/key_decoder.h"
+#include "console/render.h"
 
-// Sets up the description of `type` (the TERM variable when null) for the terminal on `fd`;
-// false when there is none. Replaces the description set up before.
-bool SetUp(const char* type, int fd);
-// Releases the description set up last.
-void Release();
+namespace vantorel {
 
-// The string capability `name`, empty when the description has none.
-std::string String(const char* name);
-// The boolean capability `name`.
-bool Flag(const char* name);
-// The string capability `name` with its parameters filled in, empty when there is none.
-std::string WithParameters(const char* name, int first, int second = 0);
-// A capability string `form`, as String gave it, with its parameters filled in; needs no
-// description set up.
-std::string Filled(const std::string& form, int first, int second = 0);
+struct TerminalDescription {
+  TerminalCapabilities capabilities;  // for the window size it was read for
+  KeyStrings keys;
+};
 
-}  // namespace vantorel::terminfo
+// The description of the terminal type `type` (the TERM variable when null) for the terminal on
+// `fd` (-1 for none), with a window of `rows` by `columns`; nothing when there is no such
+// description. Nothing of the description stays set up afterwards.
+std::optional<TerminalDescription> ReadTerminalDescription(const char* type, int fd, int rows,
+                                                           int columns, bool utf8);
+
+}  // namespace vantorel

@@ -27,7 +27,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int defaultEscapeDelay = 25;                     // milliseconds, unless ESCDELAY is set
 constexpr std::chrono::milliseconds lookInterval{5};       // CheckInterrupts reads no more often
 constexpr std::chrono::milliseconds resizeHeartbeat{250};  // a new window size is seen by then
-constexpr const char* tooSmallNotice = "Please make this window at least 80 columns by 24 rows.";
+constexpr const char* tooSmallNotice =
+    "Please make this window at least 80 columns by 24 rows.\n"
+    "Keys typed until then are ignored.";
 
 // Every change made to the terminal is pushed with its undo; Run undoes them, last first, once.
 class UndoStack {
@@ -113,7 +115,7 @@ class TtyTerminal final : public Terminal {
   void Take(const DecodedInput& input);
   void Suspend();
 
-  UndoStack process_;  // for the whole run: the signals, the description
+  UndoStack process_;  // for the whole run: the signals
   UndoStack modes_;    // while the terminal is ours: raw mode, alternate screen, keypad, region
   std::optional<SignalWatch> signals_;
   std::optional<CrashRestore> crashRestore_;
@@ -138,11 +140,6 @@ class TtyTerminal final : public Terminal {
 std::string TtyTerminal::Start() {
   const std::string type = PrintableType();
   if (tcgetattr(STDIN_FILENO, &saved_) != 0) return "the terminal's settings cannot be read";
-  if (!terminfo::SetUp(nullptr, STDOUT_FILENO)) {
-    terminfo::Release();
-    return "the terminal type \"" + type + "\" is not known here";
-  }
-  process_.Push([] { terminfo::Release(); });
   winsize size{};
   int rows = screenRows;
   int columns = screenColumns;
@@ -150,11 +147,14 @@ std::string TtyTerminal::Start() {
     rows = size.ws_row;
     columns = size.ws_col;
   }
-  terminal_ = CapabilitiesFromTerminfo(rows, columns, LocaleIsUtf8());
+  std::optional<TerminalDescription> description =
+      ReadTerminalDescription(nullptr, STDOUT_FILENO, rows, columns, LocaleIsUtf8());
+  if (!description) return "the terminal type \"" + type + "\" is not known here";
+  terminal_ = std::move(description->capabilities);
   if (!terminal_.CanShowScreen()) {
     return "the terminal type \"" + type + "\" cannot place the cursor";
   }
-  decoder_ = KeyDecoder(KeyStringsFromTerminfo());
+  decoder_ = KeyDecoder(std::move(description->keys));
   escapeDelay_ = EscapeDelay();
 
   signals_.emplace();
@@ -263,7 +263,8 @@ void TtyTerminal::ThrowIfInterrupted() const {
   if (breakPending_) throw OperatorBreak{};
 }
 
-// Reads what has arrived and turns it into keys.
+// Reads what has arrived and turns it into keys. Keys read while the window is too small are
+// dropped: the operator cannot see what they would answer. The break and the suspend still act.
 void TtyTerminal::Drain() {
   char chunk[256];
   while (!inputEnded_ && signals_->WaitReadable(STDIN_FILENO, std::chrono::milliseconds(0))) {
@@ -276,6 +277,7 @@ void TtyTerminal::Drain() {
     decoder_.Feed(std::string_view(chunk, static_cast<std::size_t>(count)));
   }
   if (inputEnded_) decoder_.Expire();
+  CheckSize();
   while (std::optional<DecodedInput> input = decoder_.Next()) Take(*input);
   lastLook_ = Clock::now();
 }
@@ -289,7 +291,7 @@ void TtyTerminal::Take(const DecodedInput& input) {
       Suspend();
       return;
     case DecodedInput::Kind::key:
-      keys_.push_back(input.key);
+      if (fits_) keys_.push_back(input.key);
       return;
   }
 }

@@ -95,11 +95,13 @@ int Run() {
   vantorel::SystemConfig loaded;
   vantorel::RunEnd end{ExitStatus::operatorBreak, {}, {}};
   bool inputEnded = false;
+  bool breakInInput = false;
   int endingSignal = 0;
   try {
     end = vantorel::RunProgram(dialogue, &lock, &loaded);
-  } catch (const vantorel::OperatorBreak&) {
+  } catch (const vantorel::OperatorBreak& caught) {
     // A break: the end as set above, nothing kept.
+    breakInInput = caught.inInput;
   } catch (const vantorel::InputEnded&) {
     inputEnded = true;
   } catch (const vantorel::TerminationSignal& caught) {
@@ -112,6 +114,9 @@ int Run() {
                  vantorel::backupFileName);
   }
   if (inputEnded) std::fputs("vantorel-config: the input ended; nothing was saved\n", stderr);
+  if (breakInInput) {
+    std::fputs("vantorel-config: the input held a break (code 3); nothing was saved\n", stderr);
+  }
   // Ctrl+C is the operator's own end without saving; every other way out keeps the changes.
   if (status != ExitStatus::saved &&
       (status != ExitStatus::operatorBreak || inputEnded || endingSignal != 0)) {

@@ -3,12 +3,14 @@
 
 #include "console/key_decoder.h"
 
+#include "console/terminfo.h"
+
 #include <gtest/gtest.h>
-#include <term.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -120,10 +122,15 @@ TEST(KeyDecoderTest, BytesAndStandardFormsWithoutADescription) {
             Char('8'), Char('9')}},
           {"\x1bOn\x1bOk\x1bOm\x1bOj\x1bOo\x1bOl\x1bOX\x1bOM",
            {Char('.'), Char('+'), Char('-'), Char('*'), Char('/'), Char(','), Char('='), enter}},
-          // Esc: alone once the delay has passed; with a character within it
+          // Esc: alone once the delay has passed; followed within it by a byte that begins no
+          // sequence, the escape key and that byte's own key
           {"\x1b", {escape}, true},
           {"\x1b", {}},  // nothing yet: the rest of a sequence may follow
-          {"\x1bx", {other}},
+          {"\x1bx", {escape, Char('x')}},
+          {"22\x1b"
+           "1\r",
+           {Char('2'), Char('2'), escape, Char('1'), enter}},
+          {"\x1b \x1b~\x1b;", {escape, Char(' '), escape, Char('~'), escape, Char(';')}},
           {"\x1b[", {other}, true},
           {"\x1bO", {other}, true},
           {"\x1b[1;5", {other}, true},
@@ -147,7 +154,7 @@ TEST(KeyDecoderTest, BytesAndStandardFormsWithoutADescription) {
           {"\x1b[201~", {}},
           {"\x1b[200~1\r\n2\x03\x1a\x1b[A\x7f\b\t\xc3\xa9\x1b\x1b"
            "x3\x1b[201~\r",
-           {Char('1'), Char('2'), Char('3'), enter}},
+           {Char('1'), Char('2'), Char('x'), Char('3'), enter}},
           {"\x1b[200~a\x1b[201", {Char('a')}, true},
           // a sequence too long to hold is skipped up to its final byte
           {longSequence + "a", {other, Char('a')}},
@@ -202,6 +209,9 @@ TEST(KeyDecoderTest, DescriptionStringsBeforeTheStandardForms) {
       {"x", Key::Of(Kind::other)},  // typed characters keep theirs
       {"\x1bOA", Key::Of(Kind::enter)},
       {"\x1bOAB", Key::Of(Kind::backspace)},  // a longer string starting with another
+      {"\x1b"
+       "b",
+       Key::Of(Kind::backspace)},  // ESC and a character (Alt+b of some consoles)
       {"", Key::Of(Kind::left)},
   }};
   ExpectCases(strings, {
@@ -221,6 +231,10 @@ TEST(KeyDecoderTest, DescriptionStringsBeforeTheStandardForms) {
                            {"\x1bOA", {enter}, true},
                            {"\x1bOAx", {enter, Char('x')}},
                            {"\x1bOA\x1bOD", {enter, left}},
+                           {"\x1b"
+                            "b\x1b"
+                            "c",
+                            {backspace, escape, Char('c')}},
                        });
 }
 
@@ -279,31 +293,30 @@ TEST(KeyDecoderTest, AnyByteStreamDecodes) {
   }
 }
 
-// The key strings of one installed terminal description, set up as the program sets it up.
+// The key strings of one installed terminal description, read as the program reads them.
 class TerminalTypeTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    int status = 0;
-    if (setupterm(GetParam(), STDOUT_FILENO, &status) != 0 || status != 1) {
-      GTEST_SKIP() << "terminal type " << GetParam() << " is not installed here";
-    }
-    strings_ = KeyStringsFromTerminfo();
-    kcub1_ = Capability("kcub1");
-    kbs_ = Capability("kbs");
-    kent_ = Capability("kent");
-    kf1_ = Capability("kf1");
-    kf5_ = Capability("kf5");
-    del_curterm(cur_term);
+    std::optional<TerminalDescription> description =
+        ReadTerminalDescription(GetParam(), STDOUT_FILENO, 25, 80, true);
+    if (!description) GTEST_SKIP() << "terminal type " << GetParam() << " is not installed here";
+    strings_ = std::move(description->keys);
+    kcub1_ = First(Kind::left);
+    kbs_ = First(Kind::backspace);
+    kent_ = First(Kind::enter);
   }
 
-  static std::string Capability(const char* name) {
-    const char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-    return value;
+  // The string of the dialogue's key `kind`: kcub1, kbs and kent are the only strings listed
+  // with a key of the dialogue.
+  std::string First(Kind kind) const {
+    for (const auto& [sequence, key] : strings_.sequences) {
+      if (key.kind == kind) return sequence;
+    }
+    return {};
   }
 
   KeyStrings strings_;
-  std::string kcub1_, kbs_, kent_, kf1_, kf5_;
+  std::string kcub1_, kbs_, kent_;
 };
 
 TEST_P(TerminalTypeTest, KeysOfTheDialogue) {
@@ -326,19 +339,16 @@ TEST_P(TerminalTypeTest, KeysOfTheDialogue) {
       {"\x1b", {escape}, true},
       {"\x1b"
        "a",
-       {other}},
+       {escape, Char('a')}},
+      {"22\x1b"
+       "1\r",
+       {Char('2'), Char('2'), escape, Char('1'), enter}},
       {"\xc3\xa9"
        "1",
        {other, Char('1')}},
       {"1\x03", {Char('1'), interrupt}},
   };
   if (!kent_.empty()) cases.push_back({kent_, {enter}});
-  // F1 and F5, where the description does not give them the keypad's strings (as vt100 does)
-  for (const std::string& function : {kf1_, kf5_}) {
-    if (!function.empty() && !IsKeypadString(function)) {
-      cases.push_back({function + "1", {other, Char('1')}});
-    }
-  }
   ExpectCases(strings_, cases);
 }
 

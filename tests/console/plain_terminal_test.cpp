@@ -15,8 +15,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -118,6 +120,14 @@ TEST_F(PlainTerminalTest, InputBytesDecodeToKeys) {
       {"\x1b[A\x1b[1;5D\x1b[3~", {other, other, other}},
       {"\x1b[", {other}},
       {"\t\x01\x80\xff", {other, other, other, other}},
+      // as every terminal's keys are read: Esc and what follows it at once are two keys, a
+      // sequence broken off keeps the key that broke it, the keypad types, a character is one key
+      {"22\x1b"
+       "1\n",
+       {Key::Character('2'), Key::Character('2'), escape, Key::Character('1'), enter}},
+      {"\x1b[1\r", {other, enter}},
+      {"\x1bOq\x1bOM", {Key::Character('1'), enter}},
+      {"\xc3\xa9\x1a", {other, other}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.input));
@@ -164,6 +174,46 @@ TEST_F(PlainTerminalTest, EndOfInputKeepsThrowingAndCtrlCIsABreak) {
   terminal_->CheckInterrupts();  // the end of input is no interrupt
 }
 
+// A break byte ends the run wherever it stands, in the rest of an answer's line as well; it says
+// that it came from the input, which a SIGINT does not.
+TEST_F(PlainTerminalTest, ABreakByteInTheInputIsABreakFromTheInput) {
+  struct Case {
+    std::string input;
+    bool answerFirst;  // the first key answers a single-key question
+    std::vector<Key> before;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"\x03", false, {}},
+           {"12\x03\n", false, {Key::Character('1'), Key::Character('2')}},
+           {"y\x03\n2\n", true, {Key::Character('y')}},
+           {"y\r\x03", true, {Key::Character('y')}},
+           {"\x1b\x03", false, {Key::Of(Kind::escape)}},
+           {"\x1b[2\x03", false, {Key::Of(Kind::other)}},
+       }) {
+    SCOPED_TRACE(::testing::PrintToString(c.input));
+    Open(c.input);
+    std::vector<Key> keys;
+    try {
+      if (c.answerFirst) keys.push_back(terminal_->WaitAnswerKey());
+      for (;;) keys.push_back(terminal_->WaitKey());
+    } catch (const OperatorBreak& caught) {
+      EXPECT_TRUE(caught.inInput);
+      EXPECT_EQ(keys, c.before);
+      continue;
+    } catch (const InputEnded&) {
+    }
+    ADD_FAILURE() << "no break";
+  }
+  Open("abc");
+  raise(SIGINT);
+  try {
+    terminal_->WaitKey();
+    ADD_FAILURE() << "no break";
+  } catch (const OperatorBreak& caught) {
+    EXPECT_FALSE(caught.inInput);
+  }
+}
+
 TEST_F(PlainTerminalTest, AClosedInputIsAnEndedInput) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
@@ -205,6 +255,30 @@ TEST_F(PlainTerminalTest, ASignalWakesABlockedKeyWait) {
     EXPECT_EQ(signal.signal, SIGHUP);
   }
   sender.join();
+}
+
+// The title's pause is for someone watching: with the transcript going to a file, it does not
+// stand at all. Were it to stand, a hang-up from a watchdog would end it, and show.
+TEST_F(PlainTerminalTest, NoPauseWhenTheOutputIsNoTerminal) {
+  Open("");
+  pthread_t waiter = pthread_self();
+  std::mutex mutex;
+  std::condition_variable returned;
+  bool done = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(mutex);
+    if (!returned.wait_for(lock, std::chrono::seconds(20), [&] { return done; })) {
+      pthread_kill(waiter, SIGHUP);
+    }
+  });
+  terminal_->Pause(std::chrono::hours(1));
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  returned.notify_one();
+  watchdog.join();
+  EXPECT_NO_THROW(terminal_->CheckInterrupts()) << "the pause stood until the watchdog ended it";
 }
 
 TEST_F(PlainTerminalTest, TranscriptPrintsEachFinishedRowOnceAndThePromptBeforeAWait) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 
 #include "console/code_page.h"
 #include "console/number_format.h"
+#include "console/terminfo.h"
 
 namespace vantorel {
 namespace {
@@ -20,9 +22,10 @@ namespace {
 constexpr const char* prompt = "Input change or <enter> to leave unchanged ? ";
 
 TerminalCapabilities Of(const char* type, int rows = 25, int columns = 80, bool utf8 = true) {
-  TerminalCapabilities capabilities;
-  EXPECT_TRUE(CapabilitiesOfType(type, rows, columns, utf8, capabilities)) << type;
-  return capabilities;
+  std::optional<TerminalDescription> description =
+      ReadTerminalDescription(type, -1, rows, columns, utf8);
+  EXPECT_TRUE(description.has_value()) << type;
+  return description ? description->capabilities : TerminalCapabilities();
 }
 
 // A terminal of the ANSI family as the descriptions under test describe it: the moves, the
@@ -558,6 +561,12 @@ TEST_F(RenderBytes, TheNoticeFitsTheWindow) {
   TerminalCapabilities small = Of("screen", 15, 30);
   EXPECT_EQ(RenderNotice("Please make this window at least 80 columns by 24 rows.", small),
             "\x1b[H\x1b[JPlease make this window at le");
+  // Each line from the start of its own row, as many as the window has rows for.
+  const std::string_view twoLines = "Please make this window larger.\nKeys typed until then ...";
+  EXPECT_EQ(RenderNotice(twoLines, small),
+            "\x1b[H\x1b[JPlease make this window large\x1b[2;1HKeys typed until then ...");
+  EXPECT_EQ(RenderNotice(twoLines, Of("screen", 1, 40)),
+            "\x1b[H\x1b[JPlease make this window larger.");
   EXPECT_FALSE(WindowFits(23, 80));
   EXPECT_FALSE(WindowFits(24, 79));
   EXPECT_TRUE(WindowFits(24, 80));

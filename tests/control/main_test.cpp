@@ -83,6 +83,35 @@ TEST(MainTest, ExitStatusesOfARun) {
   }
 }
 
+// A break byte (code 3) in piped input ends the run as the break key does, wherever it stands
+// (in the rest of a single-key answer's line too), and one line on standard error says so.
+TEST(MainTest, ABreakByteInPipedInputEndsTheRunAndSaysSo) {
+  const std::string line = "vantorel-config: the input held a break (code 3); nothing was saved\n";
+  struct Case {
+    const char* what;
+    bool withFile;
+    std::string input;
+  };
+  for (const Case& c : {
+           Case{"at the mode menu", true,
+                "\x03"
+                "2\n4\n"},
+           Case{"after a change", true, "2\n1\nNEW NAME\n\x03\n" + std::string(30, '\n')},
+           Case{"in the line of the create answer", false, "y\x03\n2\n4\n"},
+       }) {
+    SCOPED_TRACE(c.what);
+    TempDirectory directory;
+    if (c.withFile) directory.Write(configFileName, testing::ExampleConfig());
+    const Outcome outcome = RunProgramIn(directory, {}, c.input);
+    EXPECT_EQ(outcome.status, 130);
+    EXPECT_EQ(outcome.err, line);
+    EXPECT_EQ(directory.Names(), c.withFile ? Names{configFileName} : Names{});
+    if (c.withFile) {
+      EXPECT_EQ(directory.Read(configFileName), testing::ExampleConfig());
+    }
+  }
+}
+
 // From a pipe, the create question takes the first character of its line: the next line
 // answers the mode menu, and review-all walks every field of the new configuration into the
 // save.

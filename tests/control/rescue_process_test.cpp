@@ -65,7 +65,8 @@ TEST_F(RescueProcessTest, EveryEndButTheSaveAndCtrlCKeepsTheChanges) {
        "vantorel-config: the input ended; nothing was saved\n"},
       {"the input ends with nothing changed", "2\n1\n", 130, false,
        "vantorel-config: the input ended; nothing was saved\n"},
-      {"Ctrl+C after a change", aChange + "\x03", 130, false, ""},
+      {"Ctrl+C after a change", aChange + "\x03", 130, false,
+       "vantorel-config: the input held a break (code 3); nothing was saved\n"},
       {"a value typed as it stood", "2\n1\n\n450\n1E39\n", 1, false, ""},
       {"a change and its save", aChange + toTheSave, 0, false, ""},
   };

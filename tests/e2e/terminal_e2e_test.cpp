@@ -8,11 +8,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "console/render.h"
+#include "console/terminfo.h"
 #include "control/startup.h"
 #include "tests/e2e/program_pane.h"
 #include "tests/e2e/tmux_session.h"
@@ -27,9 +28,10 @@ constexpr const char* changePrompt = "Input change or <enter> to leave unchanged
 // Whether the pane's terminal type has an alternate screen (tmux's own types have one).
 bool PaneHasAlternateScreen() {
   const std::string type = DefaultTerminalType();
-  TerminalCapabilities capabilities;
-  return type.empty() || (CapabilitiesOfType(type.c_str(), 25, 80, true, capabilities) &&
-                          !capabilities.enterAlternate.empty());
+  if (type.empty()) return true;
+  const std::optional<TerminalDescription> description =
+      ReadTerminalDescription(type.c_str(), -1, 25, 80, true);
+  return description && !description->capabilities.enterAlternate.empty();
 }
 
 // The example configuration with another system file name.
@@ -113,6 +115,31 @@ TEST_F(TerminalTest, LoneEscapeClearsTheLineAtOnce) {
   ExpectScreenAfter(config, "2\r1\rabc\x1bxy\b\bz");
 }
 
+// Esc clears the line whatever follows it: sent in one write with the keys around it (as a tool
+// that sends keys, a paste or a slow link delivers them), "22", Esc, "1" reads as "1", the
+// review-all mode, on the full screen and in the plain form alike.
+TEST_F(TerminalTest, EscapeFollowedAtOnceByADigitClearsTheLine) {
+  std::string config = ExampleConfig();
+  const std::vector<std::string> oneWrite = {"-H", "32", "32", "1b", "31", "0d"};
+  Start(config);
+  ASSERT_TRUE(Pane().WaitForText("Please select either 1 or 2 ?")) << Pane().Text();
+  Pane().SendKeys(oneWrite);
+  ExpectScreenAfter(config,
+                    "22\x1b"
+                    "1\r");
+  ASSERT_TRUE(Pane().WaitForText("Current System File")) << Pane().Text();
+
+  Start(config, {utf8Locale, "TERM=dumb"});
+  ASSERT_TRUE(Pane().WaitForText("Please select either 1 or 2 ?")) << Pane().Text();
+  Pane().SendKeys(oneWrite);
+  EXPECT_TRUE(Pane().WaitForText("Current System File")) << Pane().Text();
+  EXPECT_FALSE(Pane().WaitForText("Select either 1, 2, 3 or 4", std::chrono::milliseconds(0)))
+      << Pane().Text();
+  Pane().SendKeys({"C-c"});
+  EXPECT_EQ(Pane().WaitForExit(), 130);
+  ExpectSettingsRestored();
+}
+
 // tmux sends the keypad's keys in application mode (ESC O p to ESC O y, ESC O M) whatever the
 // description says; they type digits and Enter.
 TEST_F(TerminalTest, KeypadDigitsAndEnterWorkAtAPrompt) {
@@ -165,9 +192,10 @@ TEST_F(TerminalTest, WhatStaysAfterTheEndOnEachKindOfTerminal) {
   std::string config = ExampleConfig();
   for (const char* type : {"screen", "xterm-256color", "vt100", "linux"}) {
     SCOPED_TRACE(type);
-    TerminalCapabilities capabilities;
-    ASSERT_TRUE(CapabilitiesOfType(type, 25, 80, true, capabilities));
-    const bool alternate = !capabilities.enterAlternate.empty();
+    const std::optional<TerminalDescription> description =
+        ReadTerminalDescription(type, -1, 25, 80, true);
+    ASSERT_TRUE(description.has_value());
+    const bool alternate = !description->capabilities.enterAlternate.empty();
     const std::string term = std::string("TERM=") + type;
 
     Start(config, {utf8Locale, term}, std::string("echo '") + shownBefore + "'");
@@ -305,7 +333,22 @@ TEST_F(TerminalTest, WithoutUtf8FileBytesShowAsQuestionMarks) {
   EXPECT_TRUE(Pane().WaitForText("A?[2JZ?")) << Pane().Text();
 }
 
-TEST_F(TerminalTest, ResizeBelowTheScreenAndBackLosesNothing) {
+// The bytes the process has read so far (rchar of /proc/PID/io), or nothing where they cannot
+// be read.
+std::optional<long long> BytesRead(int pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  for (std::string name; io >> name;) {
+    long long value = 0;
+    if (!(io >> value)) break;
+    if (name == "rchar:") return value;
+  }
+  return std::nullopt;
+}
+
+// A window too small for the screen shows the notice; keys typed while it stands answer
+// nothing, as it says (the operator cannot see the question). Resized back, the screen comes
+// back as it was, and takes keys again.
+TEST_F(TerminalTest, ResizeBelowTheScreenAndBackLosesNothingAndKeysMeanwhileAnswerNothing) {
   std::string config = ExampleConfig();
   Start(config);
   ASSERT_TRUE(Pane().WaitForText("Please select either 1 or 2 ?")) << Pane().Text();
@@ -314,11 +357,23 @@ TEST_F(TerminalTest, ResizeBelowTheScreenAndBackLosesNothing) {
   ASSERT_TRUE(Pane().WaitForText("Select either 1, 2, 3 or 4")) << Pane().Text();
   Pane().Resize({60, 15});
   EXPECT_TRUE(Pane().WaitForText("at least 80 columns by 24 rows")) << Pane().Text();
+  ASSERT_TRUE(Pane().WaitForText("Keys typed until then are ignored.")) << Pane().Text();
+  const int pid = ProgramId();
+  const std::optional<long long> before = BytesRead(pid);
+  if (before) {
+    Pane().SendText("1");
+    Pane().SendKeys({"Enter"});
+    // The keys are read while the window is still too small.
+    ASSERT_TRUE(Pane().WaitUntil([&] { return BytesRead(pid).value_or(0) >= *before + 2; }));
+  } else {
+    std::printf("what a process has read cannot be seen here: no keys typed under the notice\n");
+  }
   Pane().Resize(DefaultPaneSize());
   ExpectScreenAfter(config, "2\r");
-  Pane().SendText("1");  // keys still work after the resize
+  Pane().SendText("1");
   Pane().SendKeys({"Enter"});
   EXPECT_TRUE(Pane().WaitForText("Current System File")) << Pane().Text();
+  ExpectScreenAfter(config, "2\r1\r");
 }
 
 // Row 25 is never written, so 24 rows show the whole screen; one column or row less gets the

@@ -1,10 +1,12 @@
 // The key decoder over any byte stream, in any pieces: a 0xff byte of the input ends a piece and
 // lets the escape delay pass. Once it has passed nothing is held, every character key is a
-// printable one, and every input is taken.
+// printable one, and every input is taken. Whatever came before, once a paste is closed, Esc
+// typed just before a digit is the escape key and the digit.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "console/key_decoder.h"
@@ -27,13 +29,17 @@ const vantorel::KeyStrings& Strings() {
   return strings;
 }
 
-void TakeAll(vantorel::KeyDecoder& decoder) {
+// Takes every input; the last one, when there is one.
+std::optional<vantorel::DecodedInput> TakeAll(vantorel::KeyDecoder& decoder) {
+  std::optional<vantorel::DecodedInput> last;
   while (auto input = decoder.Next()) {
     if (input->key.kind == Key::Kind::character &&
         (input->key.character < 32 || input->key.character > 126)) {
       std::abort();
     }
+    last = input;
   }
+  return last;
 }
 
 }  // namespace
@@ -55,5 +61,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   decoder.Expire();
   if (decoder.Waiting()) std::abort();
   TakeAll(decoder);
+
+  decoder.Feed("\x1b[201~");  // ends an open paste; outside one, nothing
+  decoder.Expire();
+  TakeAll(decoder);
+  decoder.Feed("\x1b");
+  decoder.Feed("7");
+  const auto escape = decoder.Next();
+  const auto digit = decoder.Next();
+  if (!escape || escape->key != Key::Of(Key::Kind::escape)) std::abort();
+  if (!digit || digit->key != Key::Character('7') || decoder.Next() || decoder.Waiting()) {
+    std::abort();
+  }
   return 0;
 }
