@@ -421,7 +421,8 @@ TEST(LoadConfigTest, OpeningFailuresAreAt310) {
       {ENOENT, FailureCode::fileNotFound},
       {EACCES, FailureCode::pathFileAccessError},
       {EMFILE, FailureCode::tooManyFiles},
-      {EISDIR, FailureCode::fileError},
+      {EISDIR, FailureCode::pathFileAccessError},  // a directory under the name
+      {ELOOP, FailureCode::fileError},
   };
   for (const auto& [error, code] : cases) {
     testing::OneFileSystem files;
