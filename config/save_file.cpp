@@ -385,8 +385,7 @@ std::vector<std::string> SaveFileNotes(const SaveFileResult& result) {
   std::vector<std::string> lines;
   if (result.backupNameBlocked) lines.push_back(noBackup + backupName + " is not a regular file");
   if (result.backupError != 0) {
-    lines.push_back(noBackup + backupName +
-                    " could not be made: " + std::strerror(result.backupError));
+    lines.push_back(noBackup + "it could not be made: " + std::strerror(result.backupError));
   }
   if (result.oldFileVanished) {
     lines.push_back(noBackup + configName + " was removed by someone else since it was loaded");

@@ -87,13 +87,24 @@ void KeepUnsavedChanges(const vantorel::Dialogue& dialogue, const vantorel::Syst
   std::fputs(vantorel::RescueMessage(copy, here).c_str(), stderr);
 }
 
+// Whether "QKT.CNF" is no longer what the run loaded: what keeps a save from replacing it.
+bool ChangedSinceLoaded(const vantorel::Dialogue& dialogue) {
+  if (!dialogue.loaded) return false;
+  try {
+    return vantorel::CompareWithLoaded(dialogue.files, vantorel::configFileName,
+                                       *dialogue.loaded) == vantorel::SinceLoaded::changed;
+  } catch (const vantorel::FileError&) {
+    return false;
+  }
+}
+
 int Run() {
   IgnoreBrokenPipes();
   auto terminal = vantorel::OpenTerminal();
   vantorel::Console console(*terminal);
   vantorel::PosixFileSystem files;
   vantorel::Dialogue dialogue{console, files, Today, {}, {}, false, 0};
-  vantorel::DirectoryLock lock;  // held from the load to the end of the run
+  vantorel::DirectoryLock lock(files);  // held from the load to the end of the run
   vantorel::SystemConfig loaded;
   ExitStatus status = ExitStatus::operatorBreak;
   bool inputEnded = false;
@@ -108,9 +119,16 @@ int Run() {
     endingSignal = caught.signal;
   }
   terminal->Finish(console.screen(), status == ExitStatus::failureReported);
-  if (status == ExitStatus::saved && dialogue.saved.backupNameBlocked) {
-    std::fprintf(stderr, "vantorel-config: no backup was kept: '%s' is not a regular file\n",
-                 vantorel::backupFileName);
+  std::fputs(lock.RefusalLine().c_str(), stderr);
+  if (status == ExitStatus::saved) {
+    for (const std::string& line : vantorel::SaveFileNotes(dialogue.saved)) {
+      std::fprintf(stderr, "vantorel-config: %s\n", line.c_str());
+    }
+  } else if (ChangedSinceLoaded(dialogue)) {
+    std::fprintf(stderr,
+                 "vantorel-config: '%s' was changed by someone else since it was loaded; this "
+                 "run did not save over it\n",
+                 vantorel::configFileName);
   }
   if (inputEnded) std::fputs("vantorel-config: the input ended; nothing was saved\n", stderr);
   // Ctrl+C is the operator's own end without saving; every other way out keeps the changes.

@@ -41,11 +41,14 @@ ExitStatus RunProgram(Dialogue& dialogue, DirectoryLock* lock, SystemConfig* loa
       // Only a run that holds the directory may clear what ended runs left in it.
       if (lock->Held()) RemoveStaleTemporaries(dialogue.files);
     }
-    dialogue.config = LoadConfig(dialogue.files);
+    LoadedConfig load = LoadConfigFile(dialogue.files);
+    dialogue.config = std::move(load.config);
+    dialogue.loaded = load.file;
   } catch (const Failure& failure) {
     if (HandleFailure(dialogue, failure) == FailureOutcome::reported) {
       return ExitStatus::failureReported;
     }
+    dialogue.loaded = LoadedFile{};  // the file is to be created: there was none
   }
   if (loaded != nullptr) *loaded = dialogue.config;
   for (;;) {

@@ -3,8 +3,10 @@
 // dialogue variables. Every routine of the dialogue takes it by reference.
 
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "config/config_file.h"
 #include "config/file_system.h"
 #include "config/save_file.h"
 #include "config/system_config.h"
@@ -22,6 +24,9 @@ struct Dialogue {
   bool changed = false;     // true when `answer` is not empty
   Real categoryChoice = 0;  // the category menu's answer as typed; 0 in review-all mode
   SaveFileResult saved{};   // what the save's file procedure reports, for the end of the run
+  // What the run loaded, for the save to tell whether someone else has changed the file since;
+  // none: the save compares nothing.
+  std::optional<LoadedFile> loaded{};
 };
 
 }  // namespace vantorel
