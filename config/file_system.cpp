@@ -67,10 +67,14 @@ int Open(const std::string& path, int flags, mode_t mode = 0) {
 
 FileStatus StatusOf(const struct stat& status) {
   FileStatus result;
-  result.kind = S_ISREG(status.st_mode)   ? FileKind::regular
-                : S_ISDIR(status.st_mode) ? FileKind::directory
-                : S_ISLNK(status.st_mode) ? FileKind::symbolicLink
-                                          : FileKind::other;
+  const mode_t mode = status.st_mode;
+  result.kind = S_ISREG(mode)                    ? FileKind::regular
+                : S_ISDIR(mode)                  ? FileKind::directory
+                : S_ISLNK(mode)                  ? FileKind::symbolicLink
+                : S_ISFIFO(mode)                 ? FileKind::namedPipe
+                : S_ISSOCK(mode)                 ? FileKind::socket
+                : S_ISCHR(mode) || S_ISBLK(mode) ? FileKind::device
+                                                 : FileKind::other;
   result.permissionBits = status.st_mode & 07777;
   result.links = status.st_nlink;
   result.owner = status.st_uid;

@@ -20,7 +20,7 @@ struct FileError {
   std::size_t written = 0;  // for a failed Write: how many of its bytes reached the file
 };
 
-enum class FileKind { regular, directory, symbolicLink, other };
+enum class FileKind { regular, directory, symbolicLink, namedPipe, socket, device, other };
 
 // What the file system tells of one name, the name itself when it is a symbolic link.
 struct FileStatus {

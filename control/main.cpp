@@ -166,7 +166,7 @@ int Written(bool written, int status) {
 
 int Check() {
   vantorel::PosixFileSystem files;
-  const vantorel::CheckReport report = vantorel::CheckConfigAndBackup(files, ".");
+  const vantorel::CheckReport report = vantorel::CheckConfigAndBackup(files);
   return Written(WriteLines(report.lines, stdout), static_cast<int>(report.status));
 }
 

@@ -4,6 +4,7 @@
 
 #include "config/config_file.h"
 #include "config/failure.h"
+#include "config/path_name.h"
 #include "config/rescue_file.h"
 #include "control/escaped_text.h"
 #include "editors/save_config.h"
@@ -19,11 +20,6 @@ constexpr unsigned ownerOnlyBits = 0600;
 std::string SavedText(SystemConfig config) {
   config.stampLine.clear();
   return ConfigFileText(config);
-}
-
-std::string PathIn(const std::string& directory, const std::string& name) {
-  if (directory.empty() || directory.back() == '/') return directory + name;
-  return directory + "/" + name;
 }
 
 }  // namespace
@@ -57,14 +53,14 @@ RescueCopy WriteRescueCopy(const Dialogue& dialogue, const std::string& hereName
   }
   bits |= ownerOnlyBits;
   try {
-    copy.path = PathIn(hereName, WriteRescueFile(dialogue.files, config, bits));
+    copy.path = JoinedPath(hereName, WriteRescueFile(dialogue.files, config, bits));
     return copy;
   } catch (const FileError& error) {
     copy.error = error.error;
   }
   try {
     // A directory shared with others: the copy is for its owner's eyes only.
-    copy.path = PathIn(spareName, WriteRescueFile(spare, config, bits & ownerOnlyBits));
+    copy.path = JoinedPath(spareName, WriteRescueFile(spare, config, bits & ownerOnlyBits));
     copy.error = 0;
   } catch (const FileError& error) {
     copy.error = error.error;
@@ -80,8 +76,8 @@ std::string RescueMessage(const RescueCopy& copy, const std::string& hereName) {
            std::strerror(copy.error) + "\n";
   }
   return "vantorel-config: the changes of this run were not saved; they are in " +
-         EscapedText(copy.path) + ": copy it to " + EscapedText(PathIn(hereName, configFileName)) +
-         " to use them\n";
+         EscapedText(copy.path) + ": copy it to " +
+         EscapedText(JoinedPath(hereName, configFileName)) + " to use them\n";
 }
 
 }  // namespace vantorel

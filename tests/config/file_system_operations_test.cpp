@@ -51,7 +51,7 @@ TEST_F(FileSystemOperationsTest, TellsTheKindOfANameWithoutFollowingALink) {
   EXPECT_EQ(file->group, ::getegid());
   EXPECT_EQ(files.Status("dir")->kind, FileKind::directory);
   EXPECT_EQ(files.Status("link")->kind, FileKind::symbolicLink);
-  EXPECT_EQ(files.Status("fifo")->kind, FileKind::other);
+  EXPECT_EQ(files.Status("fifo")->kind, FileKind::namedPipe);
   EXPECT_EQ(files.Status("none"), std::nullopt);
   EXPECT_EQ(files.Status("file/below"), std::nullopt);
   EXPECT_EQ(files.ReadLink("link"), "file");

@@ -351,7 +351,7 @@ TEST(CheckTest, TheBackupIsLookedAtToo) {
     if (c.config) directory.Write(configFileName, example);
     c.backup(directory);
     PosixFileSystem files(directory.path());
-    const CheckReport report = CheckConfigAndBackup(files, directory.path());
+    const CheckReport report = CheckConfigAndBackup(files);
     EXPECT_EQ(report.status, c.status);
     EXPECT_EQ(report.lines, c.lines);
   }
