@@ -310,6 +310,14 @@ SinceLoaded CompareWithLoaded(FileSystem& files, const std::string& name,
              : SinceLoaded::changed;
 }
 
+bool ChangedSinceLoaded(FileSystem& files, const LoadedFile& loaded) {
+  try {
+    return CompareWithLoaded(files, configFileName, loaded) == SinceLoaded::changed;
+  } catch (const FileError&) {
+    return false;
+  }
+}
+
 SystemConfig LoadConfigFromBytes(std::string_view bytes) {
   BytesInputFile file(bytes);
   FieldReader in(file);

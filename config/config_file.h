@@ -47,6 +47,10 @@ enum class SinceLoaded { same, changed, removed };
 // Throws FileError where the file is there but cannot be read.
 SinceLoaded CompareWithLoaded(FileSystem& files, const std::string& name, const LoadedFile& loaded);
 
+// Whether "QKT.CNF" is known to be changed since it was loaded as `loaded`; false where it cannot
+// be told.
+bool ChangedSinceLoaded(FileSystem& files, const LoadedFile& loaded);
+
 // The same reading over bytes already in memory (`bytes` stands for the whole file).
 SystemConfig LoadConfigFromBytes(std::string_view bytes);
 

@@ -87,17 +87,6 @@ void KeepUnsavedChanges(const vantorel::Dialogue& dialogue, const vantorel::Syst
   std::fputs(vantorel::RescueMessage(copy, here).c_str(), stderr);
 }
 
-// Whether "QKT.CNF" is no longer what the run loaded: what keeps a save from replacing it.
-bool ChangedSinceLoaded(const vantorel::Dialogue& dialogue) {
-  if (!dialogue.loaded) return false;
-  try {
-    return vantorel::CompareWithLoaded(dialogue.files, vantorel::configFileName,
-                                       *dialogue.loaded) == vantorel::SinceLoaded::changed;
-  } catch (const vantorel::FileError&) {
-    return false;
-  }
-}
-
 int Run() {
   IgnoreBrokenPipes();
   auto terminal = vantorel::OpenTerminal();
@@ -124,7 +113,7 @@ int Run() {
     for (const std::string& line : vantorel::SaveFileNotes(dialogue.saved)) {
       std::fprintf(stderr, "vantorel-config: %s\n", line.c_str());
     }
-  } else if (ChangedSinceLoaded(dialogue)) {
+  } else if (dialogue.loaded && vantorel::ChangedSinceLoaded(files, *dialogue.loaded)) {
     std::fprintf(stderr,
                  "vantorel-config: '%s' was changed by someone else since it was loaded; this "
                  "run did not save over it\n",
