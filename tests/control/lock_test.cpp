@@ -74,6 +74,26 @@ TEST(LockTest, OneLockPerDirectoryUntilItsHolderEnds) {
   EXPECT_EQ(directory.Names(), Rows{});  // the lock leaves no file behind
 }
 
+// A refused Take names the run that holds the directory: here this very process. A link
+// "QKT.CNF" into another directory locks that one too, so that a run there is kept out.
+TEST(LockTest, ARefusedLockNamesItsHolderAndALinkedDirectoryIsLockedToo) {
+  TempDirectory directory;
+  TempDirectory shared;
+  shared.Write(configFileName, ExampleConfig());
+  ASSERT_EQ(
+      ::symlink(shared.PathOf(configFileName).c_str(), directory.PathOf(configFileName).c_str()),
+      0);
+  PathLock first(directory.path());
+  first.Take();
+  EXPECT_EQ(first.RefusalLine(), "");
+  PathLock inShared(shared.path());
+  EXPECT_THROW(inShared.Take(), Failure);
+  EXPECT_EQ(inShared.RefusalLine(), "vantorel-config: another run (process " +
+                                        std::to_string(::getpid()) +
+                                        ") holds this directory; nothing was changed\n");
+  EXPECT_FALSE(inShared.Held());
+}
+
 TEST(LockTest, ADirectoryThatCannotBeOpenedIsUsedWithoutTheLock) {
   PathLock lock("/nonexistent/vantorel");
   EXPECT_NO_THROW(lock.Take());
