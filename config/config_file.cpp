@@ -1,6 +1,7 @@
 #include "config/config_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <utility>
@@ -236,12 +237,85 @@ std::unique_ptr<InputFile> OpenConfigFile(FileSystem& files) {
   }
 }
 
+// FNV-1a, 64 bits: enough to tell one version of a file from another, not for secrets.
+constexpr std::uint64_t digestStart = 14695981039346656037ull;
+constexpr std::uint64_t digestPrime = 1099511628211ull;
+
+// Passes reads on, counting the bytes and keeping their digest.
+class DigestingInput final : public InputFile {
+ public:
+  explicit DigestingInput(InputFile& file) : file_(file) {}
+
+  std::size_t Read(char* buffer, std::size_t size) override {
+    const std::size_t n = file_.Read(buffer, size);
+    for (std::size_t i = 0; i < n; ++i) {
+      digest_ = (digest_ ^ static_cast<unsigned char>(buffer[i])) * digestPrime;
+    }
+    count_ += n;
+    return n;
+  }
+  std::optional<std::uint64_t> BytesLeft() override { return file_.BytesLeft(); }
+
+  std::uint64_t Count() const { return count_; }
+
+  // The file as read so far.
+  LoadedFile Loaded() {
+    LoadedFile loaded{true, std::nullopt, count_, digest_};
+    if (const std::optional<std::uint64_t> left = file_.BytesLeft()) loaded.size = count_ + *left;
+    return loaded;
+  }
+
+ private:
+  InputFile& file_;
+  std::uint64_t count_ = 0;
+  std::uint64_t digest_ = digestStart;
+};
+
 }  // namespace
 
-SystemConfig LoadConfig(FileSystem& files) {
+LoadedConfig LoadConfigFile(FileSystem& files) {
   const std::unique_ptr<InputFile> file = OpenConfigFile(files);
-  FieldReader in(*file);
-  return ReadConfig(in);
+  DigestingInput digesting(*file);
+  FieldReader in(digesting);
+  LoadedConfig loaded{ReadConfig(in), {}};
+  loaded.file = digesting.Loaded();
+  return loaded;
+}
+
+SystemConfig LoadConfig(FileSystem& files) {
+  return LoadConfigFile(files).config;
+}
+
+SinceLoaded CompareWithLoaded(FileSystem& files, const std::string& name,
+                              const LoadedFile& loaded) {
+  std::unique_ptr<InputFile> file;
+  try {
+    file = files.OpenForReading(name);
+  } catch (const FileError& error) {
+    if (error.error != ENOENT && error.error != ENOTDIR) throw;
+    return loaded.existed ? SinceLoaded::removed : SinceLoaded::same;
+  }
+  if (!loaded.existed) return SinceLoaded::changed;
+  DigestingInput digesting(*file);
+  char buffer[8192];
+  while (digesting.Count() < loaded.bytesRead) {
+    const std::uint64_t wanted =
+        std::min<std::uint64_t>(sizeof buffer, loaded.bytesRead - digesting.Count());
+    if (digesting.Read(buffer, static_cast<std::size_t>(wanted)) == 0) break;
+  }
+  const LoadedFile now = digesting.Loaded();
+  const bool sameSize = !now.size || !loaded.size || *now.size == *loaded.size;
+  return now.bytesRead == loaded.bytesRead && now.digest == loaded.digest && sameSize
+             ? SinceLoaded::same
+             : SinceLoaded::changed;
+}
+
+bool ChangedSinceLoaded(FileSystem& files, const LoadedFile& loaded) {
+  try {
+    return CompareWithLoaded(files, configFileName, loaded) == SinceLoaded::changed;
+  } catch (const FileError&) {
+    return false;
+  }
 }
 
 SystemConfig LoadConfigFromBytes(std::string_view bytes) {
@@ -285,10 +359,12 @@ SystemConfig LoadConfigFromBytes(std::string_view bytes, FieldObserver& observer
 
 namespace {
 
-// Writes each line of the layout with one write, and each list's entries in use.
+// Hands each line of the layout, with its location, to `Sink` (one call a line), and each list's
+// entries in use.
+template <typename Sink>
 class Writer {
  public:
-  explicit Writer(OutputFile& out) : out_(out) {}
+  explicit Writer(Sink& sink) : sink_(sink) {}
 
   template <typename... Fields>
   void Line(const LineLayout& line, const Fields&... fields) {
@@ -330,26 +406,31 @@ class Writer {
   }
   void Finish(int location) {
     line_ += "\r\n";
+    sink_.Put(line_, location);
+  }
+
+  Sink& sink_;
+  std::string line_;
+};
+
+// Each line in one write.
+struct FileSink {
+  OutputFile& out;
+  void Put(std::string_view line, int location) {
     try {
-      out_.Write(line_);
+      out.Write(line);
     } catch (const FileError& error) {
       throw Failure{FailureCodeFromErrno(error.error), location};
     }
   }
-
-  OutputFile& out_;
-  std::string line_;
 };
 
-class StringOutputFile final : public OutputFile {
- public:
-  void Write(std::string_view bytes) override { text_ += bytes; }
-  void Sync() override {}
-  void Close() override {}
-  std::string Take() { return std::move(text_); }
-
- private:
-  std::string text_;
+struct TextSink {
+  ConfigText& text;
+  void Put(std::string_view line, int location) {
+    text.bytes += line;
+    text.lines.push_back({text.bytes.size(), location});
+  }
 };
 
 }  // namespace
@@ -361,14 +442,27 @@ std::string MendedText(std::string_view text) {
 }
 
 void WriteConfigFile(const SystemConfig& config, OutputFile& out) {
-  Writer writer(out);
+  FileSink sink{out};
+  Writer writer(sink);
   WalkLayout(config, writer);
 }
 
+int ConfigText::LocationOfByte(std::size_t offset) const {
+  const auto line = std::upper_bound(lines.begin(), lines.end(), offset,
+                                     [](std::size_t at, const Line& l) { return at < l.end; });
+  return line != lines.end() ? line->location : lines.back().location;
+}
+
+ConfigText ConfigFileLines(const SystemConfig& config) {
+  ConfigText text;
+  TextSink sink{text};
+  Writer writer(sink);
+  WalkLayout(config, writer);
+  return text;
+}
+
 std::string ConfigFileText(const SystemConfig& config) {
-  StringOutputFile out;
-  WriteConfigFile(config, out);
-  return out.Take();
+  return ConfigFileLines(config).bytes;
 }
 
 }  // namespace vantorel

@@ -1,8 +1,11 @@
 #pragma once
 // The configuration file "QKT.CNF": the field reader, LoadConfig and WriteConfigFile.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/file_system.h"
 #include "config/system_config.h"
@@ -18,6 +21,36 @@ inline constexpr const char* backupFileName = "QKTCNF.BAK";
 // Failure with its code and the location of the step (a missing file: 53 at fileOpenLocation).
 SystemConfig LoadConfig(FileSystem& files);
 
+// What a load read of "QKT.CNF", so that a save can tell whether someone else has changed the
+// file since: the size of the file and a digest of the bytes the load read. One made with no
+// values tells of no file at all, as for a run that creates it.
+struct LoadedFile {
+  bool existed = false;
+  std::optional<std::uint64_t> size;  // where the file system tells it
+  std::uint64_t bytesRead = 0;
+  std::uint64_t digest = 0;
+  bool operator==(const LoadedFile&) const = default;
+};
+
+struct LoadedConfig {
+  SystemConfig config;
+  LoadedFile file;
+};
+
+// LoadConfig, telling also what it read.
+LoadedConfig LoadConfigFile(FileSystem& files);
+
+enum class SinceLoaded { same, changed, removed };
+
+// What has become of the file `name` (its links followed) since it was loaded as `loaded`: the
+// same (no file, as before, or the same size and the same first bytes), changed, or removed.
+// Throws FileError where the file is there but cannot be read.
+SinceLoaded CompareWithLoaded(FileSystem& files, const std::string& name, const LoadedFile& loaded);
+
+// Whether "QKT.CNF" is known to be changed since it was loaded as `loaded`; false where it cannot
+// be told.
+bool ChangedSinceLoaded(FileSystem& files, const LoadedFile& loaded);
+
 // The same reading over bytes already in memory (`bytes` stands for the whole file).
 SystemConfig LoadConfigFromBytes(std::string_view bytes);
 
@@ -32,7 +65,21 @@ SystemConfig LoadConfigFromBytes(std::string_view bytes, FieldObserver& observer
 // with the location of the line being written.
 void WriteConfigFile(const SystemConfig& config, OutputFile& out);
 
-// The whole file as WriteConfigFile writes it.
+// The whole file as WriteConfigFile writes it, and where each of its lines ends.
+struct ConfigText {
+  struct Line {
+    std::size_t end;  // the offset just past its line end
+    int location;     // what a failure while writing it carries
+  };
+  std::string bytes;
+  std::vector<Line> lines;
+
+  // The location of the line that holds byte `offset` (the last line's, past the end).
+  int LocationOfByte(std::size_t offset) const;
+};
+ConfigText ConfigFileLines(const SystemConfig& config);
+
+// The bytes alone.
 std::string ConfigFileText(const SystemConfig& config);
 
 // A text as the file can hold it: each double quote becomes an apostrophe and the text is cut to

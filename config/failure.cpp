@@ -10,6 +10,7 @@ FailureCode FailureCodeFromErrno(int error) {
       return FailureCode::fileNotFound;
     case EACCES:
     case EPERM:
+    case EISDIR:  // a directory where a file is to be read or written
       return FailureCode::pathFileAccessError;
     case EMFILE:
     case ENFILE:

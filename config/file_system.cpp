@@ -3,11 +3,20 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "config/path_name.h"
 
 namespace vantorel {
 
@@ -29,6 +38,13 @@ class Descriptor {
 
   int get() const { return fd_; }
 
+  // Hands the descriptor on; it is no longer closed here.
+  int Release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
   // Closes now; the descriptor is gone whatever close reports (Linux frees it even on EINTR).
   void Close() {
     int fd = fd_;
@@ -47,6 +63,60 @@ int Open(const std::string& path, int flags, mode_t mode = 0) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) ThrowErrno();
   return fd;
+}
+
+FileStatus StatusOf(const struct stat& status) {
+  FileStatus result;
+  const mode_t mode = status.st_mode;
+  result.kind = S_ISREG(mode)                    ? FileKind::regular
+                : S_ISDIR(mode)                  ? FileKind::directory
+                : S_ISLNK(mode)                  ? FileKind::symbolicLink
+                : S_ISFIFO(mode)                 ? FileKind::namedPipe
+                : S_ISSOCK(mode)                 ? FileKind::socket
+                : S_ISCHR(mode) || S_ISBLK(mode) ? FileKind::device
+                                                 : FileKind::other;
+  result.permissionBits = status.st_mode & 07777;
+  result.links = status.st_nlink;
+  result.owner = status.st_uid;
+  result.group = status.st_gid;
+  result.device = status.st_dev;
+  result.inode = status.st_ino;
+  return result;
+}
+
+struct stat StatusOfDescriptor(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) ThrowErrno();
+  return status;
+}
+
+// The error for what is no regular file: a directory, or something else (a device, a named
+// pipe, a socket) that is no file of data.
+int NotRegular(mode_t mode) {
+  return S_ISDIR(mode) ? EISDIR : EPERM;
+}
+
+// Opens `path` for reading or writing without waiting (a named pipe would hold the open up for
+// ever), refuses what is no regular file, and then lets reads and writes wait as they should.
+int OpenRegularFile(const std::string& path, int flags) {
+  int descriptor = -1;
+  try {
+    descriptor = Open(path, flags | O_NONBLOCK);
+  } catch (const FileError& error) {
+    // A socket, or a device without its driver, refuses the open itself.
+    struct stat status {};
+    if ((error.error == ENXIO || error.error == ENODEV) && ::stat(path.c_str(), &status) == 0 &&
+        !S_ISREG(status.st_mode)) {
+      throw FileError{NotRegular(status.st_mode)};
+    }
+    throw;
+  }
+  Descriptor fd(descriptor);
+  const struct stat status = StatusOfDescriptor(fd.get());
+  if (!S_ISREG(status.st_mode)) throw FileError{NotRegular(status.st_mode)};
+  const int now = ::fcntl(fd.get(), F_GETFL);
+  if (now < 0 || ::fcntl(fd.get(), F_SETFL, now & ~O_NONBLOCK) != 0) ThrowErrno();
+  return fd.Release();
 }
 
 class PosixInputFile final : public InputFile {
@@ -72,11 +142,6 @@ class PosixInputFile final : public InputFile {
  private:
   Descriptor fd_;
 };
-
-std::string JoinPath(const std::string& directory, const std::string& name) {
-  if (!name.empty() && name.front() == '/') return name;
-  return directory + "/" + name;
-}
 
 class PosixOutputFile final : public OutputFile {
  public:
@@ -120,7 +185,7 @@ class PosixOutputFile final : public OutputFile {
   }
 
   void LinkAs(const std::string& name) override {
-    const std::string path = JoinPath(directory_, name);
+    const std::string path = JoinedPath(directory_, name);
     // Through /proc any user may name the file; AT_EMPTY_PATH needs a privilege on older
     // systems, and is the way where /proc is not mounted.
     const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
@@ -129,9 +194,62 @@ class PosixOutputFile final : public OutputFile {
     if (::linkat(fd_.get(), "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) != 0) ThrowErrno();
   }
 
+  void SetExtendedAttribute(const ExtendedAttribute& attribute) override {
+    if (::fsetxattr(fd_.get(), attribute.name.c_str(), attribute.value.data(),
+                    attribute.value.size(), 0) != 0) {
+      ThrowErrno();
+    }
+  }
+
  private:
   Descriptor fd_;
   std::string directory_;
+};
+
+// The process that /proc/locks names as holding a whole-file lock (flock) on the file with this
+// device and inode; nothing where the system shows none (no /proc, another process namespace).
+std::optional<int> FlockHolder(dev_t device, ino_t inode) {
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    // "1: FLOCK  ADVISORY  WRITE 1234 fe:00:5678 0 EOF"; a waiter's line has "->" after the number.
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, place;
+    long pid = 0;
+    if (!(fields >> number >> kind >> mode >> access >> pid >> place) || kind != "FLOCK") continue;
+    unsigned major = 0, minor = 0;
+    unsigned long long node = 0;
+    if (std::sscanf(place.c_str(), "%x:%x:%llu", &major, &minor, &node) != 3) continue;
+    if (major == ::major(device) && minor == ::minor(device) && node == inode && pid > 0) {
+      return static_cast<int>(pid);
+    }
+  }
+  return std::nullopt;
+}
+
+class PosixLockableFile final : public LockableFile {
+ public:
+  explicit PosixLockableFile(int fd) : fd_(fd) {}
+
+  bool TryLock() override {
+    int result;
+    do {
+      result = ::flock(fd_.get(), LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) return true;
+    if (errno == EWOULDBLOCK) return false;
+    ThrowErrno();
+  }
+
+  FileStatus Status() override { return StatusOf(StatusOfDescriptor(fd_.get())); }
+
+  std::optional<int> Holder() override {
+    const struct stat status = StatusOfDescriptor(fd_.get());
+    return FlockHolder(status.st_dev, status.st_ino);
+  }
+
+ private:
+  Descriptor fd_;
 };
 
 }  // namespace
@@ -148,6 +266,9 @@ void OutputFile::SetPermissionBits(unsigned) {
 void OutputFile::LinkAs(const std::string&) {
   throw FileError{EOPNOTSUPP};
 }
+void OutputFile::SetExtendedAttribute(const ExtendedAttribute&) {
+  throw FileError{EOPNOTSUPP};
+}
 
 std::unique_ptr<OutputFile> FileSystem::OpenForWriting(const std::string&) {
   throw FileError{EOPNOTSUPP};
@@ -157,6 +278,9 @@ std::optional<FileStatus> FileSystem::Status(const std::string&) {
 }
 std::string FileSystem::ReadLink(const std::string&) {
   throw FileError{EOPNOTSUPP};
+}
+std::vector<ExtendedAttribute> FileSystem::ExtendedAttributes(const std::string&) {
+  return {};
 }
 std::unique_ptr<OutputFile> FileSystem::CreateAnonymous(const std::string&,
                                                         std::optional<unsigned>) {
@@ -168,25 +292,38 @@ std::vector<std::string> FileSystem::ListDirectory(const std::string&) {
 bool FileSystem::ProcessExists(int) {
   return true;
 }
+std::unique_ptr<LockableFile> FileSystem::OpenDirectoryForLocking(const std::string&) {
+  throw FileError{EOPNOTSUPP};
+}
+std::unique_ptr<LockableFile> FileSystem::OpenFileForLocking(const std::string&,
+                                                             std::optional<unsigned>) {
+  throw FileError{EOPNOTSUPP};
+}
+
+ResolvedName FollowLinks(FileSystem& files, std::string name) {
+  constexpr int maxLinkHops = 40;  // as many as the system itself follows
+  for (int hop = 0;; ++hop) {
+    std::optional<FileStatus> status = files.Status(name);
+    if (!status || status->kind != FileKind::symbolicLink) return {name, status};
+    if (hop == maxLinkHops) throw FileError{ELOOP};
+    std::string target = files.ReadLink(name);
+    if (target.empty()) throw FileError{ENOENT};
+    name = JoinedPath(DirectoryOf(name), target);
+  }
+}
 
 std::string PosixFileSystem::Path(const std::string& name) const {
-  return JoinPath(directory_, name);
+  return JoinedPath(directory_, name);
 }
 
 std::unique_ptr<InputFile> PosixFileSystem::OpenForReading(const std::string& name) {
-  // Without O_NONBLOCK a FIFO under the name would hold the start up for ever; on a regular
-  // file the flag changes nothing.
-  return std::make_unique<PosixInputFile>(Open(Path(name), O_RDONLY | O_NONBLOCK));
+  return std::make_unique<PosixInputFile>(OpenRegularFile(Path(name), O_RDONLY));
 }
 
 std::unique_ptr<OutputFile> PosixFileSystem::OpenForWriting(const std::string& name) {
   // The name is one whose links were followed already: a link put there since is refused.
-  return std::make_unique<PosixOutputFile>(Open(Path(name), O_WRONLY | O_NOFOLLOW | O_NONBLOCK),
+  return std::make_unique<PosixOutputFile>(OpenRegularFile(Path(name), O_WRONLY | O_NOFOLLOW),
                                            directory_);
-}
-
-bool PosixFileSystem::Exists(const std::string& name) {
-  return Status(name).has_value();
 }
 
 std::optional<unsigned> PosixFileSystem::PermissionBits(const std::string& name) {
@@ -202,16 +339,7 @@ std::optional<FileStatus> PosixFileSystem::Status(const std::string& name) {
     if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
     ThrowErrno();
   }
-  FileStatus result;
-  result.kind = S_ISREG(status.st_mode)   ? FileKind::regular
-                : S_ISDIR(status.st_mode) ? FileKind::directory
-                : S_ISLNK(status.st_mode) ? FileKind::symbolicLink
-                                          : FileKind::other;
-  result.permissionBits = status.st_mode & 07777;
-  result.links = status.st_nlink;
-  result.owner = status.st_uid;
-  result.group = status.st_gid;
-  return result;
+  return StatusOf(status);
 }
 
 std::string PosixFileSystem::ReadLink(const std::string& name) {
@@ -225,6 +353,47 @@ std::string PosixFileSystem::ReadLink(const std::string& name) {
       return text;
     }
   }
+}
+
+std::vector<ExtendedAttribute> PosixFileSystem::ExtendedAttributes(const std::string& name) {
+  const std::string path = Path(name);
+  // Each list is asked for its size, then read; one that grows in between is asked again.
+  const auto readWhole = [](auto call) {
+    for (;;) {
+      const ssize_t size = call(nullptr, 0);
+      if (size < 0) ThrowErrno();
+      std::string bytes(static_cast<std::size_t>(size), '\0');
+      const ssize_t n = call(bytes.data(), bytes.size());
+      if (n >= 0) {
+        bytes.resize(static_cast<std::size_t>(n));
+        return bytes;
+      }
+      if (errno != ERANGE) ThrowErrno();
+    }
+  };
+  std::string names;
+  try {
+    names = readWhole(
+        [&](char* list, std::size_t size) { return ::llistxattr(path.c_str(), list, size); });
+  } catch (const FileError& error) {
+    if (error.error == ENOTSUP) return {};
+    throw;
+  }
+  std::vector<ExtendedAttribute> attributes;
+  for (std::size_t start = 0; start < names.size();) {
+    const std::size_t end = std::min(names.find('\0', start), names.size());
+    const std::string attribute = names.substr(start, end - start);
+    start = end + 1;
+    if (attribute.empty()) continue;
+    try {
+      attributes.push_back({attribute, readWhole([&](char* value, std::size_t size) {
+                              return ::lgetxattr(path.c_str(), attribute.c_str(), value, size);
+                            })});
+    } catch (const FileError& error) {
+      if (error.error != ENODATA) throw;  // removed since the list was read
+    }
+  }
+  return attributes;
 }
 
 void PosixFileSystem::CheckWritable(const std::string& name) {
@@ -275,7 +444,7 @@ void PosixFileSystem::RenameNoReplace(const std::string& from, const std::string
   if (errno != EINVAL && errno != ENOSYS) ThrowErrno();
   // A file system that cannot refuse to replace in the rename itself: look first. Only another
   // process creating `to` in between could be replaced.
-  if (Exists(to)) throw FileError{EEXIST};
+  if (Status(to)) throw FileError{EEXIST};
   Rename(from, to);
 }
 
@@ -307,6 +476,30 @@ std::vector<std::string> PosixFileSystem::ListDirectory(const std::string& direc
 
 bool PosixFileSystem::ProcessExists(int pid) {
   return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH);
+}
+
+std::unique_ptr<LockableFile> PosixFileSystem::OpenDirectoryForLocking(const std::string& name) {
+  return std::make_unique<PosixLockableFile>(Open(Path(name), O_RDONLY | O_DIRECTORY));
+}
+
+std::unique_ptr<LockableFile> PosixFileSystem::OpenFileForLocking(
+    const std::string& name, std::optional<unsigned> createBits) {
+  const std::string path = Path(name);
+  const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK;
+  if (createBits) {
+    try {
+      Descriptor fd(Open(path, flags | O_CREAT | O_EXCL, static_cast<mode_t>(*createBits)));
+      // The umask may have taken some of the bits; a file that keeps fewer can still be locked.
+      ::fchmod(fd.get(), static_cast<mode_t>(*createBits));
+      return std::make_unique<PosixLockableFile>(fd.Release());
+    } catch (const FileError& error) {
+      if (error.error != EEXIST) throw;
+    }
+  }
+  Descriptor fd(Open(path, flags));
+  const struct stat status = StatusOfDescriptor(fd.get());
+  if (!S_ISREG(status.st_mode)) throw FileError{NotRegular(status.st_mode)};
+  return std::make_unique<PosixLockableFile>(fd.Release());
 }
 
 }  // namespace vantorel

@@ -20,7 +20,7 @@ struct FileError {
   std::size_t written = 0;  // for a failed Write: how many of its bytes reached the file
 };
 
-enum class FileKind { regular, directory, symbolicLink, other };
+enum class FileKind { regular, directory, symbolicLink, namedPipe, socket, device, other };
 
 // What the file system tells of one name, the name itself when it is a symbolic link.
 struct FileStatus {
@@ -29,7 +29,17 @@ struct FileStatus {
   unsigned long links = 1;      // how many names the file has
   unsigned owner = 0;           // user id
   unsigned group = 0;           // group id
+  std::uint64_t device = 0;     // the device and inode: which file it is
+  std::uint64_t inode = 0;
   bool operator==(const FileStatus&) const = default;
+};
+
+// One extended attribute of a file: a name such as "user.origin", "system.posix_acl_access"
+// (a POSIX ACL) or "security.selinux" (a security label), and its bytes.
+struct ExtendedAttribute {
+  std::string name;
+  std::string value;
+  bool operator==(const ExtendedAttribute&) const = default;
 };
 
 class InputFile {
@@ -58,22 +68,42 @@ class OutputFile {
   virtual void SetPermissionBits(unsigned bits);
   // Gives a file made by CreateAnonymous its first name; fails (EEXIST) when the name is taken.
   virtual void LinkAs(const std::string& name);
+  // Sets one extended attribute, replacing one of that name.
+  virtual void SetExtendedAttribute(const ExtendedAttribute& attribute);
+};
+
+// A directory or file held open for its advisory lock, which lasts, once taken, until the object
+// goes or the process ends, whichever way it ends.
+class LockableFile {
+ public:
+  virtual ~LockableFile() = default;
+  // Takes the exclusive lock without waiting: true when taken, false when another holds it.
+  // Fails where the file cannot be locked at all (a file system without locks).
+  virtual bool TryLock() = 0;
+  // What is open (its kind, permission bits, device and inode).
+  virtual FileStatus Status() = 0;
+  // The process that holds the lock, where the system tells it.
+  virtual std::optional<int> Holder() { return std::nullopt; }
 };
 
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
+  // Only a regular file is opened: a directory fails with EISDIR, anything else (a device, a
+  // named pipe, a socket) with EPERM, and opening never waits.
   virtual std::unique_ptr<InputFile> OpenForReading(const std::string& name) = 0;
-  // An existing file opened for writing from its start, neither created nor emptied.
+  // An existing regular file opened for writing from its start, neither created nor emptied.
   virtual std::unique_ptr<OutputFile> OpenForWriting(const std::string& name);
-  virtual bool Exists(const std::string& name) = 0;
   // The permission bits of an existing file (a link followed), or nothing when it does not exist.
   virtual std::optional<unsigned> PermissionBits(const std::string& name) = 0;
   // The name itself (a link not followed), or nothing when no file has it.
   virtual std::optional<FileStatus> Status(const std::string& name);
   // The text of the symbolic link `name`.
   virtual std::string ReadLink(const std::string& name);
+  // The extended attributes of `name` (a link not followed); none where the file system keeps
+  // none.
+  virtual std::vector<ExtendedAttribute> ExtendedAttributes(const std::string& name);
   // Fails (EACCES, EROFS) when `name` exists and this process may not write to it.
   virtual void CheckWritable(const std::string& name) = 0;
   // A second name for an existing file; fails (EEXIST) when `newName` exists.
@@ -97,7 +127,22 @@ class FileSystem {
   virtual std::vector<std::string> ListDirectory(const std::string& directory);
   // False only when no process has the number `pid` any more (true where it cannot be told).
   virtual bool ProcessExists(int pid);
+  // The directory `name`, its links followed, opened for its lock.
+  virtual std::unique_ptr<LockableFile> OpenDirectoryForLocking(const std::string& name);
+  // The regular file `name` opened for its lock; a link under the name is not followed (ELOOP)
+  // and anything but a regular file is refused (EPERM). With `createBits` a missing file is made
+  // first, with exactly those bits.
+  virtual std::unique_ptr<LockableFile> OpenFileForLocking(const std::string& name,
+                                                           std::optional<unsigned> createBits);
 };
+
+// A name with its symbolic links followed to the end, and what stands there (nothing when the
+// last link points to no file). A name whose links go round fails with ELOOP.
+struct ResolvedName {
+  std::string name;
+  std::optional<FileStatus> status;
+};
+ResolvedName FollowLinks(FileSystem& files, std::string name);
 
 // The real file system; names are taken relative to `directory`.
 class PosixFileSystem final : public FileSystem {
@@ -105,10 +150,10 @@ class PosixFileSystem final : public FileSystem {
   explicit PosixFileSystem(std::string directory = ".") : directory_(std::move(directory)) {}
   std::unique_ptr<InputFile> OpenForReading(const std::string& name) override;
   std::unique_ptr<OutputFile> OpenForWriting(const std::string& name) override;
-  bool Exists(const std::string& name) override;
   std::optional<unsigned> PermissionBits(const std::string& name) override;
   std::optional<FileStatus> Status(const std::string& name) override;
   std::string ReadLink(const std::string& name) override;
+  std::vector<ExtendedAttribute> ExtendedAttributes(const std::string& name) override;
   void CheckWritable(const std::string& name) override;
   void Link(const std::string& existing, const std::string& newName) override;
   std::unique_ptr<OutputFile> CreateExclusive(const std::string& name,
@@ -121,6 +166,9 @@ class PosixFileSystem final : public FileSystem {
   void SyncDirectory(const std::string& directory) override;
   std::vector<std::string> ListDirectory(const std::string& directory) override;
   bool ProcessExists(int pid) override;
+  std::unique_ptr<LockableFile> OpenDirectoryForLocking(const std::string& name) override;
+  std::unique_ptr<LockableFile> OpenFileForLocking(const std::string& name,
+                                                   std::optional<unsigned> createBits) override;
 
  private:
   std::string Path(const std::string& name) const;

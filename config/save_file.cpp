@@ -1,15 +1,17 @@
 #include "config/save_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "config/config_file.h"
 #include "config/failure.h"
+#include "config/path_name.h"
 #include "config/temporary_file.h"
 
 namespace vantorel {
@@ -18,7 +20,6 @@ namespace {
 
 constexpr int createLocation = 2120;
 constexpr int closeLocation = 2590;  // the sync, the close and the rename of the new file
-constexpr int maxLinkHops = 40;      // as many as the system itself follows
 
 Failure FailureAt(int error, int location) {
   return {FailureCodeFromErrno(error), location};
@@ -35,131 +36,145 @@ bool IsRefusal(int error) {
   return error == EACCES || error == EPERM;
 }
 
-std::string Joined(const std::string& directory, const std::string& name) {
-  if (directory == ".") return name;
-  if (directory == "/") return "/" + name;
-  return directory + "/" + name;
-}
-
-// A name with its symbolic links followed to the end, and what stands there (nothing when the
-// last link points to no file).
-struct Resolved {
-  std::string name;
-  std::optional<FileStatus> status;
-};
-
-Resolved FollowLinks(FileSystem& files, std::string name) {
-  for (int hop = 0;; ++hop) {
-    std::optional<FileStatus> status = files.Status(name);
-    if (!status || status->kind != FileKind::symbolicLink) return {name, status};
-    if (hop == maxLinkHops) throw FileError{ELOOP};
-    std::string target = files.ReadLink(name);
-    if (target.empty()) throw FileError{ENOENT};
-    name = target.front() == '/' ? target : Joined(DirectoryOf(name), target);
-  }
-}
-
-// The location of the line that holds byte `offset` of the file: where the writer would have
-// failed had the file ended there.
-int LocationOfByte(const SystemConfig& config, std::size_t offset) {
-  class Counter final : public OutputFile {
-   public:
-    explicit Counter(std::size_t limit) : limit_(limit) {}
-    void Write(std::string_view bytes) override {
-      if (bytes.size() > limit_ - count_) throw FileError{EIO};
-      count_ += bytes.size();
-    }
-    void Sync() override {}
-    void Close() override {}
-
-   private:
-    std::size_t limit_;
-    std::size_t count_ = 0;
-  };
-  Counter counter(offset);
-  try {
-    WriteConfigFile(config, counter);
-  } catch (const Failure& failure) {
-    return failure.location;
-  }
-  return closeLocation;
-}
-
 bool IsNoSpace(int error) {
   return error == ENOSPC || error == EDQUOT;
 }
 
+// What a save replaces: the file that "QKT.CNF" stands for.
+struct Target {
+  std::string name;                           // "QKT.CNF" with its links followed
+  std::optional<FileStatus> old;              // the old file, a regular file; none for a first
+  std::optional<int> refusal;                 // why this user may not write the old file
+  std::vector<ExtendedAttribute> attributes;  // the old file's
+};
+
 // The whole file in one write. A disk short of space may refuse a write that it could take in
-// part (a page it cannot fill whole), so the rest then goes a line at a time, and the failure
-// carries the location of the line that holds the first byte not written.
-void WriteWhole(OutputFile& out, const std::string& bytes, const SystemConfig& config) {
+// part (a page it cannot fill whole), so the rest then goes a line at a time. A failure carries
+// the location of the line that holds the first byte not written.
+void WriteWhole(OutputFile& out, const ConfigText& text) {
   std::size_t done = 0;
   try {
-    out.Write(bytes);
+    out.Write(text.bytes);
     return;
   } catch (const FileError& error) {
     done = error.written;
-    if (!IsNoSpace(error.error)) {
-      throw Failure{FailureCodeFromErrno(error.error), LocationOfByte(config, done)};
-    }
+    if (!IsNoSpace(error.error)) throw FailureAt(error.error, text.LocationOfByte(done));
   }
-  while (done < bytes.size()) {
-    std::size_t end = bytes.find('\n', done);
-    end = end == std::string::npos ? bytes.size() : end + 1;
+  for (const ConfigText::Line& line : text.lines) {
+    if (line.end <= done) continue;
     try {
-      out.Write(std::string_view(bytes).substr(done, end - done));
+      out.Write(std::string_view(text.bytes).substr(done, line.end - done));
     } catch (const FileError& error) {
-      throw Failure{FailureCodeFromErrno(error.error),
-                    LocationOfByte(config, done + error.written)};
+      throw FailureAt(error.error, line.location);
     }
-    done = end;
+    done = line.end;
   }
 }
 
 // The old file's owner and group where the system allows, its group alone where the user is a
-// member of it, otherwise the user's own; and the old permission bits, set after the owner
-// because a change of owner may clear the set-id bits.
-void KeepOwnerAndMode(OutputFile& out, const FileStatus& old) {
+// member of it, otherwise the user's own; its extended attributes (ACLs and security labels
+// among them), each one that cannot be set noted in `result`; and the old permission bits, set
+// last because a change of owner or of an ACL may clear the set-id bits.
+void KeepWhatTheFileWas(OutputFile& out, const Target& target, SaveFileResult& result) {
   try {
-    out.ChangeOwner(old.owner, old.group);
+    out.ChangeOwner(target.old->owner, target.old->group);
   } catch (const FileError&) {
     try {
-      out.ChangeOwner(std::nullopt, old.group);
+      out.ChangeOwner(std::nullopt, target.old->group);
     } catch (const FileError&) {
     }
   }
-  out.SetPermissionBits(old.permissionBits);
+  for (const ExtendedAttribute& attribute : target.attributes) {
+    try {
+      out.SetExtendedAttribute(attribute);
+    } catch (const FileError& error) {
+      std::vector<std::string>& names = result.attributesNotKept;
+      if (std::find(names.begin(), names.end(), attribute.name) == names.end()) {
+        names.push_back(attribute.name);
+      }
+      result.attributeError = error.error;
+    }
+  }
+  out.SetPermissionBits(target.old->permissionBits);
 }
+
+// ---- Stage 1: the target ----
+
+// The file that "QKT.CNF" stands for, its links followed. Nothing but a regular file is ever
+// replaced or written; one that is no longer what the run loaded is left to whoever changed it.
+// Whether this user may write the old file is told, not failed: a write-protected file may
+// still become the backup.
+Target ResolveTarget(FileSystem& files, const std::optional<LoadedFile>& loaded,
+                     SaveFileResult& result) {
+  try {
+    ResolvedName resolved = FollowLinks(files, configFileName);
+    Target target{std::move(resolved.name), resolved.status, std::nullopt, {}};
+    if (target.old && target.old->kind != FileKind::regular) throw FileError{EPERM};
+    if (loaded) {
+      switch (CompareWithLoaded(files, target.name, *loaded)) {
+        case SinceLoaded::same:
+          break;
+        case SinceLoaded::changed:
+          throw Failure{FailureCode::fileError, createLocation};
+        case SinceLoaded::removed:
+          result.oldFileVanished = true;
+          break;
+      }
+    }
+    if (!target.old) return target;
+    try {
+      files.CheckWritable(target.name);
+    } catch (const FileError& error) {
+      target.refusal = error.error;
+    }
+    try {
+      target.attributes = files.ExtendedAttributes(target.name);
+    } catch (const FileError& error) {
+      result.attributeError = error.error;  // none can be kept
+    }
+    return target;
+  } catch (const FileError& error) {
+    throw FailureAt(error.error, createLocation);
+  }
+}
+
+// ---- Stage 2: the first backup ----
 
 enum class Backup { none, linked, copied };
 
-// A copy of `source` made whole and only then given the backup name, which it never replaces.
-Backup CopyToBackup(FileSystem& files, const std::string& source, const FileStatus& old) {
-  auto in = files.OpenForReading(source);
-  TemporaryFile copy(files, backupFileName, old.permissionBits);
-  KeepOwnerAndMode(copy.file(), old);
+struct BackupMade {
+  Backup backup = Backup::none;
+  int error = 0;  // why none was made
+};
+
+// A copy of the old file made whole and only then given the backup name, which it never
+// replaces.
+void CopyToBackup(FileSystem& files, const Target& target, SaveFileResult& result) {
+  auto in = files.OpenForReading(target.name);
+  TemporaryFile copy(files, backupFileName, target.old->permissionBits);
+  KeepWhatTheFileWas(copy.file(), target, result);
   char buffer[8192];
   while (std::size_t n = in->Read(buffer, sizeof buffer)) copy.file().Write({buffer, n});
   copy.Commit(TemporaryFile::Replace::never);
-  return Backup::copied;
 }
 
 // The old file kept under the backup name: a second name where it may be one, a copy otherwise.
 // A backup that cannot be made is no reason not to save.
-Backup KeepBackup(FileSystem& files, const std::string& source, const FileStatus& old,
-                  bool mayLink) {
+BackupMade KeepBackup(FileSystem& files, const Target& target, bool mayLink,
+                      SaveFileResult& result) {
   if (mayLink) {
     try {
-      files.Link(source, backupFileName);
-      return Backup::linked;
+      files.Link(target.name, backupFileName);
+      return {Backup::linked};
     } catch (const FileError& error) {
-      if (!HasNoLinks(error.error)) return Backup::none;
+      if (!HasNoLinks(error.error)) return {Backup::none, error.error};
     }
   }
   try {
-    return CopyToBackup(files, source, old);
-  } catch (const FileError&) {
-    return Backup::none;
+    CopyToBackup(files, target, result);
+    return {Backup::copied};
+  } catch (const FileError& error) {
+    return {Backup::none, error.error};
   }
 }
 
@@ -175,7 +190,7 @@ BackupName InspectBackupName(FileSystem& files) {
     return BackupName::taken;  // nothing known: leave the name alone
   }
   try {
-    Resolved target = FollowLinks(files, backupFileName);
+    ResolvedName target = FollowLinks(files, backupFileName);
     if (target.status && target.status->kind == FileKind::regular) return BackupName::taken;
   } catch (const FileError&) {
   }
@@ -192,6 +207,57 @@ bool MayBeSticky(FileSystem& files, const std::string& directory) {
     return true;
   }
 }
+
+// The first save keeps the old file under a backup name that nothing holds yet, as a file of
+// its own where the old one could be written over in place. A write-protected old file is not
+// written behind its owner's back: it may only become the backup, and the new file is then a
+// file of this user; without a backup that save fails.
+Backup KeepFirstBackup(FileSystem& files, const Target& target, SaveFileResult& result) {
+  const BackupName name = InspectBackupName(files);
+  result.backupNameBlocked = name == BackupName::blocked;
+  BackupMade made;
+  if (name == BackupName::free && target.old) {
+    const bool mayLink = target.old->links == 1 && !MayBeSticky(files, DirectoryOf(target.name));
+    made = KeepBackup(files, target, mayLink, result);
+    result.backupError = made.error;
+  }
+  if (target.refusal && made.backup == Backup::none) {
+    throw FailureAt(*target.refusal, createLocation);
+  }
+  return made.backup;
+}
+
+// ---- Stage 3: the replacement by rename ----
+
+// The new content, made whole beside the old file with what the old file was, then renamed over
+// it. Gives the directory's refusal of the new file or of its name, which leaves the write in
+// place, where the old file may be written; nothing once the new file has the name.
+std::optional<Failure> ReplaceByRename(FileSystem& files, const Target& target,
+                                       const ConfigText& text, SaveFileResult& result) {
+  const bool keepsOld = target.old && !target.refusal;
+  std::optional<TemporaryFile> replacement;
+  int location = createLocation;
+  try {
+    replacement.emplace(files, target.name,
+                        keepsOld ? std::optional(target.old->permissionBits) : std::nullopt);
+    if (keepsOld) KeepWhatTheFileWas(replacement->file(), target, result);
+    WriteWhole(replacement->file(), text);
+    location = closeLocation;
+    replacement->Commit(TemporaryFile::Replace::existing);
+    return std::nullopt;
+  } catch (const FileError& error) {
+    // Only the directory's refusal leaves the way of writing in place: a file that cannot be
+    // given what the old one was, synced or closed would fail there too.
+    const bool byDirectory =
+        !replacement ||
+        (location == closeLocation && replacement->FailedStep() == TemporaryFile::Step::directory);
+    const Failure failure = FailureAt(error.error, location);
+    if (keepsOld && byDirectory && IsRefusal(error.error)) return failure;
+    throw failure;
+  }
+}
+
+// ---- Stage 4: the write in place ----
 
 // The bytes of `name`, or nothing when they cannot be read.
 std::optional<std::string> ReadWhole(FileSystem& files, const std::string& name) {
@@ -228,32 +294,42 @@ void PutBack(FileSystem& files, const std::string& name, const std::string& byte
   }
 }
 
-// The plain way: the whole content over the old, then the file cut to its length. Where a step
-// fails once the old content has begun to be overwritten, the old content is put back as far
-// as the file allows before the failure is reported.
-void WriteInPlace(FileSystem& files, const std::string& name, const std::string& bytes,
-                  const SystemConfig& config) {
-  const std::optional<std::string> oldBytes = ReadWhole(files, name);
-  std::unique_ptr<OutputFile> out;
-  try {
-    out = files.OpenForWriting(name);
-  } catch (const FileError& error) {
-    throw FailureAt(error.error, createLocation);
-  }
-  try {
-    WriteWhole(*out, bytes, config);
+// The way of a directory that refuses new names but lets the file be written: the whole content
+// over the old, then the file cut to its length. A backup that shares the old file gives way to
+// a copy first. Where a step fails once the old content has begun to be overwritten, the old
+// content is put back as far as the file allows before the failure is reported.
+void WriteInPlace(FileSystem& files, const Target& target, Backup backup, const ConfigText& text,
+                  const Failure& refusal, SaveFileResult& result) {
+  if (backup == Backup::linked) {
     try {
-      out->Truncate(bytes.size());
-      out->Sync();
-      out->Close();
-    } catch (const FileError& error) {
-      throw FailureAt(error.error, closeLocation);
+      files.Remove(backupFileName);
+    } catch (const FileError&) {
+      throw refusal;
     }
-  } catch (const Failure&) {
-    out.reset();
-    if (oldBytes) PutBack(files, name, *oldBytes);
-    throw;
+    result.backupError = KeepBackup(files, target, false, result).error;
   }
+  const std::optional<std::string> oldBytes = ReadWhole(files, target.name);
+  std::unique_ptr<OutputFile> out;
+  int location = createLocation;
+  Failure failure{};
+  try {
+    out = files.OpenForWriting(target.name);
+    WriteWhole(*out, text);
+    location = closeLocation;
+    out->Truncate(text.bytes.size());
+    out->Sync();
+    out->Close();
+    return;
+  } catch (const FileError& error) {
+    failure = FailureAt(error.error, location);
+  } catch (const Failure& failed) {
+    failure = failed;
+  }
+  if (out) {
+    out.reset();
+    if (oldBytes) PutBack(files, target.name, *oldBytes);
+  }
+  throw failure;
 }
 
 void RemoveStaleIn(FileSystem& files, const std::string& directory,
@@ -271,7 +347,7 @@ void RemoveStaleIn(FileSystem& files, const std::string& directory,
       temporary = temporary || IsTemporaryName(name, destination, pid);
     }
     if (!temporary) continue;
-    const std::string path = Joined(directory, name);
+    const std::string path = JoinedPath(directory, name);
     try {
       std::optional<FileStatus> status = files.Status(path);
       if (!status || status->kind != FileKind::regular || files.ProcessExists(pid)) continue;
@@ -289,93 +365,46 @@ std::string StampLine(const Date& date, const std::string& systemFile) {
   return MendedText("Conf. on " + std::string(text) + " for " + MendedText(systemFile));
 }
 
-SaveFileResult SaveConfigFile(FileSystem& files, const SystemConfig& config) {
+SaveFileResult SaveConfigFile(FileSystem& files, const SystemConfig& config,
+                              const std::optional<LoadedFile>& loaded) {
   SaveFileResult result;
-  const std::string bytes = ConfigFileText(config);
-
-  // The file that "QKT.CNF" stands for, and whether this user may write it.
-  Resolved target;
-  std::optional<int> refusal;
-  try {
-    target = FollowLinks(files, configFileName);
-    if (target.status) {
-      try {
-        files.CheckWritable(target.name);
-      } catch (const FileError& error) {
-        refusal = error.error;
-      }
-    }
-  } catch (const FileError& error) {
-    throw FailureAt(error.error, createLocation);
-  }
-  const std::optional<FileStatus>& old = target.status;
-  const bool oldIsRegular = old && old->kind == FileKind::regular;
-
-  // The first save keeps the old file. A write-protected old file is not written behind its
-  // owner's back: it may only become the backup, and the new file is then a file of this user.
-  const BackupName backupName = InspectBackupName(files);
-  result.backupNameBlocked = backupName == BackupName::blocked;
-  if (refusal && backupName != BackupName::free) throw FailureAt(*refusal, createLocation);
-  Backup backup = Backup::none;
-  if (backupName == BackupName::free && oldIsRegular) {
-    const bool mayLink = old->links == 1 && !MayBeSticky(files, DirectoryOf(target.name));
-    backup = KeepBackup(files, target.name, *old, mayLink);
-  }
-  if (refusal && backup == Backup::none) throw FailureAt(*refusal, createLocation);
-
-  // The new content, made whole beside the old file, then put in its place.
-  const bool keepsOld = oldIsRegular && !refusal;
-  std::optional<Failure> refused;  // why the old file is written in place
-  {
-    std::optional<TemporaryFile> replacement;
-    try {
-      replacement.emplace(files, target.name,
-                          keepsOld ? std::optional(old->permissionBits) : std::nullopt);
-    } catch (const FileError& error) {
-      if (!keepsOld || !IsRefusal(error.error)) throw FailureAt(error.error, createLocation);
-      refused = FailureAt(error.error, createLocation);
-    }
-    if (replacement) {
-      try {
-        if (keepsOld) KeepOwnerAndMode(replacement->file(), *old);
-      } catch (const FileError& error) {
-        throw FailureAt(error.error, createLocation);
-      }
-      WriteWhole(replacement->file(), bytes, config);
-      try {
-        replacement->Commit(TemporaryFile::Replace::existing);
-      } catch (const FileError& error) {
-        // Only the directory's refusal of the new name leaves the way of writing in place; a
-        // file that cannot be synced or closed would fail there too.
-        if (!keepsOld || !IsRefusal(error.error) ||
-            replacement->FailedStep() != TemporaryFile::Step::directory) {
-          throw FailureAt(error.error, closeLocation);
-        }
-        refused = FailureAt(error.error, closeLocation);
-      }
-    }
-  }
-  if (!refused) return result;
-
-  // The directory refuses a new name but the file may be written: written over, as a save
-  // that has no safer way does. A backup that shares the old file gives way to a copy first.
-  if (backup == Backup::linked) {
-    try {
-      files.Remove(backupFileName);
-    } catch (const FileError&) {
-      throw *refused;
-    }
-    KeepBackup(files, target.name, *old, false);
-  }
-  WriteInPlace(files, target.name, bytes, config);
+  const ConfigText text = ConfigFileLines(config);
+  const Target target = ResolveTarget(files, loaded, result);
+  const Backup backup = KeepFirstBackup(files, target, result);
+  const std::optional<Failure> refusal = ReplaceByRename(files, target, text, result);
+  if (!refusal) return result;
+  WriteInPlace(files, target, backup, text, *refusal, result);
   result.writtenInPlace = true;
   return result;
+}
+
+std::vector<std::string> SaveFileNotes(const SaveFileResult& result) {
+  const std::string noBackup = "no backup was kept: ";
+  const std::string backupName = "'" + std::string(backupFileName) + "'";
+  const std::string configName = "'" + std::string(configFileName) + "'";
+  std::vector<std::string> lines;
+  if (result.backupNameBlocked) lines.push_back(noBackup + backupName + " is not a regular file");
+  if (result.backupError != 0) {
+    lines.push_back(noBackup + "it could not be made: " + std::strerror(result.backupError));
+  }
+  if (result.oldFileVanished) {
+    lines.push_back(noBackup + configName + " was removed by someone else since it was loaded");
+  }
+  if (result.attributeError != 0) {
+    std::string which = "the old file's extended attributes";
+    for (std::size_t i = 0; i < result.attributesNotKept.size(); ++i) {
+      which += (i == 0 ? " " : ", ") + result.attributesNotKept[i];
+    }
+    lines.push_back("the new " + configName + " lacks " + which + ": " +
+                    std::strerror(result.attributeError));
+  }
+  return lines;
 }
 
 void RemoveStaleTemporaries(FileSystem& files) {
   RemoveStaleIn(files, ".", {configFileName, backupFileName});
   try {
-    const Resolved target = FollowLinks(files, configFileName);
+    const ResolvedName target = FollowLinks(files, configFileName);
     const std::string directory = DirectoryOf(target.name);
     const std::string base = BaseNameOf(target.name);
     if (directory != "." || (base != configFileName && base != backupFileName)) {

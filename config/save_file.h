@@ -1,8 +1,11 @@
 #pragma once
 // The file side of a save: the stamp line, the backup "QKTCNF.BAK" and the new "QKT.CNF".
 
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "config/config_file.h"
 #include "config/file_system.h"
 #include "config/system_config.h"
 
@@ -22,18 +25,37 @@ struct SaveFileResult {
   // "QKTCNF.BAK" is there but is no regular file (a directory, a link to nothing), so this save
   // kept no backup.
   bool backupNameBlocked = false;
+  // The backup was due but could not be made: the system's error number.
+  int backupError = 0;
+  // The run had loaded a "QKT.CNF" that was gone when it saved, so there was nothing to keep.
+  bool oldFileVanished = false;
   // No new file could be made beside "QKT.CNF", so it was written over in place.
   bool writtenInPlace = false;
+  // The old file's extended attributes that the new one (or the backup copy) lacks, and the
+  // system's reason; the reason alone where they could not even be read.
+  std::vector<std::string> attributesNotKept;
+  int attributeError = 0;
 };
 
-// Writes `config` as "QKT.CNF", first keeping the old file as "QKTCNF.BAK" when no backup
-// exists yet. A symbolic link "QKT.CNF" stays and its final target gets the new content; a
-// replaced file keeps its permission bits, owner and group. The new content is made whole
-// beside the old file and then takes its place, so a failure at any step leaves the old file
-// exactly as it was. Only where the directory refuses a new file or its rename, and the file
-// itself may be written, is it written in place. A failure throws Failure with its code and
-// the location of the step.
-SaveFileResult SaveConfigFile(FileSystem& files, const SystemConfig& config);
+// Writes `config` as "QKT.CNF" in four stages, each failing with its own location:
+//  1. the target: "QKT.CNF" with its links followed; a symbolic link stays and its final target
+//     gets the new content. Anything but a regular file there is refused (75 at 2120), and so
+//     is, where the run tells what it `loaded`, a file that someone else has changed since
+//     (51 at 2120): neither is written or replaced;
+//  2. the first backup: the old file kept as "QKTCNF.BAK" when no backup exists yet, a second
+//     name for it or a copy, never failing the save unless the old file is write-protected;
+//  3. the replacement: the new content made whole beside the old file, with the old file's
+//     permission bits, owner, group and extended attributes, then renamed over it, so that a
+//     failure at any step leaves the old file exactly as it was;
+//  4. the write in place, only where the directory refuses the new file or its name and the
+//     file itself may be written, putting the old content back where it fails.
+// A failure throws Failure with its code and the location of the step.
+SaveFileResult SaveConfigFile(FileSystem& files, const SystemConfig& config,
+                              const std::optional<LoadedFile>& loaded = std::nullopt);
+
+// One line each, for the operator, of what a save could not keep: a backup where one was due
+// (and why), the old file's extended attributes.
+std::vector<std::string> SaveFileNotes(const SaveFileResult& result);
 
 // Removes the temporary files that ended runs left beside "QKT.CNF" and "QKTCNF.BAK" (and
 // beside the final target of a link "QKT.CNF"): only regular files, only under the names a save

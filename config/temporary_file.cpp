@@ -33,18 +33,6 @@ bool AllDigits(std::string_view text) {
 
 }  // namespace
 
-std::string DirectoryOf(const std::string& name) {
-  std::size_t slash = name.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return name.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& name) {
-  std::size_t slash = name.find_last_of('/');
-  return slash == std::string::npos ? name : name.substr(slash + 1);
-}
-
 bool IsTemporaryName(const std::string& name, const std::string& destinationBaseName, int& pid) {
   std::string_view rest(name);
   const std::string prefix = "." + destinationBaseName + ".";
@@ -61,8 +49,7 @@ bool IsTemporaryName(const std::string& name, const std::string& destinationBase
 TemporaryFile::TemporaryFile(FileSystem& files, std::string destination,
                              std::optional<unsigned> permissionBits)
     : files_(files), destination_(std::move(destination)), directory_(DirectoryOf(destination_)) {
-  std::string stem = "." + BaseNameOf(destination_) + "." + std::to_string(::getpid());
-  stem_ = directory_ == "." ? stem : (directory_ == "/" ? "/" : directory_ + "/") + stem;
+  stem_ = JoinedPath(directory_, "." + BaseNameOf(destination_) + "." + std::to_string(::getpid()));
   try {
     file_ = files_.CreateAnonymous(directory_, permissionBits);
     return;

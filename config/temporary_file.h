@@ -7,12 +7,9 @@
 #include <string>
 
 #include "config/file_system.h"
+#include "config/path_name.h"
 
 namespace vantorel {
-
-// The directory part of a name ("." for a name without one) and its last part.
-std::string DirectoryOf(const std::string& name);
-std::string BaseNameOf(const std::string& name);
 
 // The names a temporary file for `destination` may take while it is not committed: in the
 // destination's directory, "." + the destination's last part + "." + `pid`, then nothing or "."

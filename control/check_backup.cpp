@@ -1,8 +1,5 @@
 #include "control/check_backup.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <string_view>
 
 #include "config/config_file.h"
@@ -18,48 +15,62 @@ struct Look {
   std::string_view what;  // for `other`: what stands under the name instead
 };
 
-std::string_view KindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a named pipe";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  return "not a regular file";
+std::string_view KindOf(FileKind kind) {
+  switch (kind) {
+    case FileKind::directory:
+      return "a directory";
+    case FileKind::namedPipe:
+      return "a named pipe";
+    case FileKind::socket:
+      return "a socket";
+    case FileKind::device:
+      return "a device";
+    case FileKind::symbolicLink:
+      return "a link to nothing";
+    default:
+      return "not a regular file";
+  }
 }
 
-// What stands under `path`, a link followed.
-Look LookAt(const std::string& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) == 0) {
-    if (S_ISREG(status.st_mode)) return {Presence::regularFile, {}};
-    return {Presence::other, KindOf(status.st_mode)};
+// What stands under `name`, its links followed.
+Look LookAt(FileSystem& files, const std::string& name) {
+  try {
+    if (!files.Status(name)) return {Presence::missing, {}};
+    const ResolvedName target = FollowLinks(files, name);
+    if (!target.status) return {Presence::other, "a link to nothing"};
+    if (target.status->kind == FileKind::regular) return {Presence::regularFile, {}};
+    return {Presence::other, KindOf(target.status->kind)};
+  } catch (const FileError&) {
+    return {};
   }
-  if (errno != ENOENT) return {};
-  if (::lstat(path.c_str(), &status) == 0) return {Presence::other, "a link to nothing"};
-  return errno == ENOENT ? Look{Presence::missing, {}} : Look{};
 }
 
 }  // namespace
 
-std::vector<std::string> BackupWarnings(const std::string& directory) {
-  const std::string prefix = std::string(backupFileName) + ": warning: ";
-  const Look backup = LookAt(directory + "/" + backupFileName);
+std::vector<std::string> NameWarnings(FileSystem& files) {
+  const std::string warning = ": warning: is ";
+  const Look config = LookAt(files, configFileName);
+  const Look backup = LookAt(files, backupFileName);
   std::vector<std::string> lines;
+  if (config.presence == Presence::other && config.what != "a link to nothing") {
+    lines.push_back(configFileName + warning + std::string(config.what) +
+                    ", not a regular file: no run loads or saves it");
+  }
   if (backup.presence == Presence::other) {
-    lines.push_back(prefix + "is " + std::string(backup.what) +
+    lines.push_back(backupFileName + warning + std::string(backup.what) +
                     ", not a copy of a configuration: no save keeps a backup while it stands");
   }
-  if (backup.presence == Presence::regularFile &&
-      LookAt(directory + "/" + configFileName).presence == Presence::missing) {
-    lines.push_back(prefix + "there is a backup but no " + configFileName +
-                    ": a run would start from an empty configuration; copy " + backupFileName +
-                    " to " + configFileName + " to go on from the backup");
+  if (backup.presence == Presence::regularFile && config.presence == Presence::missing) {
+    lines.push_back(std::string(backupFileName) + ": warning: there is a backup but no " +
+                    configFileName + ": a run would start from an empty configuration; copy " +
+                    backupFileName + " to " + configFileName + " to go on from the backup");
   }
   return lines;
 }
 
-CheckReport CheckConfigAndBackup(FileSystem& files, const std::string& directory) {
+CheckReport CheckConfigAndBackup(FileSystem& files) {
   CheckReport report = CheckConfig(files);
-  std::vector<std::string> lines = BackupWarnings(directory);
+  std::vector<std::string> lines = NameWarnings(files);
   if (lines.empty()) return report;
   if (report.status == CheckStatus::clean) report.status = CheckStatus::warnings;
   lines.insert(lines.end(), report.lines.begin(), report.lines.end());

@@ -90,8 +90,8 @@ int Run() {
   auto terminal = vantorel::OpenTerminal();
   vantorel::Console console(*terminal);
   vantorel::PosixFileSystem files;
-  vantorel::Dialogue dialogue{console, files, Today, {}};
-  vantorel::DirectoryLock lock;  // held from the load to the end of the run
+  vantorel::Dialogue dialogue{console, files, Today, {}, {}};
+  vantorel::DirectoryLock lock(files);  // held from the load to the end of the run
   vantorel::SystemConfig loaded;
   vantorel::RunEnd end{ExitStatus::operatorBreak, {}, {}};
   bool inputEnded = false;
@@ -109,9 +109,16 @@ int Run() {
   }
   const ExitStatus status = end.status;
   terminal->Finish(console.screen(), end.rowsToKeep);
-  if (status == ExitStatus::saved && end.saved.backupNameBlocked) {
-    std::fprintf(stderr, "vantorel-config: no backup was kept: '%s' is not a regular file\n",
-                 vantorel::backupFileName);
+  std::fputs(lock.RefusalLine().c_str(), stderr);
+  if (status == ExitStatus::saved) {
+    for (const std::string& line : vantorel::SaveFileNotes(end.saved)) {
+      std::fprintf(stderr, "vantorel-config: %s\n", line.c_str());
+    }
+  } else if (dialogue.loaded && vantorel::ChangedSinceLoaded(files, *dialogue.loaded)) {
+    std::fprintf(stderr,
+                 "vantorel-config: '%s' was changed by someone else since it was loaded; this "
+                 "run did not save over it\n",
+                 vantorel::configFileName);
   }
   if (inputEnded) std::fputs("vantorel-config: the input ended; nothing was saved\n", stderr);
   if (breakInInput) {
@@ -152,7 +159,7 @@ int Written(bool written, int status) {
 
 int Check() {
   vantorel::PosixFileSystem files;
-  const vantorel::CheckReport report = vantorel::CheckConfigAndBackup(files, ".");
+  const vantorel::CheckReport report = vantorel::CheckConfigAndBackup(files);
   return Written(WriteLines(report.lines, stdout), static_cast<int>(report.status));
 }
 

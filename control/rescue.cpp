@@ -9,6 +9,7 @@
 
 #include "config/config_file.h"
 #include "config/failure.h"
+#include "config/path_name.h"
 #include "config/rescue_file.h"
 #include "control/escaped_text.h"
 #include "editors/save_config.h"
@@ -24,11 +25,6 @@ constexpr unsigned ownerOnlyBits = 0600;
 std::string SavedText(SystemConfig config) {
   config.stampLine.clear();
   return ConfigFileText(config);
-}
-
-std::string PathIn(const std::string& directory, const std::string& name) {
-  if (directory.empty() || directory.back() == '/') return directory + name;
-  return directory + "/" + name;
 }
 
 }  // namespace
@@ -75,7 +71,7 @@ RescueCopy WriteRescueCopy(const Dialogue& dialogue, const std::string& hereName
     // A spare directory is shared with others: a copy there is for its owner's eyes only.
     const unsigned placeBits = i == 0 ? bits : bits & ownerOnlyBits;
     try {
-      copy.path = PathIn(places[i].name, WriteRescueFile(*places[i].files, config, placeBits));
+      copy.path = JoinedPath(places[i].name, WriteRescueFile(*places[i].files, config, placeBits));
       copy.error = 0;
       return copy;
     } catch (const FileError& error) {
@@ -107,8 +103,8 @@ std::string RescueMessage(const RescueCopy& copy, const std::string& hereName) {
     return line + "\n";
   }
   return "vantorel-config: the changes of this run were not saved; they are in " +
-         EscapedText(copy.path) + ": copy it to " + EscapedText(PathIn(hereName, configFileName)) +
-         " to use them\n";
+         EscapedText(copy.path) + ": copy it to " +
+         EscapedText(JoinedPath(hereName, configFileName)) + " to use them\n";
 }
 
 }  // namespace vantorel

@@ -1,96 +1,102 @@
 #include "control/run_lock.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
+#include "config/config_file.h"
 #include "config/config_layout.h"
 #include "config/failure.h"
+#include "config/path_name.h"
+#include "control/escaped_text.h"
 
 namespace vantorel {
 
 namespace {
 
-constexpr mode_t lockFileBits = 0644;  // every user who may search the directory can lock it
-
-// Locks `descriptor` without waiting. True when locked; false, the descriptor closed, when the
-// file cannot be locked at all; throws when another holder has it.
-bool Lock(int descriptor) {
-  int result;
-  do {
-    result = ::flock(descriptor, LOCK_EX | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
-  if (result == 0) return true;
-  const bool heldByAnother = errno == EWOULDBLOCK;
-  ::close(descriptor);
-  if (heldByAnother) throw Failure{FailureCode::pathFileAccessError, fileOpenLocation};
-  return false;
-}
+constexpr unsigned lockFileBits = 0644;  // every user who may search the directory can lock it
 
 // True when some class of users may search the directory without reading it: they can only
 // take the lock file's lock.
-bool SearchableWithoutReading(int directoryFd) {
-  struct stat status {};
-  if (::fstat(directoryFd, &status) != 0) return false;
-  const mode_t mode = status.st_mode;
-  return ((mode & S_IXUSR) && !(mode & S_IRUSR)) || ((mode & S_IXGRP) && !(mode & S_IRGRP)) ||
-         ((mode & S_IXOTH) && !(mode & S_IROTH));
+bool SearchableWithoutReading(unsigned mode) {
+  return ((mode & 0100) && !(mode & 0400)) || ((mode & 0010) && !(mode & 0040)) ||
+         ((mode & 0001) && !(mode & 0004));
 }
 
-// The lock file, opened for the lock only; made first when `create`. A link or anything but a
-// plain file under the name is not used. -1 when it cannot be opened.
-int OpenLockFile(const std::string& path, bool create) {
-  const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-  int descriptor = -1;
-  if (create) {
-    do {
-      descriptor = ::open(path.c_str(), flags | O_CREAT | O_EXCL, lockFileBits);
-    } while (descriptor < 0 && errno == EINTR);
-    if (descriptor >= 0) {
-      ::fchmod(descriptor, lockFileBits);  // the umask may have taken the others' read bit
-      return descriptor;
-    }
-    if (errno != EEXIST) return -1;
+// The directory of the file that "QKT.CNF" stands for, its links followed.
+std::optional<std::string> RealDirectory(FileSystem& files) {
+  try {
+    return DirectoryOf(FollowLinks(files, configFileName).name);
+  } catch (const FileError&) {
+    return std::nullopt;
   }
-  do {
-    descriptor = ::open(path.c_str(), flags);
-  } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) return -1;
-  struct stat status {};
-  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(descriptor);
-    return -1;
-  }
-  return descriptor;
 }
 
 }  // namespace
 
-DirectoryLock::~DirectoryLock() {
-  if (fileFd_ >= 0) ::close(fileFd_);
-  if (directoryFd_ >= 0) ::close(directoryFd_);
+bool DirectoryLock::Keep(std::unique_ptr<LockableFile> file, const std::string& directory) {
+  bool taken = false;
+  try {
+    const FileStatus status = file->Status();
+    const Identity identity{status.device, status.inode};
+    for (const Identity& held : locked_) {
+      if (held == identity) return false;
+    }
+    taken = file->TryLock();
+    if (taken) {
+      locks_.push_back(std::move(file));
+      locked_.push_back(identity);
+      return true;
+    }
+  } catch (const FileError&) {
+    return false;
+  }
+  std::optional<int> pid;
+  try {
+    pid = file->Holder();
+  } catch (const FileError&) {
+  }
+  refusedBy_ = Holder{directory, pid};
+  throw Failure{FailureCode::pathFileAccessError, fileOpenLocation};
+}
+
+void DirectoryLock::LockDirectory(const std::string& directory) {
+  bool needFile = true;  // a directory this run may not read: the lock file is the only lock
+  try {
+    std::unique_ptr<LockableFile> opened = files_.OpenDirectoryForLocking(directory);
+    needFile = SearchableWithoutReading(opened->Status().permissionBits);
+    Keep(std::move(opened), directory);
+  } catch (const FileError&) {
+  }
+  std::unique_ptr<LockableFile> file;
+  try {
+    file = files_.OpenFileForLocking(JoinedPath(directory, lockFileName),
+                                     needFile ? std::optional(lockFileBits) : std::nullopt);
+  } catch (const FileError&) {
+    return;
+  }
+  Keep(std::move(file), directory);
 }
 
 void DirectoryLock::Take() {
   if (Held()) return;
-  const int directory = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  bool needFile = true;  // a directory this run may not read: the lock file is the only lock
-  if (directory >= 0) {
-    needFile = SearchableWithoutReading(directory);
-    if (Lock(directory)) directoryFd_ = directory;
-  }
-  const int file = OpenLockFile(directory_ + "/" + lockFileName, needFile);
-  if (file < 0) return;
+  refusedBy_.reset();
   try {
-    if (Lock(file)) fileFd_ = file;
+    LockDirectory(".");
+    const std::optional<std::string> real = RealDirectory(files_);
+    if (real && *real != ".") LockDirectory(*real);
   } catch (const Failure&) {
-    if (directoryFd_ >= 0) ::close(directoryFd_);
-    directoryFd_ = -1;
+    locks_.clear();
+    locked_.clear();
     throw;
   }
+}
+
+std::string DirectoryLock::RefusalLine() const {
+  if (!refusedBy_) return "";
+  const std::string where = refusedBy_->directory == "."
+                                ? "this directory"
+                                : "the directory '" + EscapedText(refusedBy_->directory) +
+                                      "', where " + configFileName + " leads";
+  const std::string who = refusedBy_->pid ? "process " + std::to_string(*refusedBy_->pid)
+                                          : "a process the system does not name";
+  return "vantorel-config: another run (" + who + ") holds " + where + "; nothing was changed\n";
 }
 
 }  // namespace vantorel

@@ -1,8 +1,14 @@
 #pragma once
 // Keeps a second run out of a directory while one run edits the configuration there.
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "config/file_system.h"
 
 namespace vantorel {
 
@@ -13,26 +19,48 @@ inline constexpr const char* lockFileName = ".QKT.CNF.lock";
 // directory cannot be opened for reading (a drop box, mode 0733), the lock is on a small lock
 // file in it instead, ".QKT.CNF.lock", made when missing and never removed; a run that may read
 // the directory takes that lock too wherever the file exists or some user could only search the
-// directory, so that runs of both kinds keep each other out. The system drops the locks when
-// the process ends, whichever way it ends, so they can never go stale.
+// directory, so that runs of both kinds keep each other out. Where "QKT.CNF" is a link into
+// another directory, that directory is locked the same way besides, so that runs that reach one
+// file through links from two directories keep each other out too. The system drops the locks
+// when the process ends, whichever way it ends, so they can never go stale. Every operation
+// goes through `files`, whose working directory is the one locked.
 class DirectoryLock {
  public:
-  explicit DirectoryLock(std::string directory = ".") : directory_(std::move(directory)) {}
-  ~DirectoryLock();
+  explicit DirectoryLock(FileSystem& files) : files_(files) {}
   DirectoryLock(const DirectoryLock&) = delete;
   DirectoryLock& operator=(const DirectoryLock&) = delete;
 
-  // Takes the lock, held until this object ends. When another run holds it, throws
-  // Failure{pathFileAccessError, fileOpenLocation}, as a "QKT.CNF" that may not be opened does. A
-  // directory that cannot be locked at all (neither it nor a lock file in it can be opened, a file
-  // system without locks) is used without the lock, as before there was one.
+  // Takes the locks, held until this object ends. When another run holds one, throws
+  // Failure{pathFileAccessError, fileOpenLocation}, as a "QKT.CNF" that may not be opened does,
+  // and holds none. A directory that cannot be locked at all (neither it nor a lock file in it
+  // can be opened, a file system without locks) is used without the lock, as before there was
+  // one.
   void Take();
-  bool Held() const { return directoryFd_ >= 0 || fileFd_ >= 0; }
+  bool Held() const { return !locks_.empty(); }
+
+  // After a Take refused: the line for standard error that names the directory and the run
+  // that holds it (its process id where the system tells it); empty otherwise.
+  std::string RefusalLine() const;
 
  private:
-  std::string directory_;
-  int directoryFd_ = -1;
-  int fileFd_ = -1;
+  struct Identity {
+    std::uint64_t device;
+    std::uint64_t inode;
+    bool operator==(const Identity&) const = default;
+  };
+  struct Holder {
+    std::string directory;
+    std::optional<int> pid;
+  };
+
+  void LockDirectory(const std::string& directory);
+  // Takes `file`'s lock and keeps it; false where it cannot be locked or is locked here already.
+  bool Keep(std::unique_ptr<LockableFile> file, const std::string& directory);
+
+  FileSystem& files_;
+  std::vector<std::unique_ptr<LockableFile>> locks_;
+  std::vector<Identity> locked_;  // what locks_ hold, so that nothing is locked twice
+  std::optional<Holder> refusedBy_;
 };
 
 }  // namespace vantorel

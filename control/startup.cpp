@@ -74,11 +74,14 @@ RunEnd RunProgram(Dialogue& dialogue, DirectoryLock* lock, SystemConfig* loaded)
       // Only a run that holds the directory may clear what ended runs left in it.
       if (lock->Held()) RemoveStaleTemporaries(dialogue.files);
     }
-    dialogue.config = LoadConfig(dialogue.files);
+    LoadedConfig load = LoadConfigFile(dialogue.files);
+    dialogue.config = std::move(load.config);
+    dialogue.loaded = load.file;
   } catch (const Failure& failure) {
     if (HandleFailure(dialogue, failure) == FailureOutcome::reported) {
       return Reported(dialogue.console);
     }
+    dialogue.loaded = LoadedFile{};  // the file is to be created: there was none
   }
   if (loaded != nullptr) *loaded = dialogue.config;
   try {

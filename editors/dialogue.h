@@ -3,7 +3,9 @@
 // routine of the dialogue takes it by reference; what a routine finds out it returns.
 
 #include <functional>
+#include <optional>
 
+#include "config/config_file.h"
 #include "config/file_system.h"
 #include "config/save_file.h"  // Date
 #include "config/system_config.h"
@@ -17,6 +19,9 @@ struct Dialogue {
   std::function<Date()> today;  // read once per save
 
   SystemConfig config;
+  // What the run loaded, for the save to tell whether someone else has changed the file since;
+  // none: the save compares nothing.
+  std::optional<LoadedFile> loaded{};
 };
 
 }  // namespace vantorel

@@ -176,6 +176,26 @@ TEST(WriteConfigFileTest, WritesTheExampleAsItsSixteenLines) {
   EXPECT_EQ(ConfigFileText(ExampleRecord()), ExampleConfig());
 }
 
+// Where each line of the written file ends, and the location a failure while writing it would
+// carry: the line that holds a byte gives that byte's location.
+TEST(WriteConfigFileTest, TheTextTellsTheLocationOfEachByte) {
+  const ConfigText text = ConfigFileLines(ExampleRecord());
+  EXPECT_EQ(text.bytes, ExampleConfig());
+  ASSERT_EQ(text.lines.size(), 16u);
+  EXPECT_EQ(text.lines.back().end, text.bytes.size());
+  const std::size_t firstLine = ExampleLines()[0].size() + 2;
+  const std::pair<std::size_t, int> cases[] = {
+      {0, 2130},
+      {firstLine - 1, 2130},           // the line end belongs to its line
+      {firstLine, 2140},               // the next line begins
+      {text.bytes.size() - 1, 2590},   // the stamp
+      {text.bytes.size() + 10, 2590},  // past the end: the last line's
+  };
+  for (const auto& [offset, location] : cases) {
+    EXPECT_EQ(text.LocationOfByte(offset), location) << offset;
+  }
+}
+
 TEST(WriteConfigFileTest, TheExampleFileIsWhatTheWriterWrites) {
   const std::string bytes = ExampleConfig();
   EXPECT_EQ(bytes, ConfigFileText(ExampleRecord()));
@@ -421,7 +441,8 @@ TEST(LoadConfigTest, OpeningFailuresAreAt310) {
       {ENOENT, FailureCode::fileNotFound},
       {EACCES, FailureCode::pathFileAccessError},
       {EMFILE, FailureCode::tooManyFiles},
-      {EISDIR, FailureCode::fileError},
+      {EISDIR, FailureCode::pathFileAccessError},  // a directory under the name
+      {ELOOP, FailureCode::fileError},
   };
   for (const auto& [error, code] : cases) {
     testing::OneFileSystem files;

@@ -118,7 +118,6 @@ class OneFileSystem final : public FileSystem {
     if (openError != 0) throw FileError{openError};
     return std::make_unique<FaultyInputFile>(bytes, failAt, readError);
   }
-  bool Exists(const std::string& name) override { return name == configFileName; }
   std::optional<unsigned> PermissionBits(const std::string&) override { return 0644; }
   void CheckWritable(const std::string&) override { throw FileError{EROFS}; }
   void Link(const std::string&, const std::string&) override { throw FileError{EPERM}; }

@@ -3,12 +3,14 @@
 // names and whether a process still runs.
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -49,7 +51,7 @@ TEST_F(FileSystemOperationsTest, TellsTheKindOfANameWithoutFollowingALink) {
   EXPECT_EQ(file->group, ::getegid());
   EXPECT_EQ(files.Status("dir")->kind, FileKind::directory);
   EXPECT_EQ(files.Status("link")->kind, FileKind::symbolicLink);
-  EXPECT_EQ(files.Status("fifo")->kind, FileKind::other);
+  EXPECT_EQ(files.Status("fifo")->kind, FileKind::namedPipe);
   EXPECT_EQ(files.Status("none"), std::nullopt);
   EXPECT_EQ(files.Status("file/below"), std::nullopt);
   EXPECT_EQ(files.ReadLink("link"), "file");
@@ -108,17 +110,30 @@ TEST_F(FileSystemOperationsTest, WritesOverAnExistingFileAndCutsIt) {
   EXPECT_EQ(ErrorOf([&] { files.OpenForWriting("link"); }), ELOOP);  // links are followed first
 }
 
+// A file size limit (RLIMIT_FSIZE) lets three bytes through, then refuses the rest.
 TEST_F(FileSystemOperationsTest, AFailedWriteTellsHowMuchWasWritten) {
-  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
-  PosixFileSystem root{"/dev"};
-  auto full = root.OpenForWriting("full");
+  directory.Write("file", "");
+  auto out = files.OpenForWriting("file");
+  struct rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  struct rlimit small = before;
+  small.rlim_cur = 3;
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  int error = 0;
+  std::size_t written = 0;
   try {
-    full->Write("bytes");
-    ADD_FAILURE() << "/dev/full took the bytes";
-  } catch (const FileError& error) {
-    EXPECT_EQ(error.error, ENOSPC);
-    EXPECT_EQ(error.written, 0u);
+    out->Write("bytes");
+  } catch (const FileError& failed) {
+    error = failed.error;
+    written = failed.written;
   }
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(error, EFBIG);
+  EXPECT_EQ(written, 3u);
+  out->Close();
+  EXPECT_EQ(directory.Read("file"), "byt");
 }
 
 TEST_F(FileSystemOperationsTest, ChangesTheOwnerAndGroupWhereAllowed) {

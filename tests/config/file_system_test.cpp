@@ -35,8 +35,8 @@ class PosixFileSystemTest : public ::testing::Test {
 TEST_F(PosixFileSystemTest, ReadsAFileInTheDirectoryAndNotInTheCurrentOne) {
   directory.Write("QKT.CNF", std::string("\"A\"\r\n1\r\n\x1a tail", 14));
   EXPECT_EQ(ReadAll("QKT.CNF"), std::string("\"A\"\r\n1\r\n\x1a tail", 14));
-  EXPECT_TRUE(files.Exists("QKT.CNF"));
-  EXPECT_FALSE(files.Exists("QKTCNF.BAK"));
+  EXPECT_TRUE(files.Status("QKT.CNF").has_value());
+  EXPECT_FALSE(files.Status("QKTCNF.BAK").has_value());
 }
 
 TEST_F(PosixFileSystemTest, AMissingFileFailsWithItsErrorNumber) {
@@ -48,9 +48,15 @@ TEST_F(PosixFileSystemTest, AMissingFileFailsWithItsErrorNumber) {
   EXPECT_EQ(ErrorOf([&] { gone.SyncDirectory("."); }), ENOENT);
 }
 
-TEST_F(PosixFileSystemTest, AFifoUnderTheNameReadsAsEmptyInsteadOfWaiting) {
+// Only a regular file is opened, and a named pipe under the name does not hold the open up:
+// it is refused at once, for reading and for writing, as a directory is.
+TEST_F(PosixFileSystemTest, AnythingButARegularFileIsRefusedWithoutWaiting) {
   ASSERT_EQ(::mkfifo(directory.PathOf("QKT.CNF").c_str(), 0644), 0);
-  EXPECT_EQ(ReadAll("QKT.CNF"), "");
+  ASSERT_EQ(::mkdir(directory.PathOf("QKTCNF.BAK").c_str(), 0755), 0);
+  EXPECT_EQ(ErrorOf([&] { files.OpenForReading("QKT.CNF"); }), EPERM);
+  EXPECT_EQ(ErrorOf([&] { files.OpenForWriting("QKT.CNF"); }), EPERM);
+  EXPECT_EQ(ErrorOf([&] { files.OpenForReading("QKTCNF.BAK"); }), EISDIR);
+  EXPECT_EQ(ErrorOf([&] { files.OpenForWriting("QKTCNF.BAK"); }), EISDIR);
 }
 
 TEST_F(PosixFileSystemTest, CreatesExclusivelyWithTheExactPermissionBits) {
@@ -125,7 +131,7 @@ TEST_F(PosixFileSystemTest, AFileThatCannotBeCreatedFailsWithItsErrorNumber) {
 
 TEST(PosixFileSystemDefault, NamesAreRelativeToTheWorkingDirectory) {
   PosixFileSystem files;
-  EXPECT_FALSE(files.Exists("no such file, surely"));
+  EXPECT_FALSE(files.Status("no such file, surely").has_value());
   EXPECT_NO_THROW(files.SyncDirectory("."));
 }
 

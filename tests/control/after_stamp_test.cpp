@@ -92,7 +92,6 @@ class OneFileSystem final : public FileSystem {
     if (name != configFileName) throw FileError{ENOENT};
     return open_();
   }
-  bool Exists(const std::string& name) override { return name == configFileName; }
   std::optional<unsigned> PermissionBits(const std::string&) override { return std::nullopt; }
   void CheckWritable(const std::string&) override { throw FileError{EROFS}; }
   void Link(const std::string&, const std::string&) override { throw FileError{EROFS}; }
@@ -202,18 +201,15 @@ TEST(AfterStampTest, ASourceThatEndsAfterTheStampIsClean) {
   EXPECT_EQ(tail.reads, 1);
 }
 
-// A device that never ends under the name: every field reads 255 bytes of it, the load
-// completes, and the reading stops a byte past the stamp.
-TEST(AfterStampTest, ADeviceThatNeverEndsIsReadUpToTheStamp) {
-  TempDirectory directory;
-  if (::symlink("/dev/zero", directory.PathOf(configFileName).c_str()) != 0 ||
-      ::access("/dev/zero", R_OK) != 0) {
-    GTEST_SKIP() << "no /dev/zero to link to here";
-  }
-  PosixFileSystem posix(directory.path());
+// A source that never ends and holds no field as the layout has it (as a device would, which
+// the file system no longer opens): every field reads 255 bytes of it, the load completes, and
+// the reading stops a byte past the stamp.
+TEST(AfterStampTest, ASourceThatNeverEndsIsReadUpToTheStamp) {
   ReadCount count;
-  OneFileSystem files(
-      [&] { return std::make_unique<CountedFile>(posix.OpenForReading(configFileName), count); });
+  ReadCount tail;
+  OneFileSystem files([&] {
+    return std::make_unique<CountedFile>(std::make_unique<EndlessFile>("", block, tail), count);
+  });
 
   const ObservedLoad load = ObserveLoad(files);
   ASSERT_FALSE(load.failure);

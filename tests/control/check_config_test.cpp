@@ -17,6 +17,7 @@
 #include "config/field_reader.h"
 #include "control/check_backup.h"
 #include "control/check_config.h"
+#include "tests/config/config_test_support.h"
 #include "tests/control/program_process.h"
 #include "tests/support/fault_file_system.h"
 #include "tests/support/session.h"
@@ -113,19 +114,16 @@ TEST(CheckTest, AFailureNamesItsCodeLocationLineAndColumn) {
 }
 
 TEST(CheckTest, AReadErrorNamesTheFieldAndTheError) {
-  TempDirectory directory;
-  ::mkdir(directory.PathOf(configFileName).c_str(), 0755);  // opens, but cannot be read
-  PosixFileSystem files(directory.path());
+  testing::OneFileSystem files;  // opens, but cannot be read
+  files.bytes = example;
+  files.failAt = 0;
+  files.readError = EIO;
   const CheckReport report = CheckConfig(files);
   EXPECT_EQ(report.status, CheckStatus::loadFails);
-  ASSERT_EQ(report.lines.size(), 2u);
-  EXPECT_EQ(
-      report.lines[0].rfind("QKT.CNF:1:1: failure " +
-                                std::to_string(static_cast<int>(FailureCodeFromErrno(EISDIR))) +
-                                " in line# 320: reading the system file name failed: ",
-                            0),
-      0u)
-      << report.lines[0];
+  EXPECT_EQ(report.lines,
+            (Lines{"QKT.CNF:1:1: failure 57 in line# 320: reading the system file name failed: "
+                   "device input/output error (Input/output error)",
+                   failsToLoad}));
 }
 
 // A number that a save only spells in the file's own form reads back as the same Real: no
@@ -365,10 +363,11 @@ TEST(CheckTest, TheSystemsReasonStandsBesideTheCode) {
     std::string failure;
   };
   const Case cases[] = {
+      // Only a regular file is read.
       {"a directory",
        [](const TempDirectory& d) { ::mkdir(d.PathOf(configFileName).c_str(), 0755); },
-       "QKT.CNF:1:1: failure 51 in line# 320: reading the system file name failed: the system "
-       "refused the file operation (Is a directory)"},
+       "QKT.CNF: failure 75 in line# 310: QKT.CNF cannot be opened for reading: access refused "
+       "(Is a directory)"},
       {"a link to itself",
        [](const TempDirectory& d) { ::symlink(configFileName, d.PathOf(configFileName).c_str()); },
        "QKT.CNF: failure 51 in line# 310: QKT.CNF cannot be opened for reading: the system "
@@ -383,8 +382,8 @@ TEST(CheckTest, TheSystemsReasonStandsBesideTheCode) {
          ::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
          ::close(s);
        },
-       "QKT.CNF: failure 51 in line# 310: QKT.CNF cannot be opened for reading: the system "
-       "refused the file operation (No such device or address)"},
+       "QKT.CNF: failure 75 in line# 310: QKT.CNF cannot be opened for reading: access refused "
+       "(Operation not permitted)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -477,7 +476,7 @@ TEST(CheckTest, TheBackupIsLookedAtToo) {
     if (c.config) directory.Write(configFileName, example);
     c.backup(directory);
     PosixFileSystem files(directory.path());
-    const CheckReport report = CheckConfigAndBackup(files, directory.path());
+    const CheckReport report = CheckConfigAndBackup(files);
     EXPECT_EQ(report.status, c.status);
     EXPECT_EQ(report.lines, c.lines);
   }

@@ -30,6 +30,16 @@ using Rows = std::vector<std::string>;
 
 const std::string lockReport = " 75           in line# 310";
 
+// A lock on `directory` through the real file system, as a run there takes it.
+struct FilesIn {
+  PosixFileSystem files;
+};
+class PathLock : private FilesIn, public DirectoryLock {
+ public:
+  explicit PathLock(const std::string& directory)
+      : FilesIn{PosixFileSystem(directory)}, DirectoryLock(FilesIn::files) {}
+};
+
 Rows TitleRowsWith(std::string row9) {
   Rows rows(25);
   rows[3] = std::string(19, ' ') + "Vantorel System Configuration Utility";
@@ -43,11 +53,11 @@ Rows TitleRowsWith(std::string row9) {
 TEST(LockTest, OneLockPerDirectoryUntilItsHolderEnds) {
   TempDirectory directory;
   {
-    DirectoryLock first(directory.path());
+    PathLock first(directory.path());
     first.Take();
     EXPECT_TRUE(first.Held());
     first.Take();  // taking it again is no conflict with itself
-    DirectoryLock second(directory.path());
+    PathLock second(directory.path());
     EXPECT_EQ((Failure{FailureCode::pathFileAccessError, 310}), [&] {
       try {
         second.Take();
@@ -58,14 +68,34 @@ TEST(LockTest, OneLockPerDirectoryUntilItsHolderEnds) {
     }());
     EXPECT_FALSE(second.Held());
   }
-  DirectoryLock later(directory.path());
+  PathLock later(directory.path());
   EXPECT_NO_THROW(later.Take());
   EXPECT_TRUE(later.Held());
   EXPECT_EQ(directory.Names(), Rows{});  // the lock leaves no file behind
 }
 
+// A refused Take names the run that holds the directory: here this very process. A link
+// "QKT.CNF" into another directory locks that one too, so that a run there is kept out.
+TEST(LockTest, ARefusedLockNamesItsHolderAndALinkedDirectoryIsLockedToo) {
+  TempDirectory directory;
+  TempDirectory shared;
+  shared.Write(configFileName, ExampleConfig());
+  ASSERT_EQ(
+      ::symlink(shared.PathOf(configFileName).c_str(), directory.PathOf(configFileName).c_str()),
+      0);
+  PathLock first(directory.path());
+  first.Take();
+  EXPECT_EQ(first.RefusalLine(), "");
+  PathLock inShared(shared.path());
+  EXPECT_THROW(inShared.Take(), Failure);
+  EXPECT_EQ(inShared.RefusalLine(), "vantorel-config: another run (process " +
+                                        std::to_string(::getpid()) +
+                                        ") holds this directory; nothing was changed\n");
+  EXPECT_FALSE(inShared.Held());
+}
+
 TEST(LockTest, ADirectoryThatCannotBeOpenedIsUsedWithoutTheLock) {
-  DirectoryLock lock("/nonexistent/vantorel");
+  PathLock lock("/nonexistent/vantorel");
   EXPECT_NO_THROW(lock.Take());
   EXPECT_FALSE(lock.Held());
 }
@@ -89,10 +119,10 @@ TEST(LockTest, ALockFileWhereSomeUserCannotReadTheDirectory) {
     if (c.fileBefore) directory.Write(lockFileName, "");
     ::chmod(directory.path().c_str(), c.mode);
     {
-      DirectoryLock first(directory.path());
+      PathLock first(directory.path());
       first.Take();
       EXPECT_TRUE(first.Held());
-      DirectoryLock second(directory.path());
+      PathLock second(directory.path());
       EXPECT_THROW(second.Take(), Failure);
       if (c.fileAfter) {
         // What a run that may not read the directory takes: the lock file alone.
@@ -114,7 +144,7 @@ TEST(LockTest, ALinkUnderTheLockFileNameIsNotFollowed) {
   TempDirectory directory;
   ::symlink(directory.PathOf("elsewhere").c_str(), directory.PathOf(lockFileName).c_str());
   ::chmod(directory.path().c_str(), 0733);
-  DirectoryLock lock(directory.path());
+  PathLock lock(directory.path());
   lock.Take();
   EXPECT_TRUE(lock.Held());  // the directory's own lock
   ::chmod(directory.path().c_str(), 0700);
@@ -129,9 +159,9 @@ TEST(LockTest, ARunFindingTheLockTakenReportsItBelowTheTitle) {
     Session s("y2\r4\r");
     if (withFile) s.directory.Write(configFileName, ExampleConfig());
     const auto before = Snapshot(s.directory.path());
-    DirectoryLock otherRun(s.directory.path());
+    PathLock otherRun(s.directory.path());
     otherRun.Take();
-    DirectoryLock lock(s.directory.path());
+    DirectoryLock lock(s.files);
     EXPECT_EQ(RunProgram(s.dialogue, &lock).status, ExitStatus::failureReported);
     EXPECT_EQ(s.console.screen().Rows(), TitleRowsWith(lockReport));
     EXPECT_EQ(s.terminal.KeysLeft(), 5u);  // no question was asked
@@ -142,7 +172,7 @@ TEST(LockTest, ARunFindingTheLockTakenReportsItBelowTheTitle) {
 TEST(LockTest, ARunWithTheLockFreeHoldsItToItsEnd) {
   Session s("2\r4\r");
   s.directory.Write(configFileName, ExampleConfig());
-  DirectoryLock lock(s.directory.path());
+  DirectoryLock lock(s.files);
   EXPECT_EQ(RunProgram(s.dialogue, &lock).status, ExitStatus::saved);
   EXPECT_TRUE(lock.Held());
   EXPECT_EQ(s.directory.Names(), (Rows{"QKT.CNF", "QKTCNF.BAK"}));
@@ -179,7 +209,7 @@ TEST(LockTest, ASecondProcessWhileTheFirstEditsChangesNothing) {
 TEST(LockTest, ALockHeldOutsideTheProgramKeepsItOut) {
   TempDirectory directory;
   directory.Write(configFileName, ExampleConfig());
-  DirectoryLock held(directory.path());
+  PathLock held(directory.path());
   held.Take();
   const auto before = Snapshot(directory.path());
   const testing::Outcome outcome = testing::RunConfigProgram(directory.path(), {}, "2\n4\n");

@@ -211,7 +211,7 @@ TEST_F(FileSystemFaultTest, AReadOnlyFileSystemFailsTheOpeningWithCode70) {
 
 // The user may write "QKT.CNF" but not the directory that holds it (mode 0555): no new file and
 // no backup can be made there, so the file is written in place, as a save without a safer way
-// does, and keeps its identity.
+// does, and keeps its identity; the lost backup is told on standard error.
 TEST_F(FileSystemFaultTest, ADirectoryTheUserMayNotWriteHasTheFileWrittenInPlace) {
   std::filesystem::create_directory(Work());
   std::string file = Work() + "/" + configFileName;
@@ -232,7 +232,11 @@ TEST_F(FileSystemFaultTest, ADirectoryTheUserMayNotWriteHasTheFileWrittenInPlace
   ASSERT_TRUE(Pane().WaitForText(modeMenuPrompt)) << Pane().Text();
   Type(menuModeSave);
   EXPECT_EQ(Pane().WaitForExit(), 0) << Pane().Text();
-  EXPECT_TRUE(ShowsAfterTheEnd(AfterTheSave()));  // the dialogue's screen is gone
+  // The dialogue's screen is gone; standard error tells that no backup could be kept.
+  Screen shown = AfterTheSave();
+  shown.PrintText("vantorel-config: no backup was kept: it could not be made: Permission denied");
+  shown.EndLine();
+  EXPECT_TRUE(ShowsAfterTheEnd(shown));
   ExpectSettingsRestored();
   EXPECT_EQ(ReadFileBytes(file), model.saved);
   struct stat after {};

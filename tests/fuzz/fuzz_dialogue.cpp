@@ -58,7 +58,7 @@ constexpr std::string_view oldBackup = "\"an older configuration\"\r\n";
 
 constexpr FileOperation operations[] = {
     FileOperation::openForReading,
-    FileOperation::exists,
+    FileOperation::status,
     FileOperation::permissionBits,
     FileOperation::checkWritable,
     FileOperation::link,

@@ -46,6 +46,10 @@ class FaultOutputFile final : public OutputFile {
     inner_->LinkAs(name);
     name_ = name;
   }
+  void SetExtendedAttribute(const ExtendedAttribute& attribute) override {
+    files_.Check(FileOperation::setExtendedAttribute, name_ + " " + attribute.name);
+    inner_->SetExtendedAttribute(attribute);
+  }
 
  private:
   FaultFileSystem& files_;
@@ -61,8 +65,6 @@ const char* OperationName(FileOperation operation) {
       return "open";
     case FileOperation::openForWriting:
       return "open-for-writing";
-    case FileOperation::exists:
-      return "exists";
     case FileOperation::permissionBits:
       return "permissions";
     case FileOperation::status:
@@ -103,6 +105,14 @@ const char* OperationName(FileOperation operation) {
       return "list";
     case FileOperation::processExists:
       return "process-exists";
+    case FileOperation::extendedAttributes:
+      return "attributes";
+    case FileOperation::setExtendedAttribute:
+      return "set-attribute";
+    case FileOperation::openDirectoryForLocking:
+      return "open-directory-for-locking";
+    case FileOperation::openFileForLocking:
+      return "open-file-for-locking";
   }
   return "?";
 }
@@ -152,9 +162,9 @@ std::string FaultFileSystem::ReadLink(const std::string& name) {
   return inner_.ReadLink(name);
 }
 
-bool FaultFileSystem::Exists(const std::string& name) {
-  Check(FileOperation::exists, name);
-  return inner_.Exists(name);
+std::vector<ExtendedAttribute> FaultFileSystem::ExtendedAttributes(const std::string& name) {
+  Check(FileOperation::extendedAttributes, name);
+  return inner_.ExtendedAttributes(name);
 }
 
 std::optional<unsigned> FaultFileSystem::PermissionBits(const std::string& name) {
@@ -215,6 +225,17 @@ std::vector<std::string> FaultFileSystem::ListDirectory(const std::string& direc
 bool FaultFileSystem::ProcessExists(int pid) {
   Check(FileOperation::processExists, std::to_string(pid));
   return inner_.ProcessExists(pid);
+}
+
+std::unique_ptr<LockableFile> FaultFileSystem::OpenDirectoryForLocking(const std::string& name) {
+  Check(FileOperation::openDirectoryForLocking, name);
+  return inner_.OpenDirectoryForLocking(name);
+}
+
+std::unique_ptr<LockableFile> FaultFileSystem::OpenFileForLocking(
+    const std::string& name, std::optional<unsigned> createBits) {
+  Check(FileOperation::openFileForLocking, name);
+  return inner_.OpenFileForLocking(name, createBits);
 }
 
 }  // namespace vantorel::testing

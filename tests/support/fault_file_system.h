@@ -25,7 +25,6 @@ int ErrorOf(auto operation) {
 enum class FileOperation {
   openForReading,
   openForWriting,
-  exists,
   permissionBits,
   status,
   readLink,
@@ -46,6 +45,10 @@ enum class FileOperation {
   syncDirectory,
   listDirectory,
   processExists,
+  extendedAttributes,
+  setExtendedAttribute,
+  openDirectoryForLocking,
+  openFileForLocking,
 };
 
 const char* OperationName(FileOperation operation);
@@ -66,10 +69,10 @@ class FaultFileSystem final : public FileSystem {
 
   std::unique_ptr<InputFile> OpenForReading(const std::string& name) override;
   std::unique_ptr<OutputFile> OpenForWriting(const std::string& name) override;
-  bool Exists(const std::string& name) override;
   std::optional<unsigned> PermissionBits(const std::string& name) override;
   std::optional<FileStatus> Status(const std::string& name) override;
   std::string ReadLink(const std::string& name) override;
+  std::vector<ExtendedAttribute> ExtendedAttributes(const std::string& name) override;
   void CheckWritable(const std::string& name) override;
   void Link(const std::string& existing, const std::string& newName) override;
   std::unique_ptr<OutputFile> CreateExclusive(const std::string& name,
@@ -82,6 +85,9 @@ class FaultFileSystem final : public FileSystem {
   void SyncDirectory(const std::string& directory) override;
   std::vector<std::string> ListDirectory(const std::string& directory) override;
   bool ProcessExists(int pid) override;
+  std::unique_ptr<LockableFile> OpenDirectoryForLocking(const std::string& name) override;
+  std::unique_ptr<LockableFile> OpenFileForLocking(const std::string& name,
+                                                   std::optional<unsigned> createBits) override;
 
   struct Fault {
     int occurrence;

@@ -1,0 +1,287 @@
+// What a save must not overwrite and what it must not drop, on the real file system: anything
+// but a regular file under "QKT.CNF" (or behind its link), a file that someone else changed or
+// removed since the run loaded it, and the old file's extended attributes (a user attribute and
+// a POSIX ACL); and the lines that tell the operator of what could not be kept.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "config/config_file.h"
+#include "config/failure.h"
+#include "config/save_file.h"
+#include "tests/config/config_test_support.h"
+#include "tests/support/fault_file_system.h"
+#include "tests/support/special_file.h"
+#include "tests/support/temp_directory.h"
+
+namespace vantorel {
+namespace {
+
+using testing::FaultFileSystem;
+using testing::FileOperation;
+using testing::TempDirectory;
+using Names = std::vector<std::string>;
+
+const std::string example = testing::ExampleConfig();
+const std::string othersEdit = "\"SOMEONE ELSE\"\r\n450\r\n\"Conf. on 01-02-1990 for THEM\"\r\n";
+
+struct stat StatOf(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+  return status;
+}
+
+class SaveGuardTest : public ::testing::Test {
+ protected:
+  SaveGuardTest() { config = testing::ExampleRecord(); }
+
+  // Writes the example as "QKT.CNF" and loads it as a run does.
+  LoadedFile WriteAndLoad() {
+    directory.Write(configFileName, example);
+    return LoadConfigFile(files).file;
+  }
+
+  TempDirectory directory;
+  PosixFileSystem disk{directory.path()};
+  FaultFileSystem files{disk};
+  SystemConfig config;
+};
+
+// Neither loaded nor replaced nor written: the node stays as it was, and no backup is made of
+// it. The failure is the one for a file that may not be opened so, at the step's location.
+TEST_F(SaveGuardTest, NothingButARegularFileIsLoadedOrSaved) {
+  std::vector<testing::SpecialCase> cases = testing::SpecialCases();
+  cases.push_back({"a directory", testing::SpecialKind::namedPipe, false});
+  for (const testing::SpecialCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDirectory d;
+    PosixFileSystem posix{d.path()};
+    if (std::string(c.what) == "a directory") {
+      ASSERT_EQ(::mkdir(d.PathOf(configFileName).c_str(), 0755), 0);
+    } else if (const std::string refused = testing::MakeSpecial(d, configFileName, c);
+               !refused.empty()) {
+      std::printf("skipped %s: %s\n", c.what, refused.c_str());
+      continue;
+    }
+    const std::string node = c.behindLink ? d.PathOf("node") : d.PathOf(configFileName);
+    const struct stat before = StatOf(node);
+    EXPECT_EQ(testing::FailureOf([&] { LoadConfig(posix); }),
+              (Failure{FailureCode::pathFileAccessError, 310}));
+    EXPECT_EQ(testing::FailureOf([&] { SaveConfigFile(posix, config); }),
+              (Failure{FailureCode::pathFileAccessError, 2120}));
+    const struct stat after = StatOf(node);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(d.Names(), c.behindLink ? (Names{"QKT.CNF", "node"}) : Names{"QKT.CNF"});
+  }
+}
+
+// Another program's change between the load and the save, in place or by a rename, or a file
+// made where there was none: the save replaces nothing and makes no backup, and says so with
+// the code of a sharing conflict at the save's opening.
+TEST_F(SaveGuardTest, AFileChangedSinceTheLoadIsNotReplaced) {
+  struct Case {
+    const char* what;
+    bool loadedOne;
+    std::function<void(const TempDirectory&)> change;
+  };
+  const Case cases[] = {
+      {"rewritten in place", true,
+       [](const TempDirectory& d) { d.Write(configFileName, othersEdit); }},
+      {"rewritten in place, same size", true,
+       [](const TempDirectory& d) {
+         std::string edit = example;
+         edit[1] = edit[1] == 'X' ? 'Y' : 'X';
+         d.Write(configFileName, edit);
+       }},
+      {"replaced by a rename", true,
+       [](const TempDirectory& d) {
+         d.Write("edited", othersEdit);
+         std::filesystem::rename(d.PathOf("edited"), d.PathOf(configFileName));
+       }},
+      {"made where there was none", false,
+       [](const TempDirectory& d) { d.Write(configFileName, othersEdit); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDirectory d;
+    PosixFileSystem posix{d.path()};
+    LoadedFile loaded;  // none: a run that creates the file
+    if (c.loadedOne) {
+      d.Write(configFileName, example);
+      loaded = LoadConfigFile(posix).file;
+    }
+    c.change(d);
+    const std::string changed = d.Read(configFileName);
+    EXPECT_EQ(CompareWithLoaded(posix, configFileName, loaded), SinceLoaded::changed);
+    EXPECT_EQ(testing::FailureOf([&] { SaveConfigFile(posix, config, loaded); }),
+              (Failure{FailureCode::fileError, 2120}));
+    EXPECT_EQ(d.Read(configFileName), changed);
+    EXPECT_EQ(d.Names(), Names{"QKT.CNF"});
+  }
+}
+
+// What is not a change: the file as loaded, only touched, or behind another link to it.
+TEST_F(SaveGuardTest, AFileAsItWasLoadedIsSaved) {
+  const LoadedFile loaded = WriteAndLoad();
+  config.systemFile = "CHANGED";
+  EXPECT_EQ(CompareWithLoaded(files, configFileName, loaded), SinceLoaded::same);
+  ASSERT_EQ(::utimensat(AT_FDCWD, directory.PathOf(configFileName).c_str(), nullptr, 0), 0);
+  EXPECT_EQ(CompareWithLoaded(files, configFileName, loaded), SinceLoaded::same);
+  const SaveFileResult result = SaveConfigFile(files, config, loaded);
+  EXPECT_EQ(SaveFileNotes(result), Names{});
+  EXPECT_EQ(directory.Read(configFileName), ConfigFileText(config));
+  EXPECT_EQ(directory.Read(backupFileName), example);
+  // The saved file is what a second save in the same run compares with.
+  EXPECT_EQ(CompareWithLoaded(files, configFileName, LoadConfigFile(files).file),
+            SinceLoaded::same);
+  EXPECT_EQ(CompareWithLoaded(files, configFileName, loaded), SinceLoaded::changed);
+}
+
+// A file removed during the dialogue leaves nothing to keep: the save writes the new file and
+// says that no backup was kept, and why.
+TEST_F(SaveGuardTest, AFileRemovedSinceTheLoadIsSavedAndTheLostBackupSaid) {
+  const LoadedFile loaded = WriteAndLoad();
+  std::filesystem::remove(directory.PathOf(configFileName));
+  EXPECT_EQ(CompareWithLoaded(files, configFileName, loaded), SinceLoaded::removed);
+  const SaveFileResult result = SaveConfigFile(files, config, loaded);
+  EXPECT_TRUE(result.oldFileVanished);
+  EXPECT_EQ(SaveFileNotes(result),
+            Names{"no backup was kept: 'QKT.CNF' was removed by someone else since it was loaded"});
+  EXPECT_EQ(directory.Names(), Names{"QKT.CNF"});
+}
+
+// Every save that keeps no backup where one was due says why, in one line each.
+TEST_F(SaveGuardTest, ABackupThatIsNotKeptIsSaid) {
+  struct Case {
+    const char* what;
+    std::function<void(FaultFileSystem&, const TempDirectory&)> refuse;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"the directory refuses it",
+       [](FaultFileSystem& f, const TempDirectory&) { f.FailAt(FileOperation::link, 0, EACCES); },
+       "no backup was kept: it could not be made: Permission denied"},
+      {"its copy is refused",
+       [](FaultFileSystem& f, const TempDirectory&) {
+         f.FailAt(FileOperation::link, 0, EXDEV);
+         f.FailAt(FileOperation::createAnonymous, 1, ENOSPC);
+       },
+       "no backup was kept: it could not be made: No space left on device"},
+      {"its name is a directory",
+       [](FaultFileSystem&, const TempDirectory& d) {
+         std::filesystem::create_directory(d.PathOf(backupFileName));
+       },
+       "no backup was kept: 'QKTCNF.BAK' is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDirectory d;
+    PosixFileSystem posix{d.path()};
+    FaultFileSystem watched{posix};
+    d.Write(configFileName, example);
+    c.refuse(watched, d);
+    const SaveFileResult result = SaveConfigFile(watched, config);
+    EXPECT_EQ(SaveFileNotes(result), Names{c.line});
+    EXPECT_EQ(d.Read(configFileName), ConfigFileText(config));
+  }
+  // A backup that exists already is no lost guarantee: nothing to say.
+  directory.Write(configFileName, example);
+  directory.Write(backupFileName, "first");
+  EXPECT_EQ(SaveFileNotes(SaveConfigFile(files, config)), Names{});
+}
+
+// The bytes of a POSIX access ACL as the system keeps them in "system.posix_acl_access": the
+// owner rw-, user 1234 r--, the group r--, the mask r--, others ---.
+std::string AccessAcl() {
+  std::string bytes;
+  const auto put = [&bytes](std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xff);
+  };
+  put(2, 4);  // the version
+  const struct {
+    std::uint16_t tag, permissions;
+    std::uint32_t id;
+  } entries[] = {{0x01, 6, 0xffffffff},
+                 {0x02, 4, 1234},
+                 {0x04, 4, 0xffffffff},
+                 {0x10, 4, 0xffffffff},
+                 {0x20, 0, 0xffffffff}};
+  for (const auto& entry : entries) {
+    put(entry.tag, 2);
+    put(entry.permissions, 2);
+    put(entry.id, 4);
+  }
+  return bytes;
+}
+
+std::string AttributeOf(const std::string& path, const char* name) {
+  std::string value(4096, '\0');
+  const ssize_t n = ::lgetxattr(path.c_str(), name, value.data(), value.size());
+  return n < 0 ? "(none: " + std::string(std::strerror(errno)) + ")" : value.substr(0, n);
+}
+
+// The new file, and a backup copy, carry the old file's attributes; one that cannot be set is
+// no reason not to save, and is told.
+TEST_F(SaveGuardTest, ExtendedAttributesAndAnAclAreKept) {
+  directory.Write(configFileName, example);
+  ::chmod(directory.PathOf(configFileName).c_str(), 0640);
+  const std::string path = directory.PathOf(configFileName);
+  const std::string origin = "planning office";
+  if (::lsetxattr(path.c_str(), "user.origin", origin.data(), origin.size(), 0) != 0) {
+    GTEST_SKIP() << "skipped: this file system refuses user attributes: " << std::strerror(errno);
+  }
+  const std::string acl = AccessAcl();
+  const bool withAcl =
+      ::lsetxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+  if (!withAcl) std::printf("no ACL: this file system refuses it: %s\n", std::strerror(errno));
+  const std::string aclBefore = AttributeOf(path, "system.posix_acl_access");
+  const unsigned bitsBefore = StatOf(path).st_mode & 07777;
+  // A second name makes the backup a copy, which keeps them too.
+  ASSERT_EQ(::link(path.c_str(), directory.PathOf("other").c_str()), 0);
+  const ino_t inode = StatOf(path).st_ino;
+
+  const SaveFileResult result = SaveConfigFile(files, config);
+  EXPECT_EQ(SaveFileNotes(result), Names{});
+  EXPECT_NE(StatOf(path).st_ino, inode);
+  for (const char* name : {configFileName, backupFileName}) {
+    SCOPED_TRACE(name);
+    const std::string saved = directory.PathOf(name);
+    EXPECT_EQ(AttributeOf(saved, "user.origin"), origin);
+    if (withAcl) {
+      EXPECT_EQ(AttributeOf(saved, "system.posix_acl_access"), aclBefore);
+    }
+    EXPECT_EQ(StatOf(saved).st_mode & 07777, bitsBefore);
+  }
+  EXPECT_EQ(directory.Read(configFileName), ConfigFileText(config));
+
+  // An attribute the new file cannot be given.
+  std::filesystem::remove(directory.PathOf(backupFileName));
+  files.FailAt(FileOperation::setExtendedAttribute, 0, EPERM);
+  const SaveFileResult refused = SaveConfigFile(files, config);
+  const Names notes = SaveFileNotes(refused);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_TRUE(notes[0].starts_with("the new 'QKT.CNF' lacks the old file's extended attributes "))
+      << notes[0];
+  EXPECT_TRUE(notes[0].ends_with(": Operation not permitted")) << notes[0];
+  EXPECT_NE(notes[0].find("user.origin"), std::string::npos) << notes[0];
+  if (withAcl) {
+    EXPECT_NE(notes[0].find("system.posix_acl_access"), std::string::npos) << notes[0];
+  }
+  EXPECT_EQ(directory.Read(configFileName), ConfigFileText(config));
+}
+
+}  // namespace
+}  // namespace vantorel
