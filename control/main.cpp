@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "control/print_config.h"
 #include "control/rescue.h"
 #include "control/run_lock.h"
+#include "control/script.h"
 #include "control/startup.h"
 #include "editors/dialogue.h"
 
@@ -152,11 +155,33 @@ int Check() {
   return Written(WriteLines(report.lines, stdout), static_cast<int>(report.status));
 }
 
-int Print() {
+// The whole of the standard input, for --load -.
+std::optional<std::string> ReadStandardInput() {
+  std::string bytes;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n == 0) return bytes;
+    if (n < 0 && errno != EINTR) return std::nullopt;
+    if (n > 0) bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+// A command for scripts: its output is written whole once it is complete, nothing on standard
+// output after an error.
+int Script(const vantorel::Options& options) {
+  std::setlocale(LC_CTYPE, "");
   vantorel::PosixFileSystem files;
-  const vantorel::PrintReport report = vantorel::PrintConfig(files);
-  if (!report.error.empty()) std::fprintf(stderr, "vantorel-config: %s\n", report.error.c_str());
-  return Written(WriteLines(report.lines, stdout), report.status);
+  vantorel::ScriptContext context{files,
+                                  ".",
+                                  Today,
+                                  vantorel::LocaleEncoding(),
+                                  ::isatty(STDOUT_FILENO) == 1,
+                                  ReadStandardInput};
+  const vantorel::ScriptOutcome outcome = vantorel::RunScriptCommand(options, context);
+  std::fputs(outcome.err.c_str(), stderr);
+  std::fwrite(outcome.out.data(), 1, outcome.out.size(), stdout);
+  return Written(Flushed(stdout), outcome.status);
 }
 
 }  // namespace
@@ -185,9 +210,8 @@ int main(int argc, char** argv) {
   switch (options.command) {
     case vantorel::Command::check:
       return Check();
-    case vantorel::Command::print:
-      return Print();
     default:
+      if (vantorel::IsScriptCommand(options.command)) return Script(options);
       return Run();
   }
 }
