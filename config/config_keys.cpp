@@ -170,7 +170,9 @@ std::string NearestKey(std::string_view name) {
 
 // The entry number of a key: digits without a leading zero, or nothing.
 std::optional<std::size_t> EntryNumberOf(std::string_view digits) {
-  if (digits.empty() || digits.size() > 4 || digits.front() == '0') return std::nullopt;
+  if (digits.empty() || digits.size() > 4 || (digits.size() > 1 && digits.front() == '0')) {
+    return std::nullopt;
+  }
   std::size_t number = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
   if (error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;

@@ -61,12 +61,10 @@ TEST(OptionsTest, UsageErrors) {
            Case{{"QKT.CNF"}, "unknown argument 'QKT.CNF'"},
            Case{{"--check", "--print"},
                 "only one of --check, --print, --get, --set, --load, --diff, --restore, --keys, "
-                "--help and "
-                "--version"},
+                "--help and --version"},
            Case{{"--check", "--check"},
                 "only one of --check, --print, --get, --set, --load, --diff, --restore, --keys, "
-                "--help and "
-                "--version"},
+                "--help and --version"},
            Case{{"--check", "-C"}, "option '-C' needs a directory"},
            Case{{"--directory"}, "option '--directory' needs a directory"},
            Case{{"--check=yes"}, "unknown argument '--check=yes'"},
