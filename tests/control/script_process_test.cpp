@@ -1,0 +1,145 @@
+// The commands for scripts as the built program runs them: the key listing without a file, "--"
+// ending the options, the locale's encoding, the lock against a dialogue in the same directory,
+// and a scripted save that keeps the link, owner and mode of the file.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "config/config_file.h"
+#include "config/config_keys.h"
+#include "tests/control/program_process.h"
+#include "tests/support/temp_directory.h"
+
+namespace vantorel {
+namespace {
+
+using testing::ExampleConfig;
+using testing::Outcome;
+using testing::RunConfigProgram;
+using testing::Snapshot;
+using testing::TempDirectory;
+using Names = std::vector<std::string>;
+
+TEST(ScriptProcessTest, KeysListsTheWholeKeySpaceWithoutAFile) {
+  TempDirectory directory;
+  const Outcome outcome = RunConfigProgram(directory.path(), {"--keys"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  std::string expected;
+  ForEachKey([&](const ConfigKey& key) { expected += KeyName(key) + "\n"; });
+  EXPECT_EQ(outcome.out, expected);
+  EXPECT_EQ(outcome.out.rfind("systemFile\ntopEndFrequency\n", 0), 0u);
+  EXPECT_EQ(directory.Names(), Names{});
+}
+
+// After "--" nothing is an option: an operand that looks like one is taken as it stands.
+TEST(ScriptProcessTest, TwoDashesEndTheOptions) {
+  TempDirectory directory;
+  directory.Write(configFileName, ExampleConfig());
+  directory.Write("-n", ExampleConfig());
+  const auto before = Snapshot(directory.path());
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;
+    std::string errStart;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--get", "--", "--help"},
+            2,
+            "",
+            "vantorel-config: --help: unknown key; the nearest is "},
+           {{"--diff", "--", "-n", "QKT.CNF"}, 0, "", ""},
+           {{"--get", "--", "topEndFrequency", "-v"},
+            2,
+            "",
+            "vantorel-config: -v: unknown key; the nearest is "},
+           {{"--set", "-n", "--", "-x=1"}, 2, "", "vantorel-config: -x: unknown key; "},
+           {{"--", "--check"}, 2, "", "vantorel-config: unknown argument '--check'\nUsage: "},
+           {{"--get", "topEndFrequency", "--"}, 0, "450\n", ""},
+       }) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+    const Outcome outcome = RunConfigProgram(directory.path(), c.arguments);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.err.rfind(c.errStart, 0), 0u) << outcome.err;
+  }
+  EXPECT_EQ(Snapshot(directory.path()), before);
+}
+
+TEST(ScriptProcessTest, TextsTakeTheLocalesEncoding) {
+  TempDirectory directory;
+  directory.Write(configFileName, ExampleConfig());
+  const testing::Launch utf8{{}, {"LC_ALL=C.UTF-8"}, {}, {}, false};
+  const testing::Launch bytes{{}, {"LC_ALL=C"}, {}, {}, false};
+  EXPECT_EQ(RunConfigProgram(directory.path(), {"--set", "systemFile=Ç1"}, "", utf8).status, 0);
+  EXPECT_EQ(LoadConfigFromBytes(directory.Read(configFileName)).systemFile,
+            "\x80"
+            "1");
+  EXPECT_EQ(RunConfigProgram(directory.path(), {"--get", "systemFile"}, "", utf8).out, "Ç1\n");
+  EXPECT_EQ(RunConfigProgram(directory.path(), {"--get", "systemFile"}, "", bytes).out,
+            "\x80"
+            "1\n");
+  // JSON is UTF-8 whatever the locale.
+  EXPECT_NE(RunConfigProgram(directory.path(), {"--print=json"}, "", bytes)
+                .out.find("\"systemFile\": \"Ç1\""),
+            std::string::npos);
+}
+
+// While a dialogue edits the directory, a scripted change is refused and writes nothing; the
+// dialogue's save then goes through.
+TEST(ScriptProcessTest, TheLockKeepsAScriptOutWhileADialogueEdits) {
+  TempDirectory directory;
+  directory.Write(configFileName, ExampleConfig());
+  testing::RunningProgram dialogue(directory.path(), {});
+  ASSERT_TRUE(dialogue.WaitForOutput("Please select either 1 or 2 ? "));
+  const auto before = Snapshot(directory.path());
+  const Outcome refused =
+      RunConfigProgram(directory.path(), {"--set", "topEndFrequency=550", "-v"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err.rfind("vantorel-config: QKT.CNF: failure 75 in line# 310: ", 0), 0u)
+      << refused.err;
+  EXPECT_EQ(Snapshot(directory.path()), before);
+  // A read takes no lock.
+  EXPECT_EQ(RunConfigProgram(directory.path(), {"--get", "topEndFrequency"}).out, "450\n");
+  EXPECT_EQ(dialogue.Finish("2\n4\n").status, 0);
+  EXPECT_EQ(RunConfigProgram(directory.path(), {"--set", "topEndFrequency=550"}).status, 0);
+}
+
+TEST(ScriptProcessTest, AScriptedSaveKeepsTheLinkOwnerAndMode) {
+  TempDirectory directory;
+  ASSERT_EQ(::mkdir(directory.PathOf("real").c_str(), 0755), 0);
+  directory.Write("real/QKT.CNF", ExampleConfig());
+  ASSERT_EQ(::chmod(directory.PathOf("real/QKT.CNF").c_str(), 0640), 0);
+  ASSERT_EQ(::symlink("real/QKT.CNF", directory.PathOf(configFileName).c_str()), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) ASSERT_EQ(::chown(directory.PathOf("real/QKT.CNF").c_str(), 65534, 65534), 0);
+
+  const Outcome outcome =
+      RunConfigProgram(directory.path(), {"--set", "topEndFrequency=550", "dcCount=0"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  struct stat link {};
+  ASSERT_EQ(::lstat(directory.PathOf(configFileName).c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+  struct stat target {};
+  ASSERT_EQ(::stat(directory.PathOf("real/QKT.CNF").c_str(), &target), 0);
+  EXPECT_EQ(target.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(target.st_uid, 65534u);
+    EXPECT_EQ(target.st_gid, 65534u);
+  }
+  const SystemConfig saved = LoadConfigFromBytes(directory.Read("real/QKT.CNF"));
+  EXPECT_EQ(saved.topEndFrequency, 550);
+  EXPECT_EQ(saved.dcCount, 0);
+  EXPECT_EQ(directory.Read(backupFileName), ExampleConfig());
+  if (!root) GTEST_SKIP() << "another owner needs root; the link and the mode were kept";
+}
+
+}  // namespace
+}  // namespace vantorel
