@@ -80,8 +80,8 @@ std::string RescueMessage(const RescueCopy& copy, const std::string& hereName) {
            std::strerror(copy.error) + "\n";
   }
   return "vantorel-config: the changes of this run were not saved; they are in " +
-         EscapedText(copy.path) + ": copy it to " + EscapedText(PathIn(hereName, configFileName)) +
-         " to use them\n";
+         EscapedText(copy.path) + ": vantorel-config -C '" + EscapedText(hereName) +
+         "' --restore '" + EscapedText(copy.path) + "' puts them in place\n";
 }
 
 }  // namespace vantorel

@@ -94,7 +94,8 @@ TEST_F(RescueRunTest, AnOverflowAfterAChangeIsRescuedStampedAsASaveWould) {
   EXPECT_EQ(session->directory.Read(configFileName), exampleConfigFile);
   EXPECT_EQ(RescueMessage(copy, here),
             "vantorel-config: the changes of this run were not saved; they are in " + here +
-                "/QKTCNF.SAV: copy it to " + here + "/QKT.CNF to use them\n");
+                "/QKTCNF.SAV: vantorel-config -C '" + here + "' --restore '" + here +
+                "/QKTCNF.SAV' puts them in place\n");
   EXPECT_EQ(spare.Names(), Names{});
 }
 
@@ -113,7 +114,8 @@ TEST_F(RescueRunTest, ADirectoryThatRefusesTheCopySendsItToTheSpareDirectory) {
   EXPECT_EQ(spare.PermissionBits("QKTCNF.SAV") & 077, 0u);  // for its owner alone
   EXPECT_EQ(RescueMessage(copy, session->directory.path()),
             "vantorel-config: the changes of this run were not saved; they are in " + spare.path() +
-                "/QKTCNF.SAV: copy it to " + session->directory.path() + "/QKT.CNF to use them\n");
+                "/QKTCNF.SAV: vantorel-config -C '" + session->directory.path() + "' --restore '" +
+                spare.path() + "/QKTCNF.SAV' puts them in place\n");
 }
 
 TEST_F(RescueRunTest, WhenNoCopyCanBeWrittenTheLineSaysWhy) {

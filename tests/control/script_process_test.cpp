@@ -141,5 +141,23 @@ TEST(ScriptProcessTest, AScriptedSaveKeepsTheLinkOwnerAndMode) {
   if (!root) GTEST_SKIP() << "another owner needs root; the link and the mode were kept";
 }
 
+// The rescue notice of a run that ends without saving names the command that puts its changes
+// in place, and that command does.
+TEST(ScriptProcessTest, TheRescueNoticeNamesTheRestoreThatPutsTheChangesInPlace) {
+  TempDirectory directory;
+  directory.Write(configFileName, ExampleConfig());
+  const Outcome ended = RunConfigProgram(directory.path(), {}, "2\n1\nNEWNAME\n");
+  ASSERT_EQ(ended.status, 130);
+  const std::string restore = "--restore '";
+  const std::size_t at = ended.err.find(restore);
+  ASSERT_NE(at, std::string::npos) << ended.err;
+  const std::size_t start = at + restore.size();
+  const std::string copy = ended.err.substr(start, ended.err.find('\'', start) - start);
+  const Outcome restored = RunConfigProgram(directory.path(), {"--restore", copy});
+  EXPECT_EQ(restored.status, 0) << restored.err;
+  EXPECT_EQ(LoadConfigFromBytes(directory.Read(configFileName)).systemFile, "NEWNAME");
+  EXPECT_EQ(directory.Read(backupFileName), ExampleConfig());
+}
+
 }  // namespace
 }  // namespace vantorel
