@@ -155,6 +155,7 @@ std::size_t Distance(std::string_view a, std::string_view b) {
 }
 
 std::string NearestKey(std::string_view name) {
+  name = name.substr(0, 64);  // far longer than any key: its start tells enough
   std::string nearest;
   std::size_t best = 0;
   ForEachKey([&](const ConfigKey& key) {
