@@ -244,17 +244,12 @@ std::vector<Change> ReadChanges(const Options& options, ScriptContext& context,
 }
 
 // The first setting that a save of `config` would not write back as it stands (a text with a
-// double quote, or too long to read back whole), or nothing.
+// double quote, or too long to read back whole; every number reads back as it is), or nothing.
 std::optional<ConfigKey> SettingASaveChanges(const SystemConfig& config) {
-  SystemConfig saved;
-  try {
-    saved = LoadConfigFromBytes(ConfigFileText(config));
-  } catch (const Failure&) {
-    return ConfigKey{&RecordFields().front(), nullptr, 0};
-  }
   std::optional<ConfigKey> changed;
   ForEachKeyInUse(config, [&](const ConfigKey& key) {
-    if (!changed && key.field->kind != KeyKind::stamp && !SameValue(config, saved, key)) {
+    if (!changed && key.field->kind == KeyKind::text &&
+        MendedText(TextOf(config, key)) != TextOf(config, key)) {
       changed = key;
     }
   });
@@ -270,23 +265,30 @@ struct Base {
 
 std::optional<Base> LoadBase(const Options& options, ScriptContext& context, Refusals& refusals,
                              bool brokenAllowed) {
-  const ObservedLoad load = ObserveLoad(context.files);
-  if (!load.failure) {
-    if (const std::optional<ConfigKey> key = SettingASaveChanges(load.config)) {
+  std::optional<ObservedLoad> load;
+  std::optional<SystemConfig> config;
+  try {
+    config = LoadConfig(context.files);
+  } catch (const Failure&) {
+    load = ObserveLoad(context.files);  // once more, for the report
+    if (!load->failure) config = load->config;
+  }
+  if (config) {
+    if (const std::optional<ConfigKey> key = SettingASaveChanges(*config)) {
       refusals.Add(ScriptStatus::warnings,
                    std::string(configFileName) + ": a save would change " + KeyName(*key) +
                        ", which this command does not name (--check tells more)");
       return std::nullopt;
     }
-    return Base{load.config, false};
+    return Base{std::move(config), false};
   }
-  if (IsMissing(load)) {
+  if (IsMissing(*load)) {
     if (options.create) return Base{SystemConfig{}, true};
-    refusals.Add(ScriptStatus::fileTrouble, FailureLine(load) + "; --create makes a new one");
+    refusals.Add(ScriptStatus::fileTrouble, FailureLine(*load) + "; --create makes a new one");
     return std::nullopt;
   }
   if (brokenAllowed) return Base{std::nullopt, false};
-  refusals.Add(ScriptStatus::fileTrouble, FailureLine(load));
+  refusals.Add(ScriptStatus::fileTrouble, FailureLine(*load));
   return std::nullopt;
 }
 

@@ -239,6 +239,9 @@ TextValue ReadScriptText(std::string_view value, TextEncoding encoding) {
     }
   }
   if (!bytes) return {std::nullopt, reason};
+  if (bytes->find('\x1A') != std::string::npos) {
+    return {std::nullopt, "a control-Z, which ends the file where it stands"};
+  }
   if (bytes->find('"') != std::string::npos) {
     return {std::nullopt, "a double quote, which the file cannot hold in a text"};
   }

@@ -120,6 +120,8 @@ TEST_F(ScriptTest, ValuesOfEveryKindAreStoredOrRefusedLeavingTheFileAsItWas) {
            {"systemFile=A\tB", 2,
             "systemFile: a raw control character (write it as \\x09 inside double quotes) "
             "('A\\x09B')"},
+           {"systemFile=\"A\\x1AB\"", 2,
+            "systemFile: a control-Z, which ends the file where it stands ('\\\"A\\\\x1AB\\\"')"},
            {"systemFile=\"AB", 2,
             "systemFile: a quoted value must end in its closing double quote ('\\\"AB')"},
            {"systemFile=\"A\\qB\"", 2,
@@ -299,7 +301,10 @@ TEST_F(ScriptTest, AFailingStepOfTheSaveLeavesTheFileAndBackupAsTheyWere) {
           EXPECT_EQ(outcome.status, 1) << outcome.err;
           EXPECT_EQ(outcome.out, "");
           EXPECT_EQ(here.Read(configFileName), ExampleConfig());
-          if (here.Exists(backupFileName)) EXPECT_EQ(here.Read(backupFileName), backup);
+          // A backup made before the failing step holds the old file, as the first save's does.
+          if (here.Exists(backupFileName)) {
+            EXPECT_EQ(here.Read(backupFileName), backup);
+          }
         }
         for (const std::string& name : here.Names()) {
           EXPECT_TRUE(name == configFileName || name == backupFileName) << name;
