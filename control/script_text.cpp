@@ -23,19 +23,6 @@ bool IsEscapedInBytes(unsigned char byte) {
   return IsControl(byte) || (byte >= 128 && byte < 160);
 }
 
-void AppendUtf8(std::string& out, char32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
 void AppendEscape(std::string& out, unsigned char byte) {
   out += "\\x";
   out += hexDigits[byte >> 4];
@@ -178,7 +165,7 @@ std::string LocaleText(std::string_view bytes, TextEncoding encoding, bool forTe
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
     if (encoding == TextEncoding::utf8) {
-      AppendUtf8(text, CodePage437(byte));
+      text += VisibleText(byte, true);
     } else if (forTerminal && IsEscapedInBytes(byte)) {
       AppendEscape(text, byte);
     } else {
@@ -216,7 +203,7 @@ std::string JsonText(std::string_view bytes) {
   std::string text = "\"";
   for (const char c : bytes) {
     if (c == '\\' || c == '"') text += '\\';
-    AppendUtf8(text, CodePage437(static_cast<unsigned char>(c)));
+    text += VisibleText(static_cast<unsigned char>(c), true);
   }
   return text + "\"";
 }
