@@ -155,16 +155,18 @@ int Check() {
   return Written(WriteLines(report.lines, stdout), static_cast<int>(report.status));
 }
 
-// The whole of the standard input, for --load -.
+// The standard input to its end, for --load -; no more than a little past the most a file of
+// changes may hold.
 std::optional<std::string> ReadStandardInput() {
   std::string bytes;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+  std::vector<char> buffer(8192);
+  while (bytes.size() <= vantorel::maxRequestBytes) {
+    const ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
     if (n == 0) return bytes;
     if (n < 0 && errno != EINTR) return std::nullopt;
-    if (n > 0) bytes.append(buffer, static_cast<std::size_t>(n));
+    if (n > 0) bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + n);
   }
+  return bytes;
 }
 
 // A command for scripts: its output is written whole once it is complete, nothing on standard

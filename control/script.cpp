@@ -21,6 +21,14 @@ namespace {
 constexpr const char* programName = "vantorel-config: ";
 constexpr const char* jsonFormat = "vantorel-config/1";
 
+// A text from a command line or a file as a message shows it: escaped, and cut after its first
+// 80 characters.
+std::string Shown(std::string_view text) {
+  constexpr std::size_t longest = 80;
+  if (text.size() <= longest) return EscapedText(text);
+  return EscapedText(text.substr(0, longest)) + "...";
+}
+
 int StatusOf(ScriptStatus status) {
   return static_cast<int>(status);
 }
@@ -143,15 +151,14 @@ void ReadChange(std::string_view request, const std::string& where, bool stampPa
                 TextEncoding encoding, std::vector<Change>& changes, Refusals& refusals) {
   const std::size_t equals = request.find('=');
   if (equals == std::string_view::npos) {
-    refusals.Add(ScriptStatus::badRequest,
-                 where + EscapedText(request) + ": a change must be KEY=VALUE");
+    refusals.Add(ScriptStatus::badRequest, where + Shown(request) + ": a change must be KEY=VALUE");
     return;
   }
   std::string_view name = request.substr(0, equals);
   name.remove_prefix(std::min(name.find_first_not_of(" \t"), name.size()));
   name.remove_suffix(name.size() - (name.find_last_not_of(" \t") + 1));
   const std::string_view value = request.substr(equals + 1);
-  const std::string shownKey = where + EscapedText(name) + ": ";
+  const std::string shownKey = where + Shown(name) + ": ";
   const KeyLookup lookup = FindKey(name);
   if (!lookup.key) {
     refusals.Add(ScriptStatus::badRequest, shownKey + lookup.reason);
@@ -182,25 +189,38 @@ void ReadChange(std::string_view request, const std::string& where, bool stampPa
     }
   }
   if (!reason.empty()) {
-    refusals.Add(ScriptStatus::badRequest, shownKey + reason + " ('" + EscapedText(value) + "')");
+    const bool stamp = key.field->kind == KeyKind::stamp;
+    refusals.Add(ScriptStatus::badRequest,
+                 shownKey + reason + (stamp ? "" : " ('" + Shown(value) + "')"));
     return;
   }
   changes.push_back(std::move(change));
 }
 
-// The whole content of `name` ("-": the standard input), or nothing with `error` set.
+// The whole content of `name` ("-": the standard input), or nothing with `error` set (EFBIG for
+// one beyond maxRequestBytes, such as a device that never ends).
 std::optional<std::string> ReadRequestFile(ScriptContext& context, const std::string& name,
                                            int& error) {
   if (name == "-") {
     std::optional<std::string> input = context.readInput ? context.readInput() : std::nullopt;
     if (!input) error = EIO;
+    if (input && input->size() > maxRequestBytes) {
+      error = EFBIG;
+      input.reset();
+    }
     return input;
   }
   try {
     const std::unique_ptr<InputFile> in = context.files.OpenForReading(name);
     std::string bytes;
     char buffer[8192];
-    while (std::size_t n = in->Read(buffer, sizeof buffer)) bytes.append(buffer, n);
+    while (std::size_t n = in->Read(buffer, sizeof buffer)) {
+      bytes.append(buffer, n);
+      if (bytes.size() > maxRequestBytes) {
+        error = EFBIG;
+        return std::nullopt;
+      }
+    }
     return bytes;
   } catch (const FileError& failed) {
     error = failed.error;
@@ -393,8 +413,7 @@ ScriptOutcome Get(const Options& options, ScriptContext& context) {
   for (const std::string& name : options.operands) {
     const KeyLookup lookup = FindKey(name);
     if (lookup.key) keys.push_back(*lookup.key);
-    if (!lookup.key)
-      refusals.Add(ScriptStatus::badRequest, EscapedText(name) + ": " + lookup.reason);
+    if (!lookup.key) refusals.Add(ScriptStatus::badRequest, Shown(name) + ": " + lookup.reason);
   }
   if (refusals.Any()) return refusals.Outcome();
   const std::string name = options.file.empty() ? configFileName : options.file;

@@ -3,6 +3,7 @@
 // that changes settings loads "QKT.CNF" once under the run lock, checks every change first and
 // makes them all in one save, or, on any refusal, writes nothing.
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,6 +25,10 @@ enum class ScriptStatus : int {
   noSuchEntry = 4,  // an entry beyond its list's count
 };
 
+// The most a file of changes for --load may hold: far more than the key lines of a whole
+// configuration, and an end to one that never ends (a device).
+inline constexpr std::size_t maxRequestBytes = 1 << 20;
+
 // What a command works with besides its options.
 struct ScriptContext {
   FileSystem& files;            // the working directory's
@@ -31,7 +36,8 @@ struct ScriptContext {
   std::function<Date()> today;
   TextEncoding encoding = TextEncoding::bytes;
   bool outputIsTerminal = false;
-  // The whole of the standard input, for --load -; nothing when it cannot be read.
+  // The standard input to its end (or to a little beyond maxRequestBytes), for --load -;
+  // nothing when it cannot be read.
   std::function<std::optional<std::string>()> readInput;
 };
 

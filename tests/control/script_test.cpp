@@ -129,8 +129,8 @@ TEST_F(ScriptTest, ValuesOfEveryKindAreStoredOrRefusedLeavingTheFileAsItWas) {
             "('\\\"A\\\\qB\\\"')"},
            {"systemFile=" + std::string(255, 'x'), 2,
             "systemFile: longer than the 254 characters that the file reads back whole ('" +
-                std::string(255, 'x') + "')"},
-           {"stampLine=x", 2, "stampLine: every save writes the stamp; it cannot be set ('x')"},
+                std::string(80, 'x') + "...')"},
+           {"stampLine=x", 2, "stampLine: every save writes the stamp; it cannot be set"},
            {"topEndFrequncy=5", 2, "topEndFrequncy: unknown key; the nearest is topEndFrequency"},
            {"taps.13.value=5", 2, "taps.13.value: no such key: taps are numbered 1 to 12"},
            {"topEndFrequency", 2, "topEndFrequency: a change must be KEY=VALUE"},
@@ -219,6 +219,12 @@ TEST_F(ScriptTest, LoadReadsKeyLinesWithCommentsAndNamesTheLineOfARefusal) {
   EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(outcome.err,
             "vantorel-config: standard input:2: bad line: a change must be KEY=VALUE; QKT.CNF is "
+            "unchanged\n");
+  outcome = RunIn(directory, {"--load", "-"}, TextEncoding::bytes, nullptr,
+                  std::string(maxRequestBytes + 1, '#'));
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err,
+            "vantorel-config: standard input: cannot be read: File too large; QKT.CNF is "
             "unchanged\n");
   outcome = RunIn(directory, {"--load=missing"});
   EXPECT_EQ(outcome.status, 1);
