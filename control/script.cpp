@@ -143,6 +143,9 @@ struct Change {
   ConfigKey key;
   Real number = 0;
   std::string text;
+  // A number that is no count of its list (2.5, 11): refused unless the file holds it already,
+  // as an old file may, so that key lines load back onto the file they came from.
+  std::string countRefusal;
 };
 
 // A KEY=VALUE request read into a change; a refusal is added to `refusals` instead. The stamp
@@ -165,7 +168,7 @@ void ReadChange(std::string_view request, const std::string& where, bool stampPa
     return;
   }
   const ConfigKey& key = *lookup.key;
-  Change change{where, key, 0, {}};
+  Change change{where, key, 0, {}, {}};
   std::string reason;
   switch (key.field->kind) {
     case KeyKind::stamp:
@@ -180,11 +183,14 @@ void ReadChange(std::string_view request, const std::string& where, bool stampPa
     }
     case KeyKind::number:
     case KeyKind::count: {
-      const NumberValue number = key.field->kind == KeyKind::count
-                                     ? ReadScriptCount(value, *key.field->counted)
-                                     : ReadScriptNumber(value);
+      const NumberValue number = ReadScriptNumber(value);
       if (number.value) change.number = *number.value;
       reason = number.reason;
+      if (number.value && key.field->kind == KeyKind::count) {
+        const NumberValue count = ReadScriptCount(value, *key.field->counted);
+        if (!count.value)
+          change.countRefusal = shownKey + count.reason + " ('" + Shown(value) + "')";
+      }
       break;
     }
   }
@@ -369,6 +375,12 @@ ScriptOutcome SetSettings(const Options& options, ScriptContext& context) {
       TextAt(next, change.key) = change.text;
     }
   }
+  for (const Change& change : changes) {
+    if (!change.countRefusal.empty() && NumberOf(*base->config, change.key) != change.number) {
+      refusals.Add(ScriptStatus::badRequest, change.countRefusal);
+    }
+  }
+  if (refusals.Any()) return refusals.Outcome();
   // Entries are checked against the counts the whole command leaves.
   for (const Change& change : changes) {
     if (InUse(next, change.key)) continue;

@@ -150,6 +150,26 @@ TEST_F(ScriptTest, ValuesOfEveryKindAreStoredOrRefusedLeavingTheFileAsItWas) {
   }
 }
 
+// A count that is no whole number, which an old file may hold, loads back onto that file as no
+// change, and is refused as a change.
+TEST_F(ScriptTest, AFractionalCountThatTheFileHoldsIsNoChange) {
+  std::string file = ExampleConfig();
+  file.replace(file.find("\r\n1\r\n8,"), 5, "\r\n1.5\r\n");
+  directory.Write(configFileName, file);
+  ASSERT_EQ(LoadConfigFromBytes(file).dcCount, 1.5f);
+  const auto before = Snapshot(directory.path());
+  const ScriptOutcome keys = RunIn(directory, {"--print=keys"});
+  EXPECT_NE(keys.out.find("\ndcCount=1.5\n"), std::string::npos);
+  EXPECT_EQ(RunIn(directory, {"--load", "-"}, TextEncoding::bytes, nullptr, keys.out).status, 0);
+  EXPECT_EQ(Snapshot(directory.path()), before);
+  const ScriptOutcome refused = RunIn(directory, {"--set", "dcCount=2.5"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err,
+            "vantorel-config: dcCount: a count must be a whole number from 0 to 10 ('2.5'); "
+            "QKT.CNF is unchanged\n");
+  EXPECT_EQ(Snapshot(directory.path()), before);
+}
+
 TEST_F(ScriptTest, ACountRaisedInTheSameCommandBringsItsEntriesInUse) {
   for (const std::vector<std::string_view>& order :
        {std::vector<std::string_view>{"--set", "tapCount=2", "taps.2.hiLoss2Port=1.5"},
