@@ -183,7 +183,10 @@ int Script(const vantorel::Options& options) {
   const vantorel::ScriptOutcome outcome = vantorel::RunScriptCommand(options, context);
   std::fputs(outcome.err.c_str(), stderr);
   std::fwrite(outcome.out.data(), 1, outcome.out.size(), stdout);
-  return Written(Flushed(stdout), outcome.status);
+  const bool written = Flushed(stdout);
+  const int status = Written(written, outcome.status);
+  // --diff tells trouble by 2, as diff(1) does: its 1 means that the files differ.
+  return !written && options.command == vantorel::Command::diff ? 2 : status;
 }
 
 }  // namespace

@@ -119,7 +119,9 @@ TEST(ScriptProcessTest, AScriptedSaveKeepsTheLinkOwnerAndMode) {
   ASSERT_EQ(::chmod(directory.PathOf("real/QKT.CNF").c_str(), 0640), 0);
   ASSERT_EQ(::symlink("real/QKT.CNF", directory.PathOf(configFileName).c_str()), 0);
   const bool root = ::geteuid() == 0;
-  if (root) ASSERT_EQ(::chown(directory.PathOf("real/QKT.CNF").c_str(), 65534, 65534), 0);
+  if (root) {
+    ASSERT_EQ(::chown(directory.PathOf("real/QKT.CNF").c_str(), 65534, 65534), 0);
+  }
 
   const Outcome outcome =
       RunConfigProgram(directory.path(), {"--set", "topEndFrequency=550", "dcCount=0"});
@@ -139,6 +141,18 @@ TEST(ScriptProcessTest, AScriptedSaveKeepsTheLinkOwnerAndMode) {
   EXPECT_EQ(saved.dcCount, 0);
   EXPECT_EQ(directory.Read(backupFileName), ExampleConfig());
   if (!root) GTEST_SKIP() << "another owner needs root; the link and the mode were kept";
+}
+
+// Output that cannot be written is trouble: 1, and for --diff 2, whose 1 means a difference.
+TEST(ScriptProcessTest, AnOutputThatCannotBeWrittenIsTrouble) {
+  TempDirectory directory;
+  directory.Write(configFileName, ExampleConfig());
+  directory.Write("other", "\"OTHER\"\r\n" + ExampleConfig().substr(12));
+  const testing::Launch full{{}, {}, {}, "/dev/full", false};
+  EXPECT_EQ(RunConfigProgram(directory.path(), {"--get", "systemFile"}, "", full).status, 1);
+  EXPECT_EQ(RunConfigProgram(directory.path(), {"--print=json"}, "", full).status, 1);
+  EXPECT_EQ(RunConfigProgram(directory.path(), {"--diff", "other", "QKT.CNF"}).status, 1);
+  EXPECT_EQ(RunConfigProgram(directory.path(), {"--diff", "other", "QKT.CNF"}, "", full).status, 2);
 }
 
 // The rescue notice of a run that ends without saving names the command that puts its changes
