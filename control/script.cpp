@@ -318,10 +318,12 @@ std::optional<Base> LoadBase(const Options& options, ScriptContext& context, Ref
   return std::nullopt;
 }
 
-// Takes the run lock of the directory; false, with the refusal added, when another run holds it.
-bool TakeLock(DirectoryLock& lock, Refusals& refusals) {
+// Takes the run lock of the directory, and then, as a run does, removes what ended runs left;
+// false, with the refusal added, when another run holds it.
+bool TakeLock(DirectoryLock& lock, FileSystem& files, Refusals& refusals) {
   try {
     lock.Take();
+    if (lock.Held()) RemoveStaleTemporaries(files);
     return true;
   } catch (const Failure& failure) {
     ObservedLoad load;
@@ -364,7 +366,7 @@ ScriptOutcome SetSettings(const Options& options, ScriptContext& context) {
   const std::vector<Change> changes = ReadChanges(options, context, refusals);
   if (refusals.Any()) return refusals.Outcome();
   DirectoryLock lock(context.directory);
-  if (!options.dryRun && !TakeLock(lock, refusals)) return refusals.Outcome();
+  if (!options.dryRun && !TakeLock(lock, context.files, refusals)) return refusals.Outcome();
   const std::optional<Base> base = LoadBase(options, context, refusals, false);
   if (!base) return refusals.Outcome();
   SystemConfig next = *base->config;
@@ -413,7 +415,7 @@ ScriptOutcome Restore(const Options& options, ScriptContext& context) {
     return refusals.Outcome();
   }
   DirectoryLock lock(context.directory);
-  if (!options.dryRun && !TakeLock(lock, refusals)) return refusals.Outcome();
+  if (!options.dryRun && !TakeLock(lock, context.files, refusals)) return refusals.Outcome();
   const std::optional<Base> base = LoadBase(options, context, refusals, true);
   if (!base) return refusals.Outcome();
   return Save(options, context, *base, restored.config, refusals);
