@@ -326,10 +326,10 @@ bool TakeLock(DirectoryLock& lock, FileSystem& files, Refusals& refusals) {
     if (lock.Held()) RemoveStaleTemporaries(files);
     return true;
   } catch (const Failure& failure) {
-    ObservedLoad load;
-    load.failure = failure;
-    refusals.Add(ScriptStatus::fileTrouble,
-                 FailureLine(load) + "; another run is working on the configuration here");
+    refusals.Add(ScriptStatus::fileTrouble, std::string(configFileName) + ": failure " +
+                                                std::to_string(static_cast<int>(failure.code)) +
+                                                " in line# " + std::to_string(failure.location) +
+                                                ": another run holds the lock of this directory");
     return false;
   }
 }

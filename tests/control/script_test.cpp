@@ -288,9 +288,9 @@ TEST_F(ScriptTest, AnotherRunHoldingTheLockKeepsTheFileAsItWas) {
   const auto before = Snapshot(directory.path());
   const ScriptOutcome outcome = RunIn(directory, {"--set", "topEndFrequency=1"});
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.err.rfind("vantorel-config: QKT.CNF: failure 75 in line# 310: ", 0), 0u);
-  EXPECT_NE(outcome.err.find("another run is working on the configuration here"),
-            std::string::npos);
+  EXPECT_EQ(outcome.err,
+            "vantorel-config: QKT.CNF: failure 75 in line# 310: another run holds the lock of this "
+            "directory; QKT.CNF is unchanged\n");
   EXPECT_EQ(Snapshot(directory.path()), before);
 }
 
