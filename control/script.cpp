@@ -318,6 +318,13 @@ std::optional<Base> LoadBase(const Options& options, ScriptContext& context, Ref
   return std::nullopt;
 }
 
+// A failure of a step on "QKT.CNF" as one line: its code, its location and what it stopped.
+std::string FailureOfConfig(const Failure& failure, std::string_view what) {
+  return std::string(configFileName) + ": failure " +
+         std::to_string(static_cast<int>(failure.code)) + " in line# " +
+         std::to_string(failure.location) + ": " + std::string(what);
+}
+
 // Takes the run lock of the directory, and then, as a run does, removes what ended runs left;
 // false, with the refusal added, when another run holds it.
 bool TakeLock(DirectoryLock& lock, FileSystem& files, Refusals& refusals) {
@@ -326,10 +333,8 @@ bool TakeLock(DirectoryLock& lock, FileSystem& files, Refusals& refusals) {
     if (lock.Held()) RemoveStaleTemporaries(files);
     return true;
   } catch (const Failure& failure) {
-    refusals.Add(ScriptStatus::fileTrouble, std::string(configFileName) + ": failure " +
-                                                std::to_string(static_cast<int>(failure.code)) +
-                                                " in line# " + std::to_string(failure.location) +
-                                                ": another run holds the lock of this directory");
+    refusals.Add(ScriptStatus::fileTrouble,
+                 FailureOfConfig(failure, "another run holds the lock of this directory"));
     return false;
   }
 }
@@ -346,10 +351,7 @@ ScriptOutcome Save(const Options& options, ScriptContext& context, const Base& b
   try {
     result = SaveConfigFile(context.files, next);
   } catch (const Failure& failure) {
-    refusals.Add(ScriptStatus::fileTrouble, std::string(configFileName) + ": failure " +
-                                                std::to_string(static_cast<int>(failure.code)) +
-                                                " in line# " + std::to_string(failure.location) +
-                                                ": the save did not complete");
+    refusals.Add(ScriptStatus::fileTrouble, FailureOfConfig(failure, "the save did not complete"));
     return refusals.Outcome();
   }
   ScriptOutcome outcome;
