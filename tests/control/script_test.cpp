@@ -326,6 +326,8 @@ TEST_F(ScriptTest, AFailingStepOfTheSaveLeavesTheFileAndBackupAsTheyWere) {
         } else {
           EXPECT_EQ(outcome.status, 1) << outcome.err;
           EXPECT_EQ(outcome.out, "");
+          EXPECT_EQ(outcome.err.rfind("vantorel-config: QKT.CNF: failure ", 0), 0u);
+          EXPECT_TRUE(outcome.err.ends_with("; QKT.CNF is unchanged\n")) << outcome.err;
           EXPECT_EQ(here.Read(configFileName), ExampleConfig());
           // A backup made before the failing step holds the old file, as the first save's does.
           if (here.Exists(backupFileName)) {
