@@ -304,6 +304,7 @@ TEST_F(ScriptTest, AFailingStepOfTheSaveLeavesTheFileAndBackupAsTheyWere) {
   expected.tapCount = 1;
   expected.taps[1].value = 2;
   expected.systemFile = "SOUTH";
+  int failedSaves = 0;
   for (const bool withBackup : {false, true}) {
     for (int operation = 0; operation <= static_cast<int>(FileOperation::processExists);
          ++operation) {
@@ -324,6 +325,7 @@ TEST_F(ScriptTest, AFailingStepOfTheSaveLeavesTheFileAndBackupAsTheyWere) {
             EXPECT_EQ(here.Read(backupFileName), backup);
           }
         } else {
+          ++failedSaves;
           EXPECT_EQ(outcome.status, 1) << outcome.err;
           EXPECT_EQ(outcome.out, "");
           EXPECT_EQ(outcome.err.rfind("vantorel-config: QKT.CNF: failure ", 0), 0u);
@@ -340,6 +342,7 @@ TEST_F(ScriptTest, AFailingStepOfTheSaveLeavesTheFileAndBackupAsTheyWere) {
       }
     }
   }
+  EXPECT_GT(failedSaves, 10);  // the faults reached the load and the save
 }
 
 TEST_F(ScriptTest, GetPrintsEachValueOrNothing) {
