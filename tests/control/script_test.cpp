@@ -304,6 +304,16 @@ TEST_F(ScriptTest, AFailingStepOfTheSaveLeavesTheFileAndBackupAsTheyWere) {
   expected.tapCount = 1;
   expected.taps[1].value = 2;
   expected.systemFile = "SOUTH";
+  {
+    // Without a fault: one save, one rename of a new file into place.
+    TempDirectory here;
+    here.Write(configFileName, ExampleConfig());
+    PosixFileSystem posix(here.path());
+    FaultFileSystem files(posix);
+    EXPECT_EQ(RunIn(here, batch, TextEncoding::bytes, &files).status, 0);
+    EXPECT_EQ(files.Count(FileOperation::rename), 1);
+    EXPECT_EQ(here.Read(configFileName), SavedToday(expected));
+  }
   int failedSaves = 0;
   for (const bool withBackup : {false, true}) {
     for (int operation = 0; operation <= static_cast<int>(FileOperation::processExists);
