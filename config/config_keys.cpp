@@ -137,31 +137,37 @@ char Lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// The edit distance of two names, letters compared without their case.
-std::size_t Distance(std::string_view a, std::string_view b) {
+// The edit distance of two names, letters compared without their case; `limit` where it is
+// that or more (the reckoning stops once no alignment can come in below it).
+std::size_t Distance(std::string_view a, std::string_view b, std::size_t limit) {
+  const std::size_t lengths = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+  if (lengths >= limit) return limit;
   std::vector<std::size_t> row(b.size() + 1);
   for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
   for (std::size_t i = 1; i <= a.size(); ++i) {
     std::size_t diagonal = row[0];
     row[0] = i;
+    std::size_t least = row[0];
     for (std::size_t j = 1; j <= b.size(); ++j) {
       const std::size_t above = row[j];
       const std::size_t cost = Lower(a[i - 1]) == Lower(b[j - 1]) ? 0 : 1;
       row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + cost});
       diagonal = above;
+      least = std::min(least, row[j]);
     }
+    if (least >= limit) return limit;
   }
-  return row[b.size()];
+  return std::min(row[b.size()], limit);
 }
 
 std::string NearestKey(std::string_view name) {
   name = name.substr(0, 64);  // far longer than any key: its start tells enough
   std::string nearest;
-  std::size_t best = 0;
+  std::size_t best = static_cast<std::size_t>(-1);
   ForEachKey([&](const ConfigKey& key) {
     std::string candidate = KeyName(key);
-    const std::size_t distance = Distance(name, candidate);
-    if (nearest.empty() || distance < best) {
+    const std::size_t distance = Distance(name, candidate, best);
+    if (distance < best) {
       nearest = std::move(candidate);
       best = distance;
     }

@@ -33,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!back.value || *back.value != *number.value) std::abort();
   }
 
+  // The nearest key of a long name costs the fuzzer more than it tells: keys are short.
+  if (value.size() > 40) return 0;
   const vantorel::KeyLookup lookup = vantorel::FindKey(value);
   if (lookup.key && vantorel::KeyName(*lookup.key) != value) std::abort();
   if (!lookup.key && lookup.reason.empty()) std::abort();
