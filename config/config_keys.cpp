@@ -160,21 +160,6 @@ std::size_t Distance(std::string_view a, std::string_view b, std::size_t limit) 
   return std::min(row[b.size()], limit);
 }
 
-std::string NearestKey(std::string_view name) {
-  name = name.substr(0, 64);  // far longer than any key: its start tells enough
-  std::string nearest;
-  std::size_t best = static_cast<std::size_t>(-1);
-  ForEachKey([&](const ConfigKey& key) {
-    std::string candidate = KeyName(key);
-    const std::size_t distance = Distance(name, candidate, best);
-    if (distance < best) {
-      nearest = std::move(candidate);
-      best = distance;
-    }
-  });
-  return nearest;
-}
-
 // The entry number of a key: digits without a leading zero, or nothing.
 std::optional<std::size_t> EntryNumberOf(std::string_view digits) {
   if (digits.empty() || digits.size() > 4 || (digits.size() > 1 && digits.front() == '0')) {
@@ -184,6 +169,41 @@ std::optional<std::size_t> EntryNumberOf(std::string_view digits) {
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
   if (error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
   return number;
+}
+
+// The entry number that a mistyped name holds in its middle part, where it is one within
+// `capacity`; otherwise 1.
+std::size_t EntryNumberWithin(std::string_view name, std::size_t capacity) {
+  const std::size_t first = name.find('.');
+  const std::size_t second = name.find('.', first + 1);
+  if (first == std::string_view::npos || second == std::string_view::npos) return 1;
+  const std::optional<std::size_t> entry =
+      EntryNumberOf(name.substr(first + 1, second - first - 1));
+  return entry && *entry >= 1 && *entry <= capacity ? *entry : 1;
+}
+
+// The known key nearest to `name`: each record field, and each entry field under the entry
+// number the name holds.
+std::string NearestKey(std::string_view name) {
+  name = name.substr(0, 64);  // far longer than any key: its start tells enough
+  std::string nearest;
+  std::size_t best = static_cast<std::size_t>(-1);
+  const auto consider = [&](const ConfigKey& key) {
+    std::string candidate = KeyName(key);
+    const std::size_t distance = Distance(name, candidate, best);
+    if (distance < best) {
+      nearest = std::move(candidate);
+      best = distance;
+    }
+  };
+  for (const KeyField& field : recordFields) {
+    consider({&field, nullptr, 0});
+    if (field.counted == nullptr) continue;
+    const KeyList& list = *field.counted;
+    const std::size_t entry = EntryNumberWithin(name, list.capacity);
+    for (const KeyField& entryField : list.entryFields) consider({&entryField, &list, entry});
+  }
+  return nearest;
 }
 
 // One number of the file's syntax at the start of a text: how many characters it takes (0
