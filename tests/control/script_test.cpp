@@ -269,29 +269,36 @@ TEST(ScriptFileTest, AMissingFileIsMadeOnlyWithCreate) {
   EXPECT_EQ(directory.Names(), Names{configFileName});
 }
 
-TEST_F(ScriptTest, AFileThatASaveWouldChangeIsNotSavedBehindTheScriptsBack) {
-  std::string file = ExampleConfig();
-  file.replace(file.find("\"AMP1\""), 6, "AM\"P1");  // an unquoted text holding a quote
-  directory.Write(configFileName, file);
-  const auto before = Snapshot(directory.path());
-  const ScriptOutcome outcome = RunIn(directory, {"--set", "topEndFrequency=1"});
-  EXPECT_EQ(outcome.status, 3);
-  EXPECT_EQ(outcome.err,
+// What keeps a whole command from saving: a text in the file that a save would change behind
+// the script's back, another run holding the lock. Either leaves the directory as it was.
+TEST(ScriptRefusalTest, ARefusedCommandLeavesTheDirectoryAsItWas) {
+  std::string quoted = ExampleConfig();
+  quoted.replace(quoted.find("\"AMP1\""), 6, "AM\"P1");  // an unquoted text holding a quote
+  struct Case {
+    std::string file;
+    bool locked;
+    int status;
+    std::string err;
+  };
+  for (const Case& c : std::vector<Case>{
+           {quoted, false, 3,
             "vantorel-config: QKT.CNF: a save would change ampModules.1.name, which this command "
-            "does not name (--check tells more); QKT.CNF is unchanged\n");
-  EXPECT_EQ(Snapshot(directory.path()), before);
-}
-
-TEST_F(ScriptTest, AnotherRunHoldingTheLockKeepsTheFileAsItWas) {
-  DirectoryLock dialogue(directory.path());
-  dialogue.Take();
-  const auto before = Snapshot(directory.path());
-  const ScriptOutcome outcome = RunIn(directory, {"--set", "topEndFrequency=1"});
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.err,
+            "does not name (--check tells more); QKT.CNF is unchanged\n"},
+           {ExampleConfig(), true, 1,
             "vantorel-config: QKT.CNF: failure 75 in line# 310: another run holds the lock of this "
-            "directory; QKT.CNF is unchanged\n");
-  EXPECT_EQ(Snapshot(directory.path()), before);
+            "directory; QKT.CNF is unchanged\n"},
+       }) {
+    TempDirectory directory;
+    directory.Write(configFileName, c.file);
+    DirectoryLock dialogue(directory.path());
+    if (c.locked) dialogue.Take();
+    const auto before = Snapshot(directory.path());
+    const ScriptOutcome outcome = RunIn(directory, {"--set", "-v", "topEndFrequency=1"});
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, c.err);
+    EXPECT_EQ(Snapshot(directory.path()), before);
+  }
 }
 
 // One save or none: whatever step of it fails, the file and its backup are what they were, or
