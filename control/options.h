@@ -40,17 +40,17 @@ struct Options {
 
 inline constexpr const char* usageText =
     "Usage: vantorel-config [-C DIR] [COMMAND] [OPTION...] [--] [OPERAND...]\n"
-    "Reviews and changes the configuration file QKT.CNF in the current directory; without a\n"
-    "command, through the dialogue.\n"
+    "Reviews and changes the configuration file QKT.CNF in the current directory:\n"
+    "without a command, through the dialogue.\n"
     "  -C DIR, --directory=DIR  work in DIR instead of the current directory\n"
     "  --check    tell whether QKT.CNF loads and what a save would not keep; change nothing\n"
-    "  --print[=plain|keys|json]  print every setting: as lines with the screens' labels, as\n"
-    "             KEY=VALUE lines that --load reads back, or as one JSON object\n"
+    "  --print[=plain|keys|json]  print every setting: as lines with the screens'\n"
+    "             labels, as KEY=VALUE lines that --load reads back, or as JSON\n"
     "  --get KEY...           print the value of each key on a line of its own\n"
     "  --set KEY=VALUE...     change settings, all in one save or none\n"
-    "  --load FILE|-          change the settings of a file's KEY=VALUE lines, in one save\n"
+    "  --load FILE|-          the changes of a file's KEY=VALUE lines, in one save\n"
     "  --diff [OLD [NEW]]     the settings that differ (QKTCNF.BAK against QKT.CNF)\n"
-    "  --restore FILE         replace the settings with those of FILE (a backup, a rescue copy)\n"
+    "  --restore FILE         the settings of FILE (a backup, a rescue copy), saved\n"
     "  --keys     print every key, one a line\n"
     "  -f FILE    --get and --print read FILE instead of QKT.CNF\n"
     "  -n, --dry-run  check and show the changes; write nothing\n"
@@ -60,8 +60,8 @@ inline constexpr const char* usageText =
     "  --         end of the options: what follows is an operand\n"
     "  --help     show this text\n"
     "  --version  show the version\n"
-    "Exit status: 0 done, 1 a file cannot be read or written, 2 a bad request, 3 warnings,\n"
-    "4 no such entry; --diff: 0 equal, 1 different, 2 trouble.\n";
+    "Exit status: 0 done, 1 a file cannot be read or written, 2 a bad request,\n"
+    "3 warnings, 4 no such entry; --diff: 0 equal, 1 different, 2 trouble.\n";
 
 // The options of `arguments` (the command line without the program's name). At most one
 // command; -C DIR, -CDIR, --directory=DIR and --directory DIR any number of times. After "--"
