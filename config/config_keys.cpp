@@ -92,8 +92,8 @@ constexpr KeyList stationList{"stations", decltype(C::stations)::capacity, stati
 constexpr KeyList fwdEqList{"fwdEqs", decltype(C::fwdEqs)::capacity, fwdEqFields};
 constexpr KeyList bridgerList{"bridgers", decltype(C::bridgers)::capacity, bridgerFields};
 
-// The record in file order (Part of the layout in config_layout.h, whose walk a test holds this
-// table against).
+// The record's fields in file order, the order of the layout in config_layout.h (a test holds
+// this table against the layout's walk).
 constexpr KeyField recordFields[] = {
     Text<&C::systemFile>("systemFile"),
     Number<&C::topEndFrequency>("topEndFrequency"),
