@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,33 @@ TEST(ScriptProcessTest, TheLockKeepsAScriptOutWhileADialogueEdits) {
   EXPECT_EQ(RunConfigProgram(directory.path(), {"--get", "topEndFrequency"}).out, "450\n");
   EXPECT_EQ(dialogue.Finish("2\n4\n").status, 0);
   EXPECT_EQ(RunConfigProgram(directory.path(), {"--set", "topEndFrequency=550"}).status, 0);
+}
+
+// Scripts started together in one directory: each saves whole or is refused by the lock, and
+// the file is at the end the save of one of those that saved.
+TEST(ScriptProcessTest, ConcurrentScriptsSaveWholeOrNotAtAll) {
+  TempDirectory directory;
+  directory.Write(configFileName, ExampleConfig());
+  std::vector<std::unique_ptr<testing::RunningProgram>> runs;
+  for (int i = 0; i < 8; ++i) {
+    runs.push_back(std::make_unique<testing::RunningProgram>(
+        directory.path(),
+        std::vector<std::string>{"--set", "topEndFrequency=" + std::to_string(500 + i)}));
+  }
+  std::vector<Real> saved;
+  for (int i = 0; i < 8; ++i) {
+    const Outcome outcome = runs[i]->Finish("");
+    ASSERT_TRUE(outcome.status == 0 || outcome.status == 1) << outcome.err;
+    if (outcome.status == 0) saved.push_back(static_cast<Real>(500 + i));
+    if (outcome.status == 1) {
+      EXPECT_NE(outcome.err.find("another run holds the lock"), std::string::npos) << outcome.err;
+    }
+  }
+  ASSERT_FALSE(saved.empty());
+  const Real last = LoadConfigFromBytes(directory.Read(configFileName)).topEndFrequency;
+  EXPECT_NE(std::find(saved.begin(), saved.end(), last), saved.end());
+  EXPECT_EQ(directory.Read(backupFileName), ExampleConfig());
+  EXPECT_EQ(directory.Names(), (Names{configFileName, backupFileName}));
 }
 
 TEST(ScriptProcessTest, AScriptedSaveKeepsTheLinkOwnerAndMode) {
