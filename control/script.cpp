@@ -359,6 +359,11 @@ ScriptOutcome Save(const Options& options, ScriptContext& context, const Base& b
     outcome.err += std::string(programName) + "no backup was kept: '" + backupFileName +
                    "' is not a regular file\n";
   }
+  if (result.writtenInPlace) {
+    outcome.err += std::string(programName) + configFileName +
+                   " was written over in place, not replaced in one step: the directory "
+                   "refuses a new file\n";
+  }
   if (options.verbose) outcome.out = JoinedLines(changes);
   return outcome;
 }

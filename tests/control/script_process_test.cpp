@@ -184,6 +184,39 @@ TEST(ScriptProcessTest, AnOutputThatCannotBeWrittenIsTrouble) {
   EXPECT_EQ(RunConfigProgram(directory.path(), {"--diff", "other", "QKT.CNF"}, "", full).status, 2);
 }
 
+// Another user in a directory it may not write: a file it may not write either is refused and
+// left as it was; one it may write is written in place, its mode kept.
+TEST(ScriptProcessTest, AnotherUsersDirectoryRefusesOrIsWrittenInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "skipped: needs root to run the program as another user";
+  TempDirectory directory;
+  ::chmod(directory.path().c_str(), 0755);
+  directory.Write(configFileName, ExampleConfig());
+  ::chmod(directory.PathOf(configFileName).c_str(), 0644);
+  const testing::Launch asNobody{
+      {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}, {}, {}, {}, false};
+  if (RunConfigProgram(directory.path(), {"--version"}, "", asNobody).status != 0) {
+    GTEST_SKIP() << "skipped: setpriv cannot run the program as user 65534 here";
+  }
+  const auto before = Snapshot(directory.path());
+  const Outcome refused =
+      RunConfigProgram(directory.path(), {"--set", "topEndFrequency=550"}, "", asNobody);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err.rfind("vantorel-config: QKT.CNF: failure 75 in line# 2120: ", 0), 0u)
+      << refused.err;
+  EXPECT_EQ(Snapshot(directory.path()), before);
+
+  ::chmod(directory.PathOf(configFileName).c_str(), 0666);
+  const Outcome written =
+      RunConfigProgram(directory.path(), {"--set", "topEndFrequency=550"}, "", asNobody);
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(written.err,
+            "vantorel-config: QKT.CNF was written over in place, not replaced in one step: the "
+            "directory refuses a new file\n");
+  EXPECT_EQ(LoadConfigFromBytes(directory.Read(configFileName)).topEndFrequency, 550);
+  EXPECT_EQ(directory.PermissionBits(configFileName), 0666u);
+}
+
 // The rescue notice of a run that ends without saving names the command that puts its changes
 // in place, and that command does.
 TEST(ScriptProcessTest, TheRescueNoticeNamesTheRestoreThatPutsTheChangesInPlace) {
