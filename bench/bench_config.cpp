@@ -181,25 +181,6 @@ std::string ReadAll(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void Check(bool done) {
-  if (!done) throw std::runtime_error("a file operation of the baseline failed");
-}
-
-// The bare safe replacement of "QKT.CNF" by `bytes`.
-void BareReplace(const std::string& directory, const std::string& bytes) {
-  const std::string temporary = directory + "/QKT.CNF.new";
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  Check(fd >= 0);
-  Check(write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
-  Check(fsync(fd) == 0);
-  Check(close(fd) == 0);
-  Check(rename(temporary.c_str(), (directory + "/QKT.CNF").c_str()) == 0);
-  int dir = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  Check(dir >= 0);
-  Check(fsync(dir) == 0);
-  Check(close(dir) == 0);
-}
-
 // The load of a run and its save (the backup already made by an earlier save, as at every save
 // but the first), in ms.
 double LoadAndSaveOnce(const std::string& directory) {
@@ -219,14 +200,14 @@ void LoadAndSave(benchmark::State& state, const std::string& bytes) {
   std::ofstream(program.path() + "/QKT.CNF", std::ios::binary) << bytes;
   LoadAndSaveOnce(program.path());  // makes the backup and the file as the save writes it
   const std::string saved = ReadAll(program.path() + "/QKT.CNF");
-  BareReplace(bare.path(), saved);
+  bench::BareReplace(bare.path(), saved);
   bench::Pairs result;
   for (auto _ : state) {
     result = bench::AlternatedPairs(
         25,
         [&] {
           const auto start = std::chrono::steady_clock::now();
-          BareReplace(bare.path(), saved);
+          bench::BareReplace(bare.path(), saved);
           return bench::Milliseconds(std::chrono::steady_clock::now() - start);
         },
         [&] { return LoadAndSaveOnce(program.path()); });

@@ -56,6 +56,25 @@ inline double Median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// The least a safe replacement of "QKT.CNF" in `directory` by `bytes` does: write, fsync,
+// rename, fsync of the directory. Aborts where a step fails.
+inline void BareReplace(const std::string& directory, const std::string& bytes) {
+  const auto check = [](bool done) {
+    if (!done) std::abort();
+  };
+  const std::string temporary = directory + "/QKT.CNF.new";
+  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  check(fd >= 0);
+  check(write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
+  check(fsync(fd) == 0);
+  check(close(fd) == 0);
+  check(rename(temporary.c_str(), (directory + "/QKT.CNF").c_str()) == 0);
+  int dir = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  check(dir >= 0);
+  check(fsync(dir) == 0);
+  check(close(dir) == 0);
+}
+
 // A directory of its own holding a copy of `config`; removed when it goes.
 class ScratchDirectory {
  public:

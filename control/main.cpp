@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "control/print_config.h"
 #include "control/rescue.h"
 #include "control/run_lock.h"
+#include "control/script.h"
 #include "control/startup.h"
 #include "editors/dialogue.h"
 
@@ -163,11 +166,38 @@ int Check() {
   return Written(WriteLines(report.lines, stdout), static_cast<int>(report.status));
 }
 
-int Print() {
+// The standard input to its end, for --load -; no more than a little past the most a file of
+// changes may hold.
+std::optional<std::string> ReadStandardInput() {
+  std::string bytes;
+  std::vector<char> buffer(8192);
+  while (bytes.size() <= vantorel::maxRequestBytes) {
+    const ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+    if (n == 0) return bytes;
+    if (n < 0 && errno != EINTR) return std::nullopt;
+    if (n > 0) bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + n);
+  }
+  return bytes;
+}
+
+// A command for scripts: its output is written whole once it is complete, nothing on standard
+// output after an error.
+int Script(const vantorel::Options& options) {
+  std::setlocale(LC_CTYPE, "");
   vantorel::PosixFileSystem files;
-  const vantorel::PrintReport report = vantorel::PrintConfig(files);
-  if (!report.error.empty()) std::fprintf(stderr, "vantorel-config: %s\n", report.error.c_str());
-  return Written(WriteLines(report.lines, stdout), report.status);
+  vantorel::ScriptContext context{files,
+                                  ".",
+                                  Today,
+                                  vantorel::LocaleEncoding(),
+                                  ::isatty(STDOUT_FILENO) == 1,
+                                  ReadStandardInput};
+  const vantorel::ScriptOutcome outcome = vantorel::RunScriptCommand(options, context);
+  std::fputs(outcome.err.c_str(), stderr);
+  std::fwrite(outcome.out.data(), 1, outcome.out.size(), stdout);
+  const bool written = Flushed(stdout);
+  const int status = Written(written, outcome.status);
+  // --diff tells trouble by 2, as diff(1) does: its 1 means that the files differ.
+  return !written && options.command == vantorel::Command::diff ? 2 : status;
 }
 
 }  // namespace
@@ -196,9 +226,8 @@ int main(int argc, char** argv) {
   switch (options.command) {
     case vantorel::Command::check:
       return Check();
-    case vantorel::Command::print:
-      return Print();
     default:
+      if (vantorel::IsScriptCommand(options.command)) return Script(options);
       return Run();
   }
 }

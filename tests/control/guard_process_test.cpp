@@ -110,8 +110,8 @@ TEST(GuardProcessTest, AFileChangedDuringTheDialogueIsNotOverwritten) {
               "vantorel-config: 'QKT.CNF' was changed by someone else since it was loaded; this "
               "run did not save over it\n"
               "vantorel-config: the changes of this run were not saved; they are in " +
-                  directory.path() + "/QKTCNF.SAV: copy it to " + directory.path() +
-                  "/QKT.CNF to use them\n");
+                  directory.path() + "/QKTCNF.SAV: vantorel-config -C '" + directory.path() +
+                  "' --restore '" + directory.path() + "/QKTCNF.SAV' puts them in place\n");
     EXPECT_EQ(directory.Read(configFileName), othersEdit);
     EXPECT_EQ(LoadConfigFromBytes(directory.Read("QKTCNF.SAV")).systemFile, "NEWNAME");
     EXPECT_EQ(directory.Names(), (Lines{"QKT.CNF", "QKTCNF.SAV"}));

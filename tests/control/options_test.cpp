@@ -59,14 +59,68 @@ TEST(OptionsTest, UsageErrors) {
   for (const Case& c : {
            Case{{"-x"}, "unknown argument '-x'"},
            Case{{"QKT.CNF"}, "unknown argument 'QKT.CNF'"},
-           Case{{"--check", "--print"}, "only one of --check, --print, --help and --version"},
-           Case{{"--check", "--check"}, "only one of --check, --print, --help and --version"},
+           Case{{"--check", "--print"},
+                "only one of --check, --print, --get, --set, --load, --diff, --restore, --keys, "
+                "--help and --version"},
+           Case{{"--check", "--check"},
+                "only one of --check, --print, --get, --set, --load, --diff, --restore, --keys, "
+                "--help and --version"},
            Case{{"--check", "-C"}, "option '-C' needs a directory"},
            Case{{"--directory"}, "option '--directory' needs a directory"},
            Case{{"--check=yes"}, "unknown argument '--check=yes'"},
            Case{{"\x1b[2J"}, "unknown argument '\\x1B[2J'"},
        }) {
     EXPECT_EQ(ParseOptions(c.arguments).error, c.error);
+  }
+}
+
+// The commands for scripts take their operands; after "--" every argument is one.
+TEST(OptionsTest, ScriptCommandsAndTheEndOfTheOptions) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    Command command;
+    Names operands;
+    std::string commandFile;
+  };
+  for (const Case& c : {
+           Case{{"--get", "a", "b"}, Command::get, {"a", "b"}, ""},
+           Case{{"--get", "--", "-v", "--help"}, Command::get, {"-v", "--help"}, ""},
+           Case{{"--set", "-n", "a=1", "--", "-C=2"}, Command::set, {"a=1", "-C=2"}, ""},
+           Case{{"--load", "-"}, Command::load, {}, "-"},
+           Case{{"--load=--x"}, Command::load, {}, "--x"},
+           Case{{"--restore", "QKTCNF.SAV"}, Command::restore, {}, "QKTCNF.SAV"},
+           Case{{"--diff", "--", "-n"}, Command::diff, {"-n"}, ""},
+           Case{{"--keys", "--"}, Command::keys, {}, ""},
+           Case{{"--print=json", "-f", "-C"}, Command::print, {}, ""},
+           Case{{"--", "-C", "x"}, Command::run, {"-C", "x"}, ""},
+       }) {
+    const Options options = ParseOptions(c.arguments);
+    if (c.command == Command::run) {
+      EXPECT_EQ(options.error, "unknown argument '-C'");  // the dialogue takes no operand
+      continue;
+    }
+    EXPECT_EQ(options.error, "") << c.arguments[0];
+    EXPECT_EQ(options.command, c.command);
+    EXPECT_EQ(options.operands, c.operands);
+    EXPECT_EQ(options.commandFile, c.commandFile);
+  }
+  EXPECT_EQ(ParseOptions({"--print=json"}).printForm, PrintForm::json);
+  EXPECT_EQ(ParseOptions({"--print=keys", "-f", "-C"}).file, "-C");
+  EXPECT_TRUE(ParseOptions({"--set", "-n", "-v", "--create", "a=1"}).dryRun);
+  for (const std::vector<std::string_view>& bad : std::vector<std::vector<std::string_view>>{
+           {"--get"},
+           {"--set"},
+           {"--load"},
+           {"--print=xml"},
+           {"--diff", "a", "b", "c"},
+           {"--keys", "x"},
+           {"--get", "a", "-n"},
+           {"--check", "-f", "x"},
+           {"--diff", "-v"},
+           {"--get", "a", "--stamp"},
+           {"--get=a"},
+       }) {
+    EXPECT_NE(ParseOptions(bad).error, "") << bad[0];
   }
 }
 

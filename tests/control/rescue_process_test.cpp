@@ -36,7 +36,7 @@ const std::string lockReport = " 75           in line# 310";
 
 std::string RescueLine(const std::string& copy, const std::string& directory) {
   return "vantorel-config: the changes of this run were not saved; they are in " + copy +
-         ": copy it to " + directory + "/QKT.CNF to use them\n";
+         ": vantorel-config -C '" + directory + "' --restore '" + copy + "' puts them in place\n";
 }
 
 std::string SystemFileIn(const TempDirectory& directory, const std::string& name) {

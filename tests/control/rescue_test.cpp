@@ -102,7 +102,8 @@ TEST_F(RescueRunTest, AnOverflowAfterAChangeIsRescuedStampedAsASaveWould) {
   EXPECT_EQ(session->directory.Read(configFileName), exampleConfigFile);
   EXPECT_EQ(RescueMessage(copy, here),
             "vantorel-config: the changes of this run were not saved; they are in " + here +
-                "/QKTCNF.SAV: copy it to " + here + "/QKT.CNF to use them\n");
+                "/QKTCNF.SAV: vantorel-config -C '" + here + "' --restore '" + here +
+                "/QKTCNF.SAV' puts them in place\n");
   EXPECT_EQ(spare.Names(), Names{});
 }
 
@@ -121,7 +122,8 @@ TEST_F(RescueRunTest, ADirectoryThatRefusesTheCopySendsItToTheSpareDirectory) {
   EXPECT_EQ(spare.PermissionBits("QKTCNF.SAV") & 077, 0u);  // for its owner alone
   EXPECT_EQ(RescueMessage(copy, session->directory.path()),
             "vantorel-config: the changes of this run were not saved; they are in " + spare.path() +
-                "/QKTCNF.SAV: copy it to " + session->directory.path() + "/QKT.CNF to use them\n");
+                "/QKTCNF.SAV: vantorel-config -C '" + session->directory.path() + "' --restore '" +
+                spare.path() + "/QKTCNF.SAV' puts them in place\n");
 }
 
 TEST_F(RescueRunTest, WhenNoCopyCanBeWrittenTheLineSaysWhy) {
@@ -174,7 +176,8 @@ TEST_F(RescueRunTest, AnUnusableTmpdirFallsBackToTheSystemsDirectory) {
     EXPECT_EQ(fallback.PermissionBits("QKTCNF.SAV") & 077, 0u);
     EXPECT_EQ(RescueMessage(copy, here),
               "vantorel-config: the changes of this run were not saved; they are in " +
-                  fallback.path() + "/QKTCNF.SAV: copy it to " + here + "/QKT.CNF to use them\n");
+                  fallback.path() + "/QKTCNF.SAV: vantorel-config -C '" + here + "' --restore '" +
+                  fallback.path() + "/QKTCNF.SAV' puts them in place\n");
     EXPECT_EQ(elsewhere.Names(), Names{"a-file"});
 
     // With the fallback refusing it too, the line names every directory that was tried.
@@ -216,4 +219,15 @@ TEST_F(RescueRunTest, TheCopyHasTheBitsOfTheConfigurationFile) {
 }
 
 }  // namespace
+// The line's command is pasted into a shell: a directory name must stay one word, whatever it
+// holds, and never run as a command of its own.
+TEST(RescueTest, TheRestoreCommandQuotesEachPathForTheShell) {
+  RescueCopy copy;
+  copy.path = "/tmp/it's $(id); x/QKTCNF.SAV";
+  EXPECT_EQ(RescueMessage(copy, "/net/north's; rm -r ~"),
+            "vantorel-config: the changes of this run were not saved; they are in "
+            "/tmp/it's $(id); x/QKTCNF.SAV: vantorel-config -C '/net/north'\\''s; rm -r ~' "
+            "--restore '/tmp/it'\\''s $(id); x/QKTCNF.SAV' puts them in place\n");
+}
+
 }  // namespace vantorel

@@ -56,8 +56,9 @@ TEST_F(RescueTerminalTest, ASignalAfterAChangeLeavesTheRescueCopy) {
     EXPECT_FALSE(directory.Exists(backupFileName));
     ASSERT_EQ(directory.Exists("QKTCNF.SAV"), c.rescued);
     const std::string line = "vantorel-config:thechangesofthisrunwerenotsaved;theyarein" +
-                             directory.path() + "/QKTCNF.SAV:copyitto" + directory.path() +
-                             "/QKT.CNFtousethem";
+                             directory.path() + "/QKTCNF.SAV:vantorel-config-C'" +
+                             directory.path() + "'--restore'" + directory.path() +
+                             "/QKTCNF.SAV'putstheminplace";
     EXPECT_EQ(ShownWithoutBlanks().find(line) != std::string::npos, c.rescued) << Pane().Text();
     if (c.rescued) {
       EXPECT_EQ(LoadConfigFromBytes(directory.Read("QKTCNF.SAV")).systemFile, "NEWNAME");

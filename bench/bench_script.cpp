@@ -1,0 +1,154 @@
+// Speed of the commands for scripts, each as a ratio against a baseline run alternately in the
+// same process: one --set in a directory (the lock, the load, the checks, the stamp and the safe
+// save) against the bare write, fsync, rename and directory fsync of the same bytes; and the
+// program's --print=json of a file with every list full against cat(1) of that file. Figures
+// are medians of alternated pairs; TMPDIR chooses the file system they run on.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "bench/bench_session_pty.h"
+#include "config/config_file.h"
+#include "config/config_keys.h"
+#include "config/file_system.h"
+#include "control/options.h"
+#include "control/script.h"
+
+extern char** environ;
+
+namespace vantorel {
+namespace {
+
+using bench::Clock;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every list at its capacity, each text of a typical length, numbers of a few digits.
+SystemConfig FullRecord() {
+  SystemConfig config;
+  int next = 0;
+  ForEachKey([&](const ConfigKey& key) {
+    ++next;
+    switch (key.field->kind) {
+      case KeyKind::count:
+        NumberAt(config, key) = static_cast<Real>(key.field->counted->capacity);
+        break;
+      case KeyKind::number:
+        NumberAt(config, key) = static_cast<Real>(next % 997) / 8;
+        break;
+      case KeyKind::text:
+        TextAt(config, key) = "NAME " + std::to_string(next);
+        break;
+      case KeyKind::stamp:
+        TextAt(config, key) = "Conf. on 12-20-2026 for NAME 1";
+        break;
+    }
+  });
+  return config;
+}
+
+// One --set in process, in ms; each run changes the top end frequency, so that each saves.
+double SetOnce(const std::string& directory, int run) {
+  const std::string change = "topEndFrequency=" + std::to_string(500 + run % 2);
+  const Options options = ParseOptions({"--set", change});
+  const auto start = Clock::now();
+  PosixFileSystem files(directory);
+  ScriptContext context{files, directory, [] { return Date{12, 20, 2026}; }, TextEncoding::bytes,
+                        false, {}};
+  const ScriptOutcome outcome = RunScriptCommand(options, context);
+  const double elapsed = bench::Milliseconds(Clock::now() - start);
+  if (outcome.status != 0) std::abort();
+  return elapsed;
+}
+
+void OneSet(benchmark::State& state, const std::string& bytes) {
+  bench::ScratchDirectory script("");
+  bench::ScratchDirectory bare("");
+  std::ofstream(script.path() + "/QKT.CNF", std::ios::binary) << bytes;
+  SetOnce(script.path(), 1);  // makes the backup, as every save but the first finds it
+  const std::string saved = ReadAll(script.path() + "/QKT.CNF");
+  bench::BareReplace(bare.path(), saved);
+  int run = 0;
+  bench::Pairs result;
+  for (auto _ : state) {
+    result = bench::AlternatedPairs(
+        41,
+        [&] {
+          const auto start = Clock::now();
+          bench::BareReplace(bare.path(), saved);
+          return bench::Milliseconds(Clock::now() - start);
+        },
+        [&] { return SetOnce(script.path(), run++); });
+    state.SetIterationTime(bench::Median(result.subject) / 1000.0);
+  }
+  state.counters["file_bytes"] = static_cast<double>(saved.size());
+  state.counters["baseline_ms"] = bench::Median(result.baseline);
+  state.counters["set_ms"] = bench::Median(result.subject);
+  state.counters["ratio"] = bench::Median(result.ratio);
+}
+BENCHMARK_CAPTURE(OneSet, example, ReadAll(VANTOREL_EXAMPLE_CONFIG))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(OneSet, every_list_full, ConfigFileText(FullRecord()))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// A program run to its end with its standard output to /dev/null, in ms.
+double RunToEnd(const std::vector<std::string>& arguments) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const auto start = Clock::now();
+  pid_t child = 0;
+  if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) std::abort();
+  int status = 0;
+  waitpid(child, &status, 0);
+  const double elapsed = bench::Milliseconds(Clock::now() - start);
+  posix_spawn_file_actions_destroy(&actions);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+  return elapsed;
+}
+
+void PrintJsonAgainstCat(benchmark::State& state) {
+  bench::ScratchDirectory directory("");
+  const std::string file = directory.path() + "/QKT.CNF";
+  std::ofstream(file, std::ios::binary) << ConfigFileText(FullRecord());
+  bench::Pairs result;
+  for (auto _ : state) {
+    result = bench::AlternatedPairs(
+        41,
+        [&] {
+          return RunToEnd({"cat", file});
+        },
+        [&] {
+          return RunToEnd({bench::ProgramPath(), "-C", directory.path(), "--print=json"});
+        });
+    state.SetIterationTime(bench::Median(result.subject) / 1000.0);
+  }
+  state.counters["cat_ms"] = bench::Median(result.baseline);
+  state.counters["json_ms"] = bench::Median(result.subject);
+  state.counters["ratio"] = bench::Median(result.ratio);
+}
+BENCHMARK(PrintJsonAgainstCat)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+}  // namespace vantorel
+
+BENCHMARK_MAIN();

@@ -1,0 +1,408 @@
+#include "config/config_keys.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "config/failure.h"
+#include "config/number_text.h"
+
+namespace vantorel {
+
+namespace {
+
+template <auto member>
+Real* RecordNumber(SystemConfig& config, std::size_t) {
+  return &(config.*member);
+}
+template <auto member>
+std::string* RecordText(SystemConfig& config, std::size_t) {
+  return &(config.*member);
+}
+template <auto list, auto member>
+Real* EntryNumber(SystemConfig& config, std::size_t entry) {
+  return &((config.*list)[entry].*member);
+}
+template <auto list, auto member>
+std::string* EntryText(SystemConfig& config, std::size_t entry) {
+  return &((config.*list)[entry].*member);
+}
+
+template <auto member>
+constexpr KeyField Number(std::string_view name) {
+  return {name, KeyKind::number, nullptr, &RecordNumber<member>, nullptr};
+}
+template <auto member>
+constexpr KeyField Count(std::string_view name, const KeyList& list) {
+  return {name, KeyKind::count, &list, &RecordNumber<member>, nullptr};
+}
+template <auto member>
+constexpr KeyField Text(std::string_view name) {
+  return {name, KeyKind::text, nullptr, nullptr, &RecordText<member>};
+}
+template <auto list, auto member>
+constexpr KeyField EntryNumberField(std::string_view name) {
+  return {name, KeyKind::number, nullptr, &EntryNumber<list, member>, nullptr};
+}
+template <auto list, auto member>
+constexpr KeyField EntryTextField(std::string_view name) {
+  return {name, KeyKind::text, nullptr, nullptr, &EntryText<list, member>};
+}
+
+using C = SystemConfig;
+
+constexpr KeyField dcFields[] = {
+    EntryNumberField<&C::dcs, &DirectionalCoupler::value>("value"),
+    EntryNumberField<&C::dcs, &DirectionalCoupler::hiLoss>("hiLoss"),
+    EntryNumberField<&C::dcs, &DirectionalCoupler::loLoss>("loLoss"),
+};
+constexpr KeyField tapFields[] = {
+    EntryNumberField<&C::taps, &Tap::value>("value"),
+    EntryNumberField<&C::taps, &Tap::hiLoss4Port>("hiLoss4Port"),
+    EntryNumberField<&C::taps, &Tap::loLoss4Port>("loLoss4Port"),
+    EntryNumberField<&C::taps, &Tap::hiLoss2Port>("hiLoss2Port"),
+    EntryNumberField<&C::taps, &Tap::loLoss2Port>("loLoss2Port"),
+};
+constexpr KeyField ampModuleFields[] = {
+    EntryTextField<&C::ampModules, &AmplifierModule::name>("name"),
+    EntryNumberField<&C::ampModules, &AmplifierModule::number>("number"),
+};
+constexpr KeyField stationFields[] = {
+    EntryTextField<&C::stations, &Station::name>("name"),
+};
+constexpr KeyField fwdEqFields[] = {
+    EntryTextField<&C::fwdEqs, &ForwardEqualizer::name>("name"),
+    EntryNumberField<&C::fwdEqs, &ForwardEqualizer::hiAtten>("hiAtten"),
+    EntryNumberField<&C::fwdEqs, &ForwardEqualizer::loAtten>("loAtten"),
+};
+constexpr KeyField bridgerFields[] = {
+    EntryTextField<&C::bridgers, &BridgerSplitter::id>("id"),
+    EntryNumberField<&C::bridgers, &BridgerSplitter::hiAtten>("hiAtten"),
+    EntryNumberField<&C::bridgers, &BridgerSplitter::loAtten>("loAtten"),
+};
+
+constexpr KeyList dcList{"dcs", decltype(C::dcs)::capacity, dcFields};
+constexpr KeyList tapList{"taps", decltype(C::taps)::capacity, tapFields};
+constexpr KeyList ampModuleList{"ampModules", decltype(C::ampModules)::capacity, ampModuleFields};
+constexpr KeyList stationList{"stations", decltype(C::stations)::capacity, stationFields};
+constexpr KeyList fwdEqList{"fwdEqs", decltype(C::fwdEqs)::capacity, fwdEqFields};
+constexpr KeyList bridgerList{"bridgers", decltype(C::bridgers)::capacity, bridgerFields};
+
+// The record's fields in file order, the order of the layout in config_layout.h (a test holds
+// this table against the layout's walk).
+constexpr KeyField recordFields[] = {
+    Text<&C::systemFile>("systemFile"),
+    Number<&C::topEndFrequency>("topEndFrequency"),
+    Number<&C::atten500FusedCh2>("atten500FusedCh2"),
+    Number<&C::atten500P3Ch2>("atten500P3Ch2"),
+    Number<&C::atten750FusedCh2>("atten750FusedCh2"),
+    Number<&C::atten750P3Ch2>("atten750P3Ch2"),
+    Number<&C::inlineEqHiAtten>("inlineEqHiAtten"),
+    Number<&C::inlineEqLoAtten>("inlineEqLoAtten"),
+    Number<&C::twoPortSplitterLoss>("twoPortSplitterLoss"),
+    Count<&C::dcCount>("dcCount", dcList),
+    Count<&C::tapCount>("tapCount", tapList),
+    Count<&C::ampModuleCount>("ampModuleCount", ampModuleList),
+    Count<&C::stationCount>("stationCount", stationList),
+    Number<&C::feederLevelHi>("feederLevelHi"),
+    Number<&C::feederLevelLo>("feederLevelLo"),
+    Number<&C::trunkLevelHi>("trunkLevelHi"),
+    Number<&C::trunkLevelLo>("trunkLevelLo"),
+    Number<&C::tapPortMinHi>("tapPortMinHi"),
+    Number<&C::tapPortMinLo>("tapPortMinLo"),
+    Count<&C::fwdEqCount>("fwdEqCount", fwdEqList),
+    Count<&C::bridgerCount>("bridgerCount", bridgerList),
+    {"stampLine", KeyKind::stamp, nullptr, nullptr, &RecordText<&C::stampLine>},
+};
+
+// Walks every key in file order; each list's entries from 1 to `entries(list)`.
+template <typename Entries>
+void Walk(Entries entries, const std::function<void(const ConfigKey&)>& visit) {
+  for (const KeyField& field : recordFields) {
+    visit({&field, nullptr, 0});
+    if (field.counted == nullptr) continue;
+    const KeyList& list = *field.counted;
+    const std::size_t count = entries(list);
+    for (std::size_t entry = 1; entry <= count; ++entry) {
+      for (const KeyField& entryField : list.entryFields) visit({&entryField, &list, entry});
+    }
+  }
+}
+
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The edit distance of two names, letters compared without their case; `limit` where it is
+// that or more (the reckoning stops once no alignment can come in below it).
+std::size_t Distance(std::string_view a, std::string_view b, std::size_t limit) {
+  const std::size_t lengths = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+  if (lengths >= limit) return limit;
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    std::size_t least = row[0];
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      const std::size_t cost = Lower(a[i - 1]) == Lower(b[j - 1]) ? 0 : 1;
+      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + cost});
+      diagonal = above;
+      least = std::min(least, row[j]);
+    }
+    if (least >= limit) return limit;
+  }
+  return std::min(row[b.size()], limit);
+}
+
+// The entry number of a key: digits without a leading zero, or nothing.
+std::optional<std::size_t> EntryNumberOf(std::string_view digits) {
+  if (digits.empty() || digits.size() > 4 || (digits.size() > 1 && digits.front() == '0')) {
+    return std::nullopt;
+  }
+  std::size_t number = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
+  return number;
+}
+
+// The entry number that a mistyped name holds in its middle part, where it is one within
+// `capacity`; otherwise 1.
+std::size_t EntryNumberWithin(std::string_view name, std::size_t capacity) {
+  const std::size_t first = name.find('.');
+  const std::size_t second = name.find('.', first + 1);
+  if (first == std::string_view::npos || second == std::string_view::npos) return 1;
+  const std::optional<std::size_t> entry =
+      EntryNumberOf(name.substr(first + 1, second - first - 1));
+  return entry && *entry >= 1 && *entry <= capacity ? *entry : 1;
+}
+
+// The known key nearest to `name`: each record field, and each entry field under the entry
+// number the name holds.
+std::string NearestKey(std::string_view name) {
+  name = name.substr(0, 64);  // far longer than any key: its start tells enough
+  std::string nearest;
+  std::size_t best = static_cast<std::size_t>(-1);
+  const auto consider = [&](const ConfigKey& key) {
+    std::string candidate = KeyName(key);
+    const std::size_t distance = Distance(name, candidate, best);
+    if (distance < best) {
+      nearest = std::move(candidate);
+      best = distance;
+    }
+  };
+  for (const KeyField& field : recordFields) {
+    consider({&field, nullptr, 0});
+    if (field.counted == nullptr) continue;
+    const KeyList& list = *field.counted;
+    const std::size_t entry = EntryNumberWithin(name, list.capacity);
+    for (const KeyField& entryField : list.entryFields) consider({&entryField, &list, entry});
+  }
+  return nearest;
+}
+
+// One number of the file's syntax at the start of a text: how many characters it takes (0
+// where they make no number, and also where ParseNumber reads them as 0 for want of digits), and
+// whether any of its digits is not 0.
+struct NumberShape {
+  std::size_t length = 0;
+  bool nonZero = false;
+};
+
+NumberShape ShapeOf(std::string_view text) {
+  NumberShape shape;
+  std::size_t at = 0;
+  const auto peek = [&] { return at < text.size() ? text[at] : '\0'; };
+  const auto takeDigits = [&](std::string_view digits) {
+    const std::size_t first = at;
+    for (; at < text.size() && digits.find(text[at]) != std::string_view::npos; ++at) {
+      shape.nonZero = shape.nonZero || text[at] != '0';
+    }
+    return at - first;
+  };
+  if (peek() == '&') {
+    ++at;
+    std::string_view digits = "01234567";
+    const char letter = peek();
+    if (letter == 'H' || letter == 'h') digits = "0123456789ABCDEFabcdef";
+    if (letter == 'B' || letter == 'b') digits = "01";
+    if (std::string_view("HhBbOoQq").find(letter) != std::string_view::npos) ++at;
+    if (takeDigits(digits) > 0) shape.length = at;
+    return shape;
+  }
+  constexpr std::string_view decimal = "0123456789";
+  if (peek() == '+' || peek() == '-') ++at;
+  std::size_t digits = takeDigits(decimal);
+  if (peek() == '.') {
+    ++at;
+    digits += takeDigits(decimal);
+  }
+  if (digits == 0) return shape;
+  const bool nonZero = shape.nonZero;
+  if (std::string_view("EeDd").find(peek()) != std::string_view::npos) {
+    ++at;
+    if (peek() == '+' || peek() == '-') ++at;
+    if (takeDigits(decimal) == 0) return {};  // the file reads "1E" as 0
+  }
+  return {at, nonZero};
+}
+
+std::string_view Trimmed(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return {};
+  return text.substr(start, text.find_last_not_of(" \t") - start + 1);
+}
+
+}  // namespace
+
+std::span<const KeyField> RecordFields() {
+  return recordFields;
+}
+
+std::string KeyName(const ConfigKey& key) {
+  if (key.list == nullptr) return std::string(key.field->name);
+  return std::string(key.list->name) + "." + std::to_string(key.entry) + "." +
+         std::string(key.field->name);
+}
+
+const KeyField& CountField(const KeyList& list) {
+  return *std::find_if(std::begin(recordFields), std::end(recordFields),
+                       [&list](const KeyField& field) { return field.counted == &list; });
+}
+
+Real CountOf(const SystemConfig& config, const KeyList& list) {
+  return NumberOf(config, {&CountField(list), nullptr, 0});
+}
+
+bool InUse(const SystemConfig& config, const ConfigKey& key) {
+  return key.list == nullptr ||
+         key.entry <= EntriesInUse(CountOf(config, *key.list), key.list->capacity);
+}
+
+void ForEachKey(const std::function<void(const ConfigKey&)>& visit) {
+  Walk([](const KeyList& list) { return list.capacity; }, visit);
+}
+
+void ForEachKeyInUse(const SystemConfig& config,
+                     const std::function<void(const ConfigKey&)>& visit) {
+  Walk(
+      [&config](const KeyList& list) { return EntriesInUse(CountOf(config, list), list.capacity); },
+      visit);
+}
+
+KeyLookup FindKey(std::string_view name) {
+  for (const KeyField& field : recordFields) {
+    if (field.name == name) return {ConfigKey{&field, nullptr, 0}, {}};
+  }
+  const std::size_t firstDot = name.find('.');
+  const std::size_t secondDot = name.find('.', firstDot + 1);
+  if (firstDot != std::string_view::npos && secondDot != std::string_view::npos) {
+    const std::string_view listName = name.substr(0, firstDot);
+    const std::string_view fieldName = name.substr(secondDot + 1);
+    const std::optional<std::size_t> entry =
+        EntryNumberOf(name.substr(firstDot + 1, secondDot - firstDot - 1));
+    for (const KeyField& record : recordFields) {
+      if (record.counted == nullptr || record.counted->name != listName) continue;
+      const KeyList& list = *record.counted;
+      for (const KeyField& field : list.entryFields) {
+        if (field.name != fieldName || !entry) continue;
+        if (*entry >= 1 && *entry <= list.capacity) return {ConfigKey{&field, &list, *entry}, {}};
+        return {std::nullopt, "no such key: " + std::string(list.name) + " are numbered 1 to " +
+                                  std::to_string(list.capacity)};
+      }
+    }
+  }
+  return {std::nullopt, "unknown key; the nearest is " + NearestKey(name)};
+}
+
+Real NumberOf(const SystemConfig& config, const ConfigKey& key) {
+  return NumberAt(const_cast<SystemConfig&>(config), key);
+}
+
+const std::string& TextOf(const SystemConfig& config, const ConfigKey& key) {
+  return TextAt(const_cast<SystemConfig&>(config), key);
+}
+
+Real& NumberAt(SystemConfig& config, const ConfigKey& key) {
+  return *key.field->number(config, key.entry);
+}
+
+std::string& TextAt(SystemConfig& config, const ConfigKey& key) {
+  return *key.field->text(config, key.entry);
+}
+
+bool SameValue(const SystemConfig& a, const SystemConfig& b, const ConfigKey& key) {
+  if (key.field->number != nullptr) return NumberOf(a, key) == NumberOf(b, key);
+  return TextOf(a, key) == TextOf(b, key);
+}
+
+std::string ShortestNumberText(Real value) {
+  if (value == 0 || !std::isfinite(value)) return value == 0 ? "0" : NumberText(value);
+  // The fewest significant digits that read back to the value; printf rounds them correctly.
+  char scientific[32];
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(scientific, sizeof scientific, "%.*e", digits - 1, static_cast<double>(value));
+    if (std::strtof(scientific, nullptr) == value) break;
+  }
+  std::string digits;
+  const char* p = scientific;
+  for (; *p != '\0' && *p != 'e'; ++p) {
+    if (*p >= '0' && *p <= '9') digits += *p;
+  }
+  const int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
+  digits.erase(digits.find_last_not_of('0') + 1);
+  const int count = static_cast<int>(digits.size());
+  const std::string sign = value < 0 ? "-" : "";
+
+  // Fixed and exponent notation; the shorter is taken, fixed where they are as long.
+  std::string fixed;
+  if (exponent >= count - 1) {
+    fixed = digits + std::string(static_cast<std::size_t>(exponent - count + 1), '0');
+  } else if (exponent >= 0) {
+    fixed = digits.substr(0, exponent + 1) + "." + digits.substr(exponent + 1);
+  } else {
+    fixed = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+  }
+  char power[8];
+  std::snprintf(power, sizeof power, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+  const std::string exponential =
+      digits.substr(0, 1) + (count > 1 ? "." + digits.substr(1) : "") + power;
+  return sign + (exponential.size() < fixed.size() ? exponential : fixed);
+}
+
+NumberValue ReadScriptNumber(std::string_view text) {
+  const std::string_view number = Trimmed(text);
+  if (number.empty()) return {std::nullopt, "an empty value is no number"};
+  const NumberShape shape = ShapeOf(number);
+  if (shape.length != number.size()) return {std::nullopt, "not a number"};
+  const double value = ParseNumber(number);
+  if (value == 0 && shape.nonZero) {
+    return {std::nullopt,
+            "beyond the numbers the file reads (more than 18 digits, an exponent "
+            "beyond 306, or more than 16 bits)"};
+  }
+  try {
+    return {StoreReal(value, 0), {}};
+  } catch (const Failure&) {
+    return {std::nullopt, "beyond the range of a single-precision number"};
+  }
+}
+
+NumberValue ReadScriptCount(std::string_view text, const KeyList& list) {
+  NumberValue count = ReadScriptNumber(text);
+  if (count.value && (*count.value < 0 || *count.value > static_cast<Real>(list.capacity) ||
+                      *count.value != static_cast<Real>(static_cast<int>(*count.value)))) {
+    count = {std::nullopt, {}};
+  }
+  if (!count.value) {
+    count.reason = "a count must be a whole number from 0 to " + std::to_string(list.capacity);
+  }
+  return count;
+}
+
+}  // namespace vantorel

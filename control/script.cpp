@@ -1,0 +1,606 @@
+#include "control/script.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <utility>
+
+#include "config/config_file.h"
+#include "config/config_keys.h"
+#include "config/failure.h"
+#include "control/check_config.h"
+#include "control/escaped_text.h"
+#include "control/print_config.h"
+#include "control/run_lock.h"
+
+namespace vantorel {
+
+namespace {
+
+constexpr const char* programName = "vantorel-config: ";
+constexpr const char* jsonFormat = "vantorel-config/1";
+
+// A text from a command line or a file as a message shows it: escaped, and cut after its first
+// 80 characters.
+std::string Shown(std::string_view text) {
+  constexpr std::size_t longest = 80;
+  if (text.size() <= longest) return EscapedText(text);
+  return EscapedText(text.substr(0, longest)) + "...";
+}
+
+int StatusOf(ScriptStatus status) {
+  return static_cast<int>(status);
+}
+
+// The file system of the working directory in which `name` stands for "QKT.CNF", so that the
+// load of "QKT.CNF" reads any file in its format.
+class NamedFileView final : public FileSystem {
+ public:
+  NamedFileView(FileSystem& files, std::string name) : files_(files), name_(std::move(name)) {}
+
+  std::unique_ptr<InputFile> OpenForReading(const std::string& name) override {
+    return files_.OpenForReading(Mapped(name));
+  }
+  std::unique_ptr<OutputFile> OpenForWriting(const std::string& name) override {
+    return files_.OpenForWriting(Mapped(name));
+  }
+  std::optional<unsigned> PermissionBits(const std::string& name) override {
+    return files_.PermissionBits(Mapped(name));
+  }
+  std::optional<FileStatus> Status(const std::string& name) override {
+    return files_.Status(Mapped(name));
+  }
+  std::string ReadLink(const std::string& name) override { return files_.ReadLink(Mapped(name)); }
+  void CheckWritable(const std::string& name) override { files_.CheckWritable(Mapped(name)); }
+  void Link(const std::string& existing, const std::string& newName) override {
+    files_.Link(Mapped(existing), Mapped(newName));
+  }
+  std::unique_ptr<OutputFile> CreateExclusive(const std::string& name,
+                                              std::optional<unsigned> bits) override {
+    return files_.CreateExclusive(Mapped(name), bits);
+  }
+  void Rename(const std::string& from, const std::string& to) override {
+    files_.Rename(Mapped(from), Mapped(to));
+  }
+  void RenameNoReplace(const std::string& from, const std::string& to) override {
+    files_.RenameNoReplace(Mapped(from), Mapped(to));
+  }
+  void Remove(const std::string& name) override { files_.Remove(Mapped(name)); }
+  void SyncDirectory(const std::string& directory) override { files_.SyncDirectory(directory); }
+
+ private:
+  std::string Mapped(const std::string& name) const {
+    return name == configFileName ? name_ : name;
+  }
+  FileSystem& files_;
+  std::string name_;
+};
+
+// A failed load's line, the file named as the operator named it.
+std::string LoadFailureLine(const ObservedLoad& load, const std::string& name) {
+  if (name == configFileName) return FailureLine(load);
+  const std::string shown = EscapedText(name);
+  if (load.failure->code == FailureCode::fileNotFound && !load.stop) {
+    return shown + ": failure 53 in line# 310: there is no such file";
+  }
+  std::string line = FailureLine(load);
+  const std::string_view own = configFileName;
+  if (std::string_view(line).starts_with(own)) line.replace(0, own.size(), shown);
+  return line;
+}
+
+ObservedLoad LoadNamed(FileSystem& files, const std::string& name) {
+  if (name == configFileName) return ObserveLoad(files);
+  NamedFileView view(files, name);
+  return ObserveLoad(view);
+}
+
+bool IsMissing(const ObservedLoad& load) {
+  return load.failure && load.failure->code == FailureCode::fileNotFound && !load.stop;
+}
+
+// The value of `key` as KEY=VALUE lines hold it.
+std::string ValueText(const SystemConfig& config, const ConfigKey& key, TextEncoding encoding) {
+  if (key.field->number != nullptr) return ShortestNumberText(NumberOf(config, key));
+  return KeysText(TextOf(config, key), encoding);
+}
+
+std::string KeyLine(const SystemConfig& config, const ConfigKey& key, TextEncoding encoding) {
+  return KeyName(key) + "=" + ValueText(config, key, encoding);
+}
+
+std::string JoinedLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// Collects the refusals of one command: each line for standard error, and the status of the
+// gravest (the lowest non-zero one: a file's trouble before a bad request before a missing
+// entry).
+class Refusals {
+ public:
+  explicit Refusals(bool changes) : suffix_(changes ? "; QKT.CNF is unchanged\n" : "\n") {}
+
+  void Add(ScriptStatus status, const std::string& message) {
+    err_ += programName + message + suffix_;
+    if (status_ == 0 || StatusOf(status) < status_) status_ = StatusOf(status);
+  }
+  // A line of its own after the refusals, which changes no status.
+  void Note(const std::string& line) { err_ += line; }
+  bool Any() const { return status_ != 0; }
+  ScriptOutcome Outcome() const { return {status_, {}, err_}; }
+
+ private:
+  std::string suffix_;
+  std::string err_;
+  int status_ = 0;
+};
+
+// One change a command asks for, read and checked on its own.
+struct Change {
+  std::string where;  // "FILE:LINE: " for a --load line, empty for --set
+  ConfigKey key;
+  Real number = 0;
+  std::string text;
+  // A number that is no count of its list (2.5, 11): refused unless the file holds it already,
+  // as an old file may, so that key lines load back onto the file they came from.
+  std::string countRefusal;
+};
+
+// A KEY=VALUE request read into a change; a refusal is added to `refusals` instead. The stamp
+// is refused, or passed over (`stampPassed`).
+void ReadChange(std::string_view request, const std::string& where, bool stampPassed,
+                TextEncoding encoding, std::vector<Change>& changes, Refusals& refusals) {
+  const std::size_t equals = request.find('=');
+  if (equals == std::string_view::npos) {
+    refusals.Add(ScriptStatus::badRequest, where + Shown(request) + ": a change must be KEY=VALUE");
+    return;
+  }
+  std::string_view name = request.substr(0, equals);
+  name.remove_prefix(std::min(name.find_first_not_of(" \t"), name.size()));
+  name.remove_suffix(name.size() - (name.find_last_not_of(" \t") + 1));
+  const std::string_view value = request.substr(equals + 1);
+  const std::string shownKey = where + Shown(name) + ": ";
+  const KeyLookup lookup = FindKey(name);
+  if (!lookup.key) {
+    refusals.Add(ScriptStatus::badRequest, shownKey + lookup.reason);
+    return;
+  }
+  const ConfigKey& key = *lookup.key;
+  Change change{where, key, 0, {}, {}};
+  std::string reason;
+  switch (key.field->kind) {
+    case KeyKind::stamp:
+      if (!stampPassed) reason = "every save writes the stamp; it cannot be set";
+      if (stampPassed) return;
+      break;
+    case KeyKind::text: {
+      TextValue text = ReadScriptText(value, encoding);
+      if (text.bytes) change.text = std::move(*text.bytes);
+      reason = text.reason;
+      break;
+    }
+    case KeyKind::number:
+    case KeyKind::count: {
+      const NumberValue number = ReadScriptNumber(value);
+      if (number.value) change.number = *number.value;
+      reason = number.reason;
+      if (number.value && key.field->kind == KeyKind::count) {
+        const NumberValue count = ReadScriptCount(value, *key.field->counted);
+        if (!count.value)
+          change.countRefusal = shownKey + count.reason + " ('" + Shown(value) + "')";
+      }
+      break;
+    }
+  }
+  if (!reason.empty()) {
+    const bool stamp = key.field->kind == KeyKind::stamp;
+    refusals.Add(ScriptStatus::badRequest,
+                 shownKey + reason + (stamp ? "" : " ('" + Shown(value) + "')"));
+    return;
+  }
+  changes.push_back(std::move(change));
+}
+
+// The whole content of `name` ("-": the standard input), or nothing with `error` set (EFBIG for
+// one beyond maxRequestBytes, such as a device that never ends).
+std::optional<std::string> ReadRequestFile(ScriptContext& context, const std::string& name,
+                                           int& error) {
+  if (name == "-") {
+    std::optional<std::string> input = context.readInput ? context.readInput() : std::nullopt;
+    if (!input) error = EIO;
+    if (input && input->size() > maxRequestBytes) {
+      error = EFBIG;
+      input.reset();
+    }
+    return input;
+  }
+  try {
+    const std::unique_ptr<InputFile> in = context.files.OpenForReading(name);
+    std::string bytes;
+    char buffer[8192];
+    while (std::size_t n = in->Read(buffer, sizeof buffer)) {
+      bytes.append(buffer, n);
+      if (bytes.size() > maxRequestBytes) {
+        error = EFBIG;
+        return std::nullopt;
+      }
+    }
+    return bytes;
+  } catch (const FileError& failed) {
+    error = failed.error;
+    return std::nullopt;
+  }
+}
+
+// The changes of --set's operands or of the lines of --load's file.
+std::vector<Change> ReadChanges(const Options& options, ScriptContext& context,
+                                Refusals& refusals) {
+  std::vector<Change> changes;
+  if (options.command == Command::set) {
+    for (const std::string& request : options.operands) {
+      ReadChange(request, {}, false, context.encoding, changes, refusals);
+    }
+    return changes;
+  }
+  const std::string& name = options.commandFile;
+  int error = 0;
+  const std::optional<std::string> text = ReadRequestFile(context, name, error);
+  const std::string shownName = name == "-" ? "standard input" : EscapedText(name);
+  if (!text) {
+    refusals.Add(ScriptStatus::fileTrouble,
+                 shownName + ": cannot be read: " + std::string(std::strerror(error)));
+    return changes;
+  }
+  std::size_t lineNumber = 0;
+  for (std::size_t start = 0; start < text->size();) {
+    std::size_t end = text->find('\n', start);
+    if (end == std::string::npos) end = text->size();
+    std::string_view line = std::string_view(*text).substr(start, end - start);
+    start = end + 1;
+    ++lineNumber;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] == '#') continue;
+    ReadChange(line.substr(first), shownName + ":" + std::to_string(lineNumber) + ": ", true,
+               context.encoding, changes, refusals);
+  }
+  return changes;
+}
+
+// The first setting that a save of `config` would not write back as it stands (a text with a
+// double quote, or too long to read back whole; every number reads back as it is), or nothing.
+std::optional<ConfigKey> SettingASaveChanges(const SystemConfig& config) {
+  std::optional<ConfigKey> changed;
+  ForEachKeyInUse(config, [&](const ConfigKey& key) {
+    if (!changed && key.field->kind == KeyKind::text &&
+        MendedText(TextOf(config, key)) != TextOf(config, key)) {
+      changed = key;
+    }
+  });
+  return changed;
+}
+
+// The record that a changing command starts from: "QKT.CNF" as loaded, or the empty record of
+// the create answer where there is none and --create is given.
+struct Base {
+  std::optional<SystemConfig> config;  // nothing: the file is missing or does not load
+  bool missing = false;
+  // What was read, for the save to refuse a file that someone else changed meanwhile; nothing
+  // where the file did not load (it is replaced whole).
+  std::optional<LoadedFile> loaded;
+};
+
+std::optional<Base> LoadBase(const Options& options, ScriptContext& context, Refusals& refusals,
+                             bool brokenAllowed) {
+  std::optional<ObservedLoad> load;
+  std::optional<SystemConfig> config;
+  std::optional<LoadedFile> loaded;
+  try {
+    LoadedConfig read = LoadConfigFile(context.files);
+    config = std::move(read.config);
+    loaded = read.file;
+  } catch (const Failure&) {
+    load = ObserveLoad(context.files);  // once more, for the report
+    if (!load->failure) config = load->config;
+  }
+  if (config) {
+    if (const std::optional<ConfigKey> key = SettingASaveChanges(*config)) {
+      refusals.Add(ScriptStatus::warnings,
+                   std::string(configFileName) + ": a save would change " + KeyName(*key) +
+                       ", which this command does not name (--check tells more)");
+      return std::nullopt;
+    }
+    return Base{std::move(config), false, loaded};
+  }
+  if (IsMissing(*load)) {
+    if (options.create) return Base{SystemConfig{}, true, LoadedFile{}};
+    refusals.Add(ScriptStatus::fileTrouble, FailureLine(*load) + "; --create makes a new one");
+    return std::nullopt;
+  }
+  if (brokenAllowed) return Base{std::nullopt, false, std::nullopt};
+  refusals.Add(ScriptStatus::fileTrouble, FailureLine(*load));
+  return std::nullopt;
+}
+
+// A failure of a step on "QKT.CNF" as one line: its code, its location and what it stopped.
+std::string FailureOfConfig(const Failure& failure, std::string_view what) {
+  return std::string(configFileName) + ": failure " +
+         std::to_string(static_cast<int>(failure.code)) + " in line# " +
+         std::to_string(failure.location) + ": " + std::string(what);
+}
+
+// Takes the run lock of the directory, and then, as a run does, removes what ended runs left;
+// false, with the refusal added, when another run holds it.
+bool TakeLock(DirectoryLock& lock, FileSystem& files, Refusals& refusals) {
+  try {
+    lock.Take();
+    if (lock.Held()) RemoveStaleTemporaries(files);
+    return true;
+  } catch (const Failure& failure) {
+    refusals.Add(ScriptStatus::fileTrouble,
+                 FailureOfConfig(failure, "another run holds the lock of this directory"));
+    refusals.Note(lock.RefusalLine());
+    return false;
+  }
+}
+
+// Saves `next` over the base as one save; the outcome of the whole command.
+ScriptOutcome Save(const Options& options, ScriptContext& context, const Base& base,
+                   SystemConfig next, Refusals& refusals) {
+  const std::vector<std::string> changes =
+      DiffLines(base.config.value_or(SystemConfig{}), next, false, context.encoding);
+  if (changes.empty() && base.config && !base.missing) return {};  // nothing to save
+  if (options.dryRun) return {StatusOf(ScriptStatus::done), JoinedLines(changes), {}};
+  next.stampLine = StampLine(context.today(), next.systemFile);
+  SaveFileResult result;
+  try {
+    result = SaveConfigFile(context.files, next, base.loaded);
+  } catch (const Failure& failure) {
+    refusals.Add(ScriptStatus::fileTrouble, FailureOfConfig(failure, "the save did not complete"));
+    if (base.loaded && ChangedSinceLoaded(context.files, *base.loaded)) {
+      refusals.Note(std::string(programName) + "'" + configFileName +
+                    "' was changed by someone else since it was loaded; it was not saved over\n");
+    }
+    return refusals.Outcome();
+  }
+  ScriptOutcome outcome;
+  for (const std::string& note : SaveFileNotes(result)) {
+    outcome.err += std::string(programName) + note + "\n";
+  }
+  if (result.writtenInPlace) {
+    outcome.err += std::string(programName) + configFileName +
+                   " was written over in place, not replaced in one step: the directory "
+                   "refuses a new file\n";
+  }
+  if (options.verbose) outcome.out = JoinedLines(changes);
+  return outcome;
+}
+
+ScriptOutcome SetSettings(const Options& options, ScriptContext& context) {
+  Refusals refusals(true);
+  const std::vector<Change> changes = ReadChanges(options, context, refusals);
+  if (refusals.Any()) return refusals.Outcome();
+  DirectoryLock lock(context.files);
+  if (!options.dryRun && !TakeLock(lock, context.files, refusals)) return refusals.Outcome();
+  const std::optional<Base> base = LoadBase(options, context, refusals, false);
+  if (!base) return refusals.Outcome();
+  SystemConfig next = *base->config;
+  for (const Change& change : changes) {
+    if (change.key.field->number != nullptr) {
+      NumberAt(next, change.key) = change.number;
+    } else {
+      TextAt(next, change.key) = change.text;
+    }
+  }
+  for (const Change& change : changes) {
+    if (!change.countRefusal.empty() && NumberOf(*base->config, change.key) != change.number) {
+      refusals.Add(ScriptStatus::badRequest, change.countRefusal);
+    }
+  }
+  if (refusals.Any()) return refusals.Outcome();
+  // Entries are checked against the counts the whole command leaves.
+  for (const Change& change : changes) {
+    if (InUse(next, change.key)) continue;
+    const KeyField& count = CountField(*change.key.list);
+    refusals.Add(ScriptStatus::noSuchEntry,
+                 change.where + KeyName(change.key) +
+                     ": no such entry: " + std::string(count.name) + " is " +
+                     ShortestNumberText(CountOf(next, *change.key.list)) + "; raise " +
+                     std::string(count.name) + " in the same command");
+  }
+  if (refusals.Any()) return refusals.Outcome();
+  return Save(options, context, *base, std::move(next), refusals);
+}
+
+ScriptOutcome Restore(const Options& options, ScriptContext& context) {
+  Refusals refusals(true);
+  const std::string& name = options.commandFile;
+  const ObservedLoad restored = LoadNamed(context.files, name);
+  if (restored.failure) {
+    refusals.Add(ScriptStatus::fileTrouble, LoadFailureLine(restored, name));
+    return refusals.Outcome();
+  }
+  const std::string own = configFileName;
+  for (const Warning& found : Warnings(restored)) {
+    std::string warning = found.line;
+    if (name != own && warning.starts_with(own)) warning.replace(0, own.size(), EscapedText(name));
+    refusals.Add(ScriptStatus::warnings, warning);
+  }
+  if (refusals.Any()) {
+    refusals.Add(ScriptStatus::warnings, EscapedText(name) + ": does not check clean");
+    return refusals.Outcome();
+  }
+  DirectoryLock lock(context.files);
+  if (!options.dryRun && !TakeLock(lock, context.files, refusals)) return refusals.Outcome();
+  const std::optional<Base> base = LoadBase(options, context, refusals, true);
+  if (!base) return refusals.Outcome();
+  return Save(options, context, *base, restored.config, refusals);
+}
+
+ScriptOutcome Get(const Options& options, ScriptContext& context) {
+  Refusals refusals(false);
+  std::vector<ConfigKey> keys;
+  for (const std::string& name : options.operands) {
+    const KeyLookup lookup = FindKey(name);
+    if (lookup.key) keys.push_back(*lookup.key);
+    if (!lookup.key) refusals.Add(ScriptStatus::badRequest, Shown(name) + ": " + lookup.reason);
+  }
+  if (refusals.Any()) return refusals.Outcome();
+  const std::string name = options.file.empty() ? configFileName : options.file;
+  const ObservedLoad load = LoadNamed(context.files, name);
+  if (load.failure) {
+    refusals.Add(ScriptStatus::fileTrouble, LoadFailureLine(load, name));
+    return refusals.Outcome();
+  }
+  ScriptOutcome outcome;
+  for (const ConfigKey& key : keys) {
+    if (!InUse(load.config, key)) {
+      const KeyField& count = CountField(*key.list);
+      refusals.Add(ScriptStatus::noSuchEntry,
+                   KeyName(key) + ": no such entry: " + std::string(count.name) + " is " +
+                       ShortestNumberText(CountOf(load.config, *key.list)));
+      continue;
+    }
+    outcome.out +=
+        key.field->number != nullptr
+            ? ShortestNumberText(NumberOf(load.config, key))
+            : LocaleText(TextOf(load.config, key), context.encoding, context.outputIsTerminal);
+    outcome.out += '\n';
+  }
+  if (refusals.Any()) return refusals.Outcome();
+  return outcome;
+}
+
+ScriptOutcome Print(const Options& options, ScriptContext& context) {
+  const std::string name = options.file.empty() ? configFileName : options.file;
+  if (options.printForm == PrintForm::plain) {
+    NamedFileView view(context.files, name);
+    const PrintReport report = PrintConfig(view);
+    if (report.status != 0) {
+      const ObservedLoad load = LoadNamed(context.files, name);
+      const std::string error = load.failure ? LoadFailureLine(load, name) : report.error;
+      return {report.status, {}, programName + error + "\n"};
+    }
+    return {0, JoinedLines(report.lines), {}};
+  }
+  const ObservedLoad load = LoadNamed(context.files, name);
+  if (load.failure) {
+    return {
+        StatusOf(ScriptStatus::fileTrouble), {}, programName + LoadFailureLine(load, name) + "\n"};
+  }
+  if (options.printForm == PrintForm::json) return {0, ConfigJson(load.config), {}};
+  return {0, JoinedLines(KeyLines(load.config, context.encoding)), {}};
+}
+
+ScriptOutcome Diff(const Options& options, ScriptContext& context) {
+  const std::string oldName = options.operands.size() >= 1 ? options.operands[0] : backupFileName;
+  const std::string newName = options.operands.size() >= 2 ? options.operands[1] : configFileName;
+  constexpr int trouble = 2;
+  std::string err;
+  SystemConfig configs[2];
+  int index = 0;
+  for (const std::string& name : {oldName, newName}) {
+    const ObservedLoad load = LoadNamed(context.files, name);
+    if (load.failure) err += programName + LoadFailureLine(load, name) + "\n";
+    configs[index++] = load.config;
+  }
+  if (!err.empty()) return {trouble, {}, err};
+  const std::vector<std::string> lines =
+      DiffLines(configs[0], configs[1], options.withStamp, context.encoding);
+  return {lines.empty() ? 0 : 1, JoinedLines(lines), {}};
+}
+
+ScriptOutcome Keys() {
+  ScriptOutcome outcome;
+  ForEachKey([&outcome](const ConfigKey& key) { outcome.out += KeyName(key) + "\n"; });
+  return outcome;
+}
+
+}  // namespace
+
+bool IsScriptCommand(Command command) {
+  switch (command) {
+    case Command::print:
+    case Command::get:
+    case Command::set:
+    case Command::load:
+    case Command::diff:
+    case Command::restore:
+    case Command::keys:
+      return true;
+    default:
+      return false;
+  }
+}
+
+ScriptOutcome RunScriptCommand(const Options& options, ScriptContext& context) {
+  switch (options.command) {
+    case Command::get:
+      return Get(options, context);
+    case Command::set:
+    case Command::load:
+      return SetSettings(options, context);
+    case Command::restore:
+      return Restore(options, context);
+    case Command::print:
+      return Print(options, context);
+    case Command::diff:
+      return Diff(options, context);
+    case Command::keys:
+      return Keys();
+    default:
+      return {StatusOf(ScriptStatus::badRequest), {}, "vantorel-config: not a script command\n"};
+  }
+}
+
+std::vector<std::string> KeyLines(const SystemConfig& config, TextEncoding encoding) {
+  std::vector<std::string> lines;
+  ForEachKeyInUse(config,
+                  [&](const ConfigKey& key) { lines.push_back(KeyLine(config, key, encoding)); });
+  return lines;
+}
+
+std::string ConfigJson(const SystemConfig& config) {
+  const auto value = [&config](const ConfigKey& key) {
+    return key.field->number != nullptr ? ShortestNumberText(NumberOf(config, key))
+                                        : JsonText(TextOf(config, key));
+  };
+  std::string json = "{\n  \"format\": \"" + std::string(jsonFormat) + "\"";
+  for (const KeyField& field : RecordFields()) {
+    const ConfigKey key{&field, nullptr, 0};
+    json += ",\n  \"" + std::string(field.name) + "\": " + value(key);
+    if (field.counted == nullptr) continue;
+    const KeyList& list = *field.counted;
+    const std::size_t inUse = EntriesInUse(NumberOf(config, key), list.capacity);
+    json += ",\n  \"" + std::string(list.name) + "\": [";
+    for (std::size_t entry = 1; entry <= inUse; ++entry) {
+      json += entry == 1 ? "\n    {" : ",\n    {";
+      for (const KeyField& entryField : list.entryFields) {
+        json += (&entryField == list.entryFields.data() ? "\"" : ", \"") +
+                std::string(entryField.name) + "\": " + value({&entryField, &list, entry});
+      }
+      json += "}";
+    }
+    json += inUse == 0 ? "]" : "\n  ]";
+  }
+  return json + "\n}\n";
+}
+
+std::vector<std::string> DiffLines(const SystemConfig& old, const SystemConfig& next,
+                                   bool withStamp, TextEncoding encoding) {
+  std::vector<std::string> lines;
+  ForEachKey([&](const ConfigKey& key) {
+    if (key.field->kind == KeyKind::stamp && !withStamp) return;
+    const bool inOld = InUse(old, key);
+    const bool inNext = InUse(next, key);
+    if (inOld && inNext && SameValue(old, next, key)) return;
+    if (inOld) lines.push_back("-" + KeyLine(old, key, encoding));
+    if (inNext) lines.push_back("+" + KeyLine(next, key, encoding));
+  });
+  return lines;
+}
+
+}  // namespace vantorel

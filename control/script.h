@@ -1,0 +1,67 @@
+#pragma once
+// The commands for scripts: --get, --set, --load, --print, --diff, --restore and --keys. A command
+// that changes settings loads "QKT.CNF" once under the run lock, checks every change first and
+// makes them all in one save, or, on any refusal, writes nothing.
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/file_system.h"
+#include "config/save_file.h"
+#include "config/system_config.h"
+#include "control/options.h"
+#include "control/script_text.h"
+
+namespace vantorel {
+
+enum class ScriptStatus : int {
+  done = 0,
+  fileTrouble = 1,  // a file cannot be read or written, or another run holds the lock
+  badRequest = 2,   // usage, an unknown key, a malformed value or one out of range, the stamp
+  warnings = 3,     // the file does not check clean
+  noSuchEntry = 4,  // an entry beyond its list's count
+};
+
+// The most a file of changes for --load may hold: far more than the key lines of a whole
+// configuration, and an end to one that never ends (a device).
+inline constexpr std::size_t maxRequestBytes = 1 << 20;
+
+// What a command works with besides its options.
+struct ScriptContext {
+  FileSystem& files;            // the working directory's
+  std::string directory = ".";  // the same directory, for the run lock
+  std::function<Date()> today;
+  TextEncoding encoding = TextEncoding::bytes;
+  bool outputIsTerminal = false;
+  // The standard input to its end (or to a little beyond maxRequestBytes), for --load -;
+  // nothing when it cannot be read.
+  std::function<std::optional<std::string>()> readInput;
+};
+
+// What a command gives: its exit status and what goes to standard output (nothing after an
+// error) and to standard error, each line with its line end.
+struct ScriptOutcome {
+  int status = 0;
+  std::string out;
+  std::string err;
+};
+
+bool IsScriptCommand(Command command);
+
+ScriptOutcome RunScriptCommand(const Options& options, ScriptContext& context);
+
+// The KEY=VALUE line of every setting `config` has in use, in file order, the stamp last.
+std::vector<std::string> KeyLines(const SystemConfig& config, TextEncoding encoding);
+
+// The record as one JSON object.
+std::string ConfigJson(const SystemConfig& config);
+
+// A "-KEY=VALUE" line for each setting of `old` and a "+KEY=VALUE" line for each of `next` that
+// differ, counts and entries in use compared; the stamps only `withStamp`.
+std::vector<std::string> DiffLines(const SystemConfig& old, const SystemConfig& next,
+                                   bool withStamp, TextEncoding encoding);
+
+}  // namespace vantorel

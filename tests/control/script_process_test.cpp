@@ -1,0 +1,240 @@
+// The commands for scripts as the built program runs them: the key listing without a file, "--"
+// ending the options, the locale's encoding, the lock against a dialogue in the same directory,
+// and a scripted save that keeps the link, owner and mode of the file.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "config/config_file.h"
+#include "config/config_keys.h"
+#include "tests/control/program_process.h"
+#include "tests/support/temp_directory.h"
+
+namespace vantorel {
+namespace {
+
+using testing::ExampleConfig;
+using testing::Outcome;
+using testing::RunConfigProgram;
+using testing::Snapshot;
+using testing::TempDirectory;
+using Names = std::vector<std::string>;
+
+TEST(ScriptProcessTest, KeysListsTheWholeKeySpaceWithoutAFile) {
+  TempDirectory directory;
+  const Outcome outcome = RunConfigProgram(directory.path(), {"--keys"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  std::string expected;
+  ForEachKey([&](const ConfigKey& key) { expected += KeyName(key) + "\n"; });
+  EXPECT_EQ(outcome.out, expected);
+  EXPECT_EQ(outcome.out.rfind("systemFile\ntopEndFrequency\n", 0), 0u);
+  EXPECT_EQ(directory.Names(), Names{});
+}
+
+// After "--" nothing is an option: an operand that looks like one is taken as it stands.
+TEST(ScriptProcessTest, TwoDashesEndTheOptions) {
+  TempDirectory directory;
+  directory.Write(configFileName, ExampleConfig());
+  directory.Write("-n", ExampleConfig());
+  const auto before = Snapshot(directory.path());
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;
+    std::string errStart;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--get", "--", "--help"},
+            2,
+            "",
+            "vantorel-config: --help: unknown key; the nearest is "},
+           {{"--diff", "--", "-n", "QKT.CNF"}, 0, "", ""},
+           {{"--get", "--", "topEndFrequency", "-v"},
+            2,
+            "",
+            "vantorel-config: -v: unknown key; the nearest is "},
+           {{"--set", "-n", "--", "-x=1"}, 2, "", "vantorel-config: -x: unknown key; "},
+           {{"--", "--check"}, 2, "", "vantorel-config: unknown argument '--check'\nUsage: "},
+           {{"--get", "topEndFrequency", "--"}, 0, "450\n", ""},
+       }) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+    const Outcome outcome = RunConfigProgram(directory.path(), c.arguments);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.err.rfind(c.errStart, 0), 0u) << outcome.err;
+  }
+  EXPECT_EQ(Snapshot(directory.path()), before);
+}
+
+TEST(ScriptProcessTest, TextsTakeTheLocalesEncoding) {
+  TempDirectory directory;
+  directory.Write(configFileName, ExampleConfig());
+  const testing::Launch utf8{{}, {"LC_ALL=C.UTF-8"}, {}, {}, false};
+  const testing::Launch bytes{{}, {"LC_ALL=C"}, {}, {}, false};
+  EXPECT_EQ(RunConfigProgram(directory.path(), {"--set", "systemFile=Ç1"}, "", utf8).status, 0);
+  EXPECT_EQ(LoadConfigFromBytes(directory.Read(configFileName)).systemFile,
+            "\x80"
+            "1");
+  EXPECT_EQ(RunConfigProgram(directory.path(), {"--get", "systemFile"}, "", utf8).out, "Ç1\n");
+  EXPECT_EQ(RunConfigProgram(directory.path(), {"--get", "systemFile"}, "", bytes).out,
+            "\x80"
+            "1\n");
+  // JSON is UTF-8 whatever the locale.
+  EXPECT_NE(RunConfigProgram(directory.path(), {"--print=json"}, "", bytes)
+                .out.find("\"systemFile\": \"Ç1\""),
+            std::string::npos);
+}
+
+// While a dialogue edits the directory, a scripted change is refused and writes nothing; the
+// dialogue's save then goes through.
+TEST(ScriptProcessTest, TheLockKeepsAScriptOutWhileADialogueEdits) {
+  TempDirectory directory;
+  directory.Write(configFileName, ExampleConfig());
+  testing::RunningProgram dialogue(directory.path(), {});
+  ASSERT_TRUE(dialogue.WaitForOutput("Please select either 1 or 2 ? "));
+  const auto before = Snapshot(directory.path());
+  const Outcome refused =
+      RunConfigProgram(directory.path(), {"--set", "topEndFrequency=550", "-v"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err.rfind("vantorel-config: QKT.CNF: failure 75 in line# 310: ", 0), 0u)
+      << refused.err;
+  EXPECT_EQ(Snapshot(directory.path()), before);
+  // A read takes no lock.
+  EXPECT_EQ(RunConfigProgram(directory.path(), {"--get", "topEndFrequency"}).out, "450\n");
+  EXPECT_EQ(dialogue.Finish("2\n4\n").status, 0);
+  EXPECT_EQ(RunConfigProgram(directory.path(), {"--set", "topEndFrequency=550"}).status, 0);
+}
+
+// Scripts started together in one directory: each saves whole or is refused by the lock, and
+// the file is at the end the save of one of those that saved.
+TEST(ScriptProcessTest, ConcurrentScriptsSaveWholeOrNotAtAll) {
+  TempDirectory directory;
+  directory.Write(configFileName, ExampleConfig());
+  std::vector<std::unique_ptr<testing::RunningProgram>> runs;
+  for (int i = 0; i < 8; ++i) {
+    runs.push_back(std::make_unique<testing::RunningProgram>(
+        directory.path(),
+        std::vector<std::string>{"--set", "topEndFrequency=" + std::to_string(500 + i)}));
+  }
+  std::vector<Real> saved;
+  for (int i = 0; i < 8; ++i) {
+    const Outcome outcome = runs[i]->Finish("");
+    ASSERT_TRUE(outcome.status == 0 || outcome.status == 1) << outcome.err;
+    if (outcome.status == 0) saved.push_back(static_cast<Real>(500 + i));
+    if (outcome.status == 1) {
+      EXPECT_NE(outcome.err.find("another run holds the lock"), std::string::npos) << outcome.err;
+    }
+  }
+  ASSERT_FALSE(saved.empty());
+  const Real last = LoadConfigFromBytes(directory.Read(configFileName)).topEndFrequency;
+  EXPECT_NE(std::find(saved.begin(), saved.end(), last), saved.end());
+  EXPECT_EQ(directory.Read(backupFileName), ExampleConfig());
+  EXPECT_EQ(directory.Names(), (Names{configFileName, backupFileName}));
+}
+
+TEST(ScriptProcessTest, AScriptedSaveKeepsTheLinkOwnerAndMode) {
+  TempDirectory directory;
+  ASSERT_EQ(::mkdir(directory.PathOf("real").c_str(), 0755), 0);
+  directory.Write("real/QKT.CNF", ExampleConfig());
+  ASSERT_EQ(::chmod(directory.PathOf("real/QKT.CNF").c_str(), 0640), 0);
+  ASSERT_EQ(::symlink("real/QKT.CNF", directory.PathOf(configFileName).c_str()), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(directory.PathOf("real/QKT.CNF").c_str(), 65534, 65534), 0);
+  }
+
+  const Outcome outcome =
+      RunConfigProgram(directory.path(), {"--set", "topEndFrequency=550", "dcCount=0"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  struct stat link {};
+  ASSERT_EQ(::lstat(directory.PathOf(configFileName).c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+  struct stat target {};
+  ASSERT_EQ(::stat(directory.PathOf("real/QKT.CNF").c_str(), &target), 0);
+  EXPECT_EQ(target.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(target.st_uid, 65534u);
+    EXPECT_EQ(target.st_gid, 65534u);
+  }
+  const SystemConfig saved = LoadConfigFromBytes(directory.Read("real/QKT.CNF"));
+  EXPECT_EQ(saved.topEndFrequency, 550);
+  EXPECT_EQ(saved.dcCount, 0);
+  EXPECT_EQ(directory.Read(backupFileName), ExampleConfig());
+  if (!root) GTEST_SKIP() << "another owner needs root; the link and the mode were kept";
+}
+
+// Output that cannot be written is trouble: 1, and for --diff 2, whose 1 means a difference.
+TEST(ScriptProcessTest, AnOutputThatCannotBeWrittenIsTrouble) {
+  TempDirectory directory;
+  directory.Write(configFileName, ExampleConfig());
+  directory.Write("other", "\"OTHER\"\r\n" + ExampleConfig().substr(12));
+  const testing::Launch full{{}, {}, {}, "/dev/full", false};
+  EXPECT_EQ(RunConfigProgram(directory.path(), {"--get", "systemFile"}, "", full).status, 1);
+  EXPECT_EQ(RunConfigProgram(directory.path(), {"--print=json"}, "", full).status, 1);
+  EXPECT_EQ(RunConfigProgram(directory.path(), {"--diff", "other", "QKT.CNF"}).status, 1);
+  EXPECT_EQ(RunConfigProgram(directory.path(), {"--diff", "other", "QKT.CNF"}, "", full).status, 2);
+}
+
+// Another user in a directory it may not write: a file it may not write either is refused and
+// left as it was; one it may write is written in place, its mode kept.
+TEST(ScriptProcessTest, AnotherUsersDirectoryRefusesOrIsWrittenInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "skipped: needs root to run the program as another user";
+  TempDirectory directory;
+  ::chmod(directory.path().c_str(), 0755);
+  directory.Write(configFileName, ExampleConfig());
+  ::chmod(directory.PathOf(configFileName).c_str(), 0644);
+  const testing::Launch asNobody{
+      {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}, {}, {}, {}, false};
+  if (RunConfigProgram(directory.path(), {"--version"}, "", asNobody).status != 0) {
+    GTEST_SKIP() << "skipped: setpriv cannot run the program as user 65534 here";
+  }
+  const auto before = Snapshot(directory.path());
+  const Outcome refused =
+      RunConfigProgram(directory.path(), {"--set", "topEndFrequency=550"}, "", asNobody);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err.rfind("vantorel-config: QKT.CNF: failure 75 in line# 2120: ", 0), 0u)
+      << refused.err;
+  EXPECT_EQ(Snapshot(directory.path()), before);
+
+  ::chmod(directory.PathOf(configFileName).c_str(), 0666);
+  const Outcome written =
+      RunConfigProgram(directory.path(), {"--set", "topEndFrequency=550"}, "", asNobody);
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(written.err,
+            "vantorel-config: no backup was kept: it could not be made: Permission denied\n"
+            "vantorel-config: QKT.CNF was written over in place, not replaced in one step: the "
+            "directory refuses a new file\n");
+  EXPECT_EQ(LoadConfigFromBytes(directory.Read(configFileName)).topEndFrequency, 550);
+  EXPECT_EQ(directory.PermissionBits(configFileName), 0666u);
+}
+
+// The rescue notice of a run that ends without saving names the command that puts its changes
+// in place, and that command does.
+TEST(ScriptProcessTest, TheRescueNoticeNamesTheRestoreThatPutsTheChangesInPlace) {
+  TempDirectory directory;
+  directory.Write(configFileName, ExampleConfig());
+  const Outcome ended = RunConfigProgram(directory.path(), {}, "2\n1\nNEWNAME\n");
+  ASSERT_EQ(ended.status, 130);
+  const std::string restore = "--restore '";
+  const std::size_t at = ended.err.find(restore);
+  ASSERT_NE(at, std::string::npos) << ended.err;
+  const std::size_t start = at + restore.size();
+  const std::string copy = ended.err.substr(start, ended.err.find('\'', start) - start);
+  const Outcome restored = RunConfigProgram(directory.path(), {"--restore", copy});
+  EXPECT_EQ(restored.status, 0) << restored.err;
+  EXPECT_EQ(LoadConfigFromBytes(directory.Read(configFileName)).systemFile, "NEWNAME");
+  EXPECT_EQ(directory.Read(backupFileName), ExampleConfig());
+}
+
+}  // namespace
+}  // namespace vantorel
