@@ -71,7 +71,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     "teletype-style screen of 25 rows by 80 columns, lets a network planner change\n"
     "the settings one at a time, and writes the file back in one safe step,\n"
     "keeping its link, owner and mode and the first old file as QKTCNF.BAK. For\n"
-    "scripts it checks and lists a configuration without the screen.")
+    "scripts it checks a configuration, reads, sets and compares single settings\n"
+    "by name, and restores a saved copy, each change of a command in one save.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
