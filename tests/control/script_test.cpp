@@ -274,6 +274,11 @@ TEST(ScriptFileTest, AMissingFileIsMadeOnlyWithCreate) {
 TEST(ScriptRefusalTest, ARefusedCommandLeavesTheDirectoryAsItWas) {
   std::string quoted = ExampleConfig();
   quoted.replace(quoted.find("\"AMP1\""), 6, "AM\"P1");  // an unquoted text holding a quote
+  // Number fields that a save writes as "0" and "12": what the file holds there is lost too.
+  std::string noNumber = ExampleConfig();
+  noNumber.replace(noNumber.find("48,40"), 5, "48,N/A");
+  std::string moreThanANumber = ExampleConfig();
+  moreThanANumber.replace(moreThanANumber.find("12,10"), 5, "12dB,10");
   struct Case {
     std::string file;
     bool locked;
@@ -283,6 +288,12 @@ TEST(ScriptRefusalTest, ARefusedCommandLeavesTheDirectoryAsItWas) {
   for (const Case& c : std::vector<Case>{
            {quoted, false, 3,
             "vantorel-config: QKT.CNF: a save would change ampModules.1.name, which this command "
+            "does not name (--check tells more); QKT.CNF is unchanged\n"},
+           {noNumber, false, 3,
+            "vantorel-config: QKT.CNF: a save would change feederLevelLo, which this command "
+            "does not name (--check tells more); QKT.CNF is unchanged\n"},
+           {moreThanANumber, false, 3,
+            "vantorel-config: QKT.CNF: a save would change tapPortMinHi, which this command "
             "does not name (--check tells more); QKT.CNF is unchanged\n"},
            {ExampleConfig(), true, 1,
             "vantorel-config: QKT.CNF: failure 75 in line# 310: another run holds the lock of this "
@@ -302,6 +313,39 @@ TEST(ScriptRefusalTest, ARefusedCommandLeavesTheDirectoryAsItWas) {
     EXPECT_EQ(outcome.err.substr(c.err.size()).starts_with("vantorel-config: another run ("),
               c.locked);
     EXPECT_EQ(Snapshot(directory.path()), before);
+  }
+}
+
+// A setting that a save would change is no refusal where the command itself sets it, or where
+// --restore replaces the whole file.
+TEST(ScriptRefusalTest, ASettingASaveWouldChangeIsSavedWhereTheCommandSetsIt) {
+  std::string quoted = ExampleConfig();
+  quoted.replace(quoted.find("\"AMP1\""), 6, "AM\"P1");
+  std::string noNumber = ExampleConfig();
+  noNumber.replace(noNumber.find("48,40"), 5, "48,N/A");
+  struct Case {
+    std::string file;
+    std::vector<std::string_view> arguments;
+    void (*expect)(SystemConfig&);
+  };
+  for (const Case& c : std::vector<Case>{
+           {quoted,
+            {"--set", "ampModules.1.name=AMP2"},
+            [](SystemConfig& r) { r.ampModules[1].name = "AMP2"; }},
+           {noNumber, {"--set", "feederLevelLo=41"}, [](SystemConfig& r) { r.feederLevelLo = 41; }},
+           {quoted, {"--restore", "good"}, [](SystemConfig&) {}},
+           {noNumber, {"--restore", "good"}, [](SystemConfig&) {}},
+       }) {
+    SCOPED_TRACE(c.arguments.back());
+    TempDirectory directory;
+    directory.Write(configFileName, c.file);
+    directory.Write("good", ExampleConfig());
+    const ScriptOutcome outcome = RunIn(directory, c.arguments);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    SystemConfig expected = ExampleRecord();
+    c.expect(expected);
+    EXPECT_EQ(directory.Read(configFileName), SavedToday(expected));
+    EXPECT_EQ(directory.Read(backupFileName), c.file);
   }
 }
 
@@ -368,6 +412,7 @@ TEST_F(ScriptTest, AFailingStepOfTheSaveLeavesTheFileAndBackupAsTheyWere) {
 
 TEST_F(ScriptTest, GetPrintsEachValueOrNothing) {
   directory.Write("other", SavedToday(SystemConfig{}));
+  ASSERT_EQ(mkdir((directory.path() + "/folder").c_str(), 0755), 0);
   struct Case {
     std::vector<std::string_view> arguments;
     int status;
@@ -393,6 +438,11 @@ TEST_F(ScriptTest, GetPrintsEachValueOrNothing) {
             1,
             "",
             "vantorel-config: missing: failure 53 in line# 310: there is no such file\n"},
+           {{"--get", "-f", "folder", "dcCount"},
+            1,
+            "",
+            "vantorel-config: folder: failure 75 in line# 310: folder cannot be opened for "
+            "reading: access refused (Is a directory)\n"},
        }) {
     const ScriptOutcome outcome = RunIn(directory, c.arguments);
     EXPECT_EQ(outcome.status, c.status) << c.arguments[1];
