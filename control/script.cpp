@@ -364,8 +364,15 @@ bool TakeLock(DirectoryLock& lock, FileSystem& files, Refusals& refusals) {
 // Saves `next` over the base as one save; the outcome of the whole command.
 ScriptOutcome Save(const Options& options, ScriptContext& context, const Base& base,
                    SystemConfig next, Refusals& refusals) {
-  const std::vector<std::string> changes =
-      DiffLines(base.config.value_or(SystemConfig{}), next, false, context.encoding);
+  // A file that did not load has no settings to show as old ones: only the new ones are shown.
+  std::vector<std::string> changes;
+  if (base.config) changes = DiffLines(*base.config, next, false, context.encoding);
+  if (!base.config) {
+    ForEachKeyInUse(next, [&](const ConfigKey& key) {
+      if (key.field->kind != KeyKind::stamp)
+        changes.push_back("+" + KeyLine(next, key, context.encoding));
+    });
+  }
   if (changes.empty() && base.config && !base.missing) return {};  // nothing to save
   if (options.dryRun) return {StatusOf(ScriptStatus::done), JoinedLines(changes), {}};
   next.stampLine = StampLine(context.today(), next.systemFile);

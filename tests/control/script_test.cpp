@@ -684,7 +684,14 @@ TEST_F(ScriptTest, RestoreSavesACleanFileInOneSaveKeepingTheBackup) {
 TEST_F(ScriptTest, RestoreReplacesAFileThatDoesNotLoad) {
   directory.Write(configFileName, "\"cut");
   directory.Write("good", ExampleConfig());
-  EXPECT_EQ(RunIn(directory, {"--restore", "good"}).status, 0);
+  const ScriptOutcome outcome = RunIn(directory, {"--restore", "good", "-v"});
+  EXPECT_EQ(outcome.status, 0);
+  // The file had no settings to show as old ones.
+  std::string shown;
+  for (const std::string& line : KeyLines(ExampleRecord(), TextEncoding::bytes)) {
+    if (!line.starts_with("stampLine=")) shown += "+" + line + "\n";
+  }
+  EXPECT_EQ(outcome.out, shown);
   EXPECT_EQ(directory.Read(configFileName), SavedToday(ExampleRecord()));
   EXPECT_EQ(directory.Read(backupFileName), "\"cut");
 }
