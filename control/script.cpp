@@ -447,7 +447,14 @@ ScriptOutcome Restore(const Options& options, ScriptContext& context) {
     return refusals.Outcome();
   }
   const std::string own = configFileName;
-  for (const Warning& found : Warnings(restored)) {
+  const std::vector<Warning> warnings = Warnings(restored);
+  for (std::size_t i = 0; i < warnings.size(); ++i) {
+    const Warning& found = warnings[i];
+    // A control character in a text, which a save keeps as it is (a file that this program
+    // saved, or the rescue copy of a run that loaded one, may hold it), is no reason to refuse;
+    // what a save would not keep, and NUL bytes (told first), are.
+    const bool nulBytes = i == 0 && restored.nulBytes.count > 0;
+    if (!found.saveChanges && !nulBytes) continue;
     std::string warning = found.line;
     if (name != own && warning.starts_with(own)) warning.replace(0, own.size(), EscapedText(name));
     refusals.Add(ScriptStatus::warnings, warning);

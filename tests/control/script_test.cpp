@@ -681,6 +681,25 @@ TEST_F(ScriptTest, RestoreSavesACleanFileInOneSaveKeepingTheBackup) {
   EXPECT_EQ(Snapshot(directory.path()), before);
 }
 
+// A text with a control character, which a save keeps and a script may set, restores; NUL bytes,
+// a sign of damage, do not.
+TEST_F(ScriptTest, RestoreTakesAControlCharacterButNotNulBytes) {
+  SystemConfig controlled = ExampleRecord();
+  controlled.ampModules[1].name = "AMP\x01";
+  directory.Write("controlled", SavedToday(controlled));
+  ScriptOutcome outcome = RunIn(directory, {"--restore", "controlled"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(directory.Read(configFileName), SavedToday(controlled));
+  SystemConfig damaged = ExampleRecord();
+  damaged.ampModules[1].name = std::string("AMP\0", 4);
+  directory.Write("damaged", SavedToday(damaged));
+  const auto before = Snapshot(directory.path());
+  outcome = RunIn(directory, {"--restore", "damaged"});
+  EXPECT_EQ(outcome.status, 3);
+  EXPECT_NE(outcome.err.find("damaged: does not check clean"), std::string::npos) << outcome.err;
+  EXPECT_EQ(Snapshot(directory.path()), before);
+}
+
 TEST_F(ScriptTest, RestoreReplacesAFileThatDoesNotLoad) {
   directory.Write(configFileName, "\"cut");
   directory.Write("good", ExampleConfig());
