@@ -269,16 +269,24 @@ TEST(ScriptFileTest, AMissingFileIsMadeOnlyWithCreate) {
   EXPECT_EQ(directory.Names(), Names{configFileName});
 }
 
-// What keeps a whole command from saving: a text in the file that a save would change behind
+// The example file with `from` written as `to`.
+std::string ExampleWith(std::string_view from, std::string_view to) {
+  std::string file = ExampleConfig();
+  return file.replace(file.find(from), from.size(), to);
+}
+
+// Settings that a save would change: an unquoted text holding a quote (written with an
+// apostrophe), number fields that a save writes as "0" and "12".
+std::string QuotedText() {
+  return ExampleWith("\"AMP1\"", "AM\"P1");
+}
+std::string NoNumber() {
+  return ExampleWith("48,40", "48,N/A");
+}
+
+// What keeps a whole command from saving: a setting in the file that a save would change behind
 // the script's back, another run holding the lock. Either leaves the directory as it was.
 TEST(ScriptRefusalTest, ARefusedCommandLeavesTheDirectoryAsItWas) {
-  std::string quoted = ExampleConfig();
-  quoted.replace(quoted.find("\"AMP1\""), 6, "AM\"P1");  // an unquoted text holding a quote
-  // Number fields that a save writes as "0" and "12": what the file holds there is lost too.
-  std::string noNumber = ExampleConfig();
-  noNumber.replace(noNumber.find("48,40"), 5, "48,N/A");
-  std::string moreThanANumber = ExampleConfig();
-  moreThanANumber.replace(moreThanANumber.find("12,10"), 5, "12dB,10");
   struct Case {
     std::string file;
     bool locked;
@@ -286,13 +294,13 @@ TEST(ScriptRefusalTest, ARefusedCommandLeavesTheDirectoryAsItWas) {
     std::string err;
   };
   for (const Case& c : std::vector<Case>{
-           {quoted, false, 3,
+           {QuotedText(), false, 3,
             "vantorel-config: QKT.CNF: a save would change ampModules.1.name, which this command "
             "does not name (--check tells more); QKT.CNF is unchanged\n"},
-           {noNumber, false, 3,
+           {NoNumber(), false, 3,
             "vantorel-config: QKT.CNF: a save would change feederLevelLo, which this command "
             "does not name (--check tells more); QKT.CNF is unchanged\n"},
-           {moreThanANumber, false, 3,
+           {ExampleWith("12,10", "12dB,10"), false, 3,
             "vantorel-config: QKT.CNF: a save would change tapPortMinHi, which this command "
             "does not name (--check tells more); QKT.CNF is unchanged\n"},
            {ExampleConfig(), true, 1,
@@ -319,22 +327,20 @@ TEST(ScriptRefusalTest, ARefusedCommandLeavesTheDirectoryAsItWas) {
 // A setting that a save would change is no refusal where the command itself sets it, or where
 // --restore replaces the whole file.
 TEST(ScriptRefusalTest, ASettingASaveWouldChangeIsSavedWhereTheCommandSetsIt) {
-  std::string quoted = ExampleConfig();
-  quoted.replace(quoted.find("\"AMP1\""), 6, "AM\"P1");
-  std::string noNumber = ExampleConfig();
-  noNumber.replace(noNumber.find("48,40"), 5, "48,N/A");
   struct Case {
     std::string file;
     std::vector<std::string_view> arguments;
     void (*expect)(SystemConfig&);
   };
   for (const Case& c : std::vector<Case>{
-           {quoted,
+           {QuotedText(),
             {"--set", "ampModules.1.name=AMP2"},
             [](SystemConfig& r) { r.ampModules[1].name = "AMP2"; }},
-           {noNumber, {"--set", "feederLevelLo=41"}, [](SystemConfig& r) { r.feederLevelLo = 41; }},
-           {quoted, {"--restore", "good"}, [](SystemConfig&) {}},
-           {noNumber, {"--restore", "good"}, [](SystemConfig&) {}},
+           {NoNumber(),
+            {"--set", "feederLevelLo=41"},
+            [](SystemConfig& r) { r.feederLevelLo = 41; }},
+           {QuotedText(), {"--restore", "good"}, [](SystemConfig&) {}},
+           {NoNumber(), {"--restore", "good"}, [](SystemConfig&) {}},
        }) {
     SCOPED_TRACE(c.arguments.back());
     TempDirectory directory;
