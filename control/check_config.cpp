@@ -375,6 +375,12 @@ std::vector<Warning> Warnings(const ObservedLoad& load) {
   return warnings;
 }
 
+bool SaveChangesField(const CollectedField& field) {
+  if (!field.isText) return NumberLoss(field, {}).has_value();
+  if (field.location == stampReadLocation) return false;
+  return field.text.size() >= maxFieldLength || field.text.find('"') != std::string::npos;
+}
+
 CheckReport CheckConfig(FileSystem& files) {
   const ObservedLoad load = ObserveLoad(files);
   CheckReport report;

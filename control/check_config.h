@@ -76,6 +76,11 @@ struct Warning {
 // is told of by the first warning alone.
 std::vector<Warning> Warnings(const ObservedLoad& load);
 
+// Whether a save would write `field` of a load that succeeded otherwise than the file holds it:
+// a number field that holds more than a number, none, or one the reader does not take; a text
+// with a double quote or of more than 254 characters. Never the stamp: every save writes it.
+bool SaveChangesField(const CollectedField& field);
+
 CheckReport CheckConfig(FileSystem& files);
 
 }  // namespace vantorel

@@ -105,7 +105,9 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
       continue;
     }
     if (argument == "-f") {
-      if (!value("-f", options.file)) return fail("option '-f' needs a file");
+      if (!value("-f", options.file) || options.file.empty()) {
+        return fail("option '-f' needs a file");
+      }
       fileGiven = true;
       continue;
     }

@@ -87,6 +87,11 @@ std::string LoadFailureLine(const ObservedLoad& load, const std::string& name) {
   std::string line = FailureLine(load);
   const std::string_view own = configFileName;
   if (std::string_view(line).starts_with(own)) line.replace(0, own.size(), shown);
+  // A file that did not open is named in the reason too.
+  const std::string opening = std::string(own) + " cannot be opened";
+  if (const std::size_t at = line.find(opening); !load.stop && at != std::string::npos) {
+    line.replace(at, own.size(), shown);
+  }
   return line;
 }
 
@@ -270,15 +275,20 @@ std::vector<Change> ReadChanges(const Options& options, ScriptContext& context,
   return changes;
 }
 
-// The first setting that a save of `config` would not write back as it stands (a text with a
-// double quote, or too long to read back whole; every number reads back as it is), or nothing.
-std::optional<ConfigKey> SettingASaveChanges(const SystemConfig& config) {
+// The first setting, of those the command does not set (`named`), that a save would not write
+// back as "QKT.CNF" holds it (a text with a double quote or too long to read back whole, a number
+// field that holds more than a number or none), or nothing. The file's fields are read once more
+// as --check reads them; each field of a load stands for one key in use, in file order.
+std::optional<ConfigKey> SettingASaveChanges(FileSystem& files,
+                                             const std::vector<ConfigKey>& named) {
+  const ObservedLoad load = ObserveLoad(files);
+  if (load.failure) return std::nullopt;  // changed meanwhile: the save refuses it
   std::optional<ConfigKey> changed;
-  ForEachKeyInUse(config, [&](const ConfigKey& key) {
-    if (!changed && key.field->kind == KeyKind::text &&
-        MendedText(TextOf(config, key)) != TextOf(config, key)) {
-      changed = key;
-    }
+  std::size_t index = 0;
+  ForEachKeyInUse(load.config, [&](const ConfigKey& key) {
+    const std::size_t at = index++;
+    if (changed || at >= load.fields.size() || !SaveChangesField(load.fields[at])) return;
+    if (std::find(named.begin(), named.end(), key) == named.end()) changed = key;
   });
   return changed;
 }
@@ -293,8 +303,10 @@ struct Base {
   std::optional<LoadedFile> loaded;
 };
 
+// `named`: the keys the command sets; nothing where it replaces the whole record (--restore), which
+// also replaces a file that does not load.
 std::optional<Base> LoadBase(const Options& options, ScriptContext& context, Refusals& refusals,
-                             bool brokenAllowed) {
+                             const std::optional<std::vector<ConfigKey>>& named) {
   std::optional<ObservedLoad> load;
   std::optional<SystemConfig> config;
   std::optional<LoadedFile> loaded;
@@ -307,7 +319,9 @@ std::optional<Base> LoadBase(const Options& options, ScriptContext& context, Ref
     if (!load->failure) config = load->config;
   }
   if (config) {
-    if (const std::optional<ConfigKey> key = SettingASaveChanges(*config)) {
+    const std::optional<ConfigKey> key =
+        named ? SettingASaveChanges(context.files, *named) : std::nullopt;
+    if (key) {
       refusals.Add(ScriptStatus::warnings,
                    std::string(configFileName) + ": a save would change " + KeyName(*key) +
                        ", which this command does not name (--check tells more)");
@@ -320,7 +334,7 @@ std::optional<Base> LoadBase(const Options& options, ScriptContext& context, Ref
     refusals.Add(ScriptStatus::fileTrouble, FailureLine(*load) + "; --create makes a new one");
     return std::nullopt;
   }
-  if (brokenAllowed) return Base{std::nullopt, false, std::nullopt};
+  if (!named) return Base{std::nullopt, false, std::nullopt};
   refusals.Add(ScriptStatus::fileTrouble, FailureLine(*load));
   return std::nullopt;
 }
@@ -350,8 +364,15 @@ bool TakeLock(DirectoryLock& lock, FileSystem& files, Refusals& refusals) {
 // Saves `next` over the base as one save; the outcome of the whole command.
 ScriptOutcome Save(const Options& options, ScriptContext& context, const Base& base,
                    SystemConfig next, Refusals& refusals) {
-  const std::vector<std::string> changes =
-      DiffLines(base.config.value_or(SystemConfig{}), next, false, context.encoding);
+  // A file that did not load has no settings to show as old ones: only the new ones are shown.
+  std::vector<std::string> changes;
+  if (base.config) changes = DiffLines(*base.config, next, false, context.encoding);
+  if (!base.config) {
+    ForEachKeyInUse(next, [&](const ConfigKey& key) {
+      if (key.field->kind != KeyKind::stamp)
+        changes.push_back("+" + KeyLine(next, key, context.encoding));
+    });
+  }
   if (changes.empty() && base.config && !base.missing) return {};  // nothing to save
   if (options.dryRun) return {StatusOf(ScriptStatus::done), JoinedLines(changes), {}};
   next.stampLine = StampLine(context.today(), next.systemFile);
@@ -385,7 +406,9 @@ ScriptOutcome SetSettings(const Options& options, ScriptContext& context) {
   if (refusals.Any()) return refusals.Outcome();
   DirectoryLock lock(context.files);
   if (!options.dryRun && !TakeLock(lock, context.files, refusals)) return refusals.Outcome();
-  const std::optional<Base> base = LoadBase(options, context, refusals, false);
+  std::vector<ConfigKey> named;
+  for (const Change& change : changes) named.push_back(change.key);
+  const std::optional<Base> base = LoadBase(options, context, refusals, named);
   if (!base) return refusals.Outcome();
   SystemConfig next = *base->config;
   for (const Change& change : changes) {
@@ -424,7 +447,14 @@ ScriptOutcome Restore(const Options& options, ScriptContext& context) {
     return refusals.Outcome();
   }
   const std::string own = configFileName;
-  for (const Warning& found : Warnings(restored)) {
+  const std::vector<Warning> warnings = Warnings(restored);
+  for (std::size_t i = 0; i < warnings.size(); ++i) {
+    const Warning& found = warnings[i];
+    // A control character in a text, which a save keeps as it is (a file that this program
+    // saved, or the rescue copy of a run that loaded one, may hold it), is no reason to refuse;
+    // what a save would not keep, and NUL bytes (told first), are.
+    const bool nulBytes = i == 0 && restored.nulBytes.count > 0;
+    if (!found.saveChanges && !nulBytes) continue;
     std::string warning = found.line;
     if (name != own && warning.starts_with(own)) warning.replace(0, own.size(), EscapedText(name));
     refusals.Add(ScriptStatus::warnings, warning);
@@ -435,7 +465,7 @@ ScriptOutcome Restore(const Options& options, ScriptContext& context) {
   }
   DirectoryLock lock(context.files);
   if (!options.dryRun && !TakeLock(lock, context.files, refusals)) return refusals.Outcome();
-  const std::optional<Base> base = LoadBase(options, context, refusals, true);
+  const std::optional<Base> base = LoadBase(options, context, refusals, std::nullopt);
   if (!base) return refusals.Outcome();
   return Save(options, context, *base, restored.config, refusals);
 }

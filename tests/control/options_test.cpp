@@ -69,6 +69,8 @@ TEST(OptionsTest, UsageErrors) {
            Case{{"--directory"}, "option '--directory' needs a directory"},
            Case{{"--check=yes"}, "unknown argument '--check=yes'"},
            Case{{"\x1b[2J"}, "unknown argument '\\x1B[2J'"},
+           // An empty name (an unset variable) would read QKT.CNF instead.
+           Case{{"--get", "dcCount", "-f", ""}, "option '-f' needs a file"},
        }) {
     EXPECT_EQ(ParseOptions(c.arguments).error, c.error);
   }

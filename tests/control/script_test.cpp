@@ -269,11 +269,24 @@ TEST(ScriptFileTest, AMissingFileIsMadeOnlyWithCreate) {
   EXPECT_EQ(directory.Names(), Names{configFileName});
 }
 
-// What keeps a whole command from saving: a text in the file that a save would change behind
+// The example file with `from` written as `to`.
+std::string ExampleWith(std::string_view from, std::string_view to) {
+  std::string file = ExampleConfig();
+  return file.replace(file.find(from), from.size(), to);
+}
+
+// Settings that a save would change: an unquoted text holding a quote (written with an
+// apostrophe), number fields that a save writes as "0" and "12".
+std::string QuotedText() {
+  return ExampleWith("\"AMP1\"", "AM\"P1");
+}
+std::string NoNumber() {
+  return ExampleWith("48,40", "48,N/A");
+}
+
+// What keeps a whole command from saving: a setting in the file that a save would change behind
 // the script's back, another run holding the lock. Either leaves the directory as it was.
 TEST(ScriptRefusalTest, ARefusedCommandLeavesTheDirectoryAsItWas) {
-  std::string quoted = ExampleConfig();
-  quoted.replace(quoted.find("\"AMP1\""), 6, "AM\"P1");  // an unquoted text holding a quote
   struct Case {
     std::string file;
     bool locked;
@@ -281,8 +294,14 @@ TEST(ScriptRefusalTest, ARefusedCommandLeavesTheDirectoryAsItWas) {
     std::string err;
   };
   for (const Case& c : std::vector<Case>{
-           {quoted, false, 3,
+           {QuotedText(), false, 3,
             "vantorel-config: QKT.CNF: a save would change ampModules.1.name, which this command "
+            "does not name (--check tells more); QKT.CNF is unchanged\n"},
+           {NoNumber(), false, 3,
+            "vantorel-config: QKT.CNF: a save would change feederLevelLo, which this command "
+            "does not name (--check tells more); QKT.CNF is unchanged\n"},
+           {ExampleWith("12,10", "12dB,10"), false, 3,
+            "vantorel-config: QKT.CNF: a save would change tapPortMinHi, which this command "
             "does not name (--check tells more); QKT.CNF is unchanged\n"},
            {ExampleConfig(), true, 1,
             "vantorel-config: QKT.CNF: failure 75 in line# 310: another run holds the lock of this "
@@ -302,6 +321,37 @@ TEST(ScriptRefusalTest, ARefusedCommandLeavesTheDirectoryAsItWas) {
     EXPECT_EQ(outcome.err.substr(c.err.size()).starts_with("vantorel-config: another run ("),
               c.locked);
     EXPECT_EQ(Snapshot(directory.path()), before);
+  }
+}
+
+// A setting that a save would change is no refusal where the command itself sets it, or where
+// --restore replaces the whole file.
+TEST(ScriptRefusalTest, ASettingASaveWouldChangeIsSavedWhereTheCommandSetsIt) {
+  struct Case {
+    std::string file;
+    std::vector<std::string_view> arguments;
+    void (*expect)(SystemConfig&);
+  };
+  for (const Case& c : std::vector<Case>{
+           {QuotedText(),
+            {"--set", "ampModules.1.name=AMP2"},
+            [](SystemConfig& r) { r.ampModules[1].name = "AMP2"; }},
+           {NoNumber(),
+            {"--set", "feederLevelLo=41"},
+            [](SystemConfig& r) { r.feederLevelLo = 41; }},
+           {QuotedText(), {"--restore", "good"}, [](SystemConfig&) {}},
+           {NoNumber(), {"--restore", "good"}, [](SystemConfig&) {}},
+       }) {
+    SCOPED_TRACE(c.arguments.back());
+    TempDirectory directory;
+    directory.Write(configFileName, c.file);
+    directory.Write("good", ExampleConfig());
+    const ScriptOutcome outcome = RunIn(directory, c.arguments);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    SystemConfig expected = ExampleRecord();
+    c.expect(expected);
+    EXPECT_EQ(directory.Read(configFileName), SavedToday(expected));
+    EXPECT_EQ(directory.Read(backupFileName), c.file);
   }
 }
 
@@ -368,6 +418,7 @@ TEST_F(ScriptTest, AFailingStepOfTheSaveLeavesTheFileAndBackupAsTheyWere) {
 
 TEST_F(ScriptTest, GetPrintsEachValueOrNothing) {
   directory.Write("other", SavedToday(SystemConfig{}));
+  ASSERT_EQ(mkdir((directory.path() + "/folder").c_str(), 0755), 0);
   struct Case {
     std::vector<std::string_view> arguments;
     int status;
@@ -393,6 +444,11 @@ TEST_F(ScriptTest, GetPrintsEachValueOrNothing) {
             1,
             "",
             "vantorel-config: missing: failure 53 in line# 310: there is no such file\n"},
+           {{"--get", "-f", "folder", "dcCount"},
+            1,
+            "",
+            "vantorel-config: folder: failure 75 in line# 310: folder cannot be opened for "
+            "reading: access refused (Is a directory)\n"},
        }) {
     const ScriptOutcome outcome = RunIn(directory, c.arguments);
     EXPECT_EQ(outcome.status, c.status) << c.arguments[1];
@@ -631,10 +687,36 @@ TEST_F(ScriptTest, RestoreSavesACleanFileInOneSaveKeepingTheBackup) {
   EXPECT_EQ(Snapshot(directory.path()), before);
 }
 
+// A text with a control character, which a save keeps and a script may set, restores; NUL bytes,
+// a sign of damage, do not.
+TEST_F(ScriptTest, RestoreTakesAControlCharacterButNotNulBytes) {
+  SystemConfig controlled = ExampleRecord();
+  controlled.ampModules[1].name = "AMP\x01";
+  directory.Write("controlled", SavedToday(controlled));
+  ScriptOutcome outcome = RunIn(directory, {"--restore", "controlled"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(directory.Read(configFileName), SavedToday(controlled));
+  SystemConfig damaged = ExampleRecord();
+  damaged.ampModules[1].name = std::string("AMP\0", 4);
+  directory.Write("damaged", SavedToday(damaged));
+  const auto before = Snapshot(directory.path());
+  outcome = RunIn(directory, {"--restore", "damaged"});
+  EXPECT_EQ(outcome.status, 3);
+  EXPECT_NE(outcome.err.find("damaged: does not check clean"), std::string::npos) << outcome.err;
+  EXPECT_EQ(Snapshot(directory.path()), before);
+}
+
 TEST_F(ScriptTest, RestoreReplacesAFileThatDoesNotLoad) {
   directory.Write(configFileName, "\"cut");
   directory.Write("good", ExampleConfig());
-  EXPECT_EQ(RunIn(directory, {"--restore", "good"}).status, 0);
+  const ScriptOutcome outcome = RunIn(directory, {"--restore", "good", "-v"});
+  EXPECT_EQ(outcome.status, 0);
+  // The file had no settings to show as old ones.
+  std::string shown;
+  for (const std::string& line : KeyLines(ExampleRecord(), TextEncoding::bytes)) {
+    if (!line.starts_with("stampLine=")) shown += "+" + line + "\n";
+  }
+  EXPECT_EQ(outcome.out, shown);
   EXPECT_EQ(directory.Read(configFileName), SavedToday(ExampleRecord()));
   EXPECT_EQ(directory.Read(backupFileName), "\"cut");
 }
