@@ -51,6 +51,16 @@ void IgnoreBrokenPipes() {
   sigaction(SIGPIPE, &ignore, nullptr);
 }
 
+// SIGXFSZ is ignored by every command: a write beyond the file size limit (ulimit -f) then fails
+// as a full disk does, and is reported, instead of ending the program in the middle of a save
+// with the terminal as the dialogue set it and the run's changes lost.
+void IgnoreFileSizeLimitSignal() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
 // The ends a user may ask for stay blocked while the rescue copy is written, so that a second
 // signal does not cut it short; they take their course once it is complete.
 class EndSignalsHeld {
@@ -203,6 +213,7 @@ int Script(const vantorel::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  IgnoreFileSizeLimitSignal();
   const vantorel::Options options = vantorel::ParseOptions({argv + 1, argv + argc});
   if (!options.error.empty()) {
     std::fprintf(stderr, "vantorel-config: %s\n%s", options.error.c_str(), vantorel::usageText);
