@@ -133,6 +133,39 @@ TEST_F(SaveGuardTest, AFileChangedSinceTheLoadIsNotReplaced) {
   }
 }
 
+// A regular file loaded and then replaced by something that is no regular file (a node, a node
+// behind a link, a directory) has been changed by someone else as surely as one rewritten: the
+// save says so as for any change, and the node is left as it stands.
+TEST_F(SaveGuardTest, AFileReplacedByANodeSinceTheLoadIsAChange) {
+  std::vector<testing::SpecialCase> cases = testing::SpecialCases();
+  cases.push_back({"a directory", testing::SpecialKind::namedPipe, false});
+  for (const testing::SpecialCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDirectory d;
+    PosixFileSystem posix{d.path()};
+    d.Write(configFileName, example);
+    const LoadedFile loaded = LoadConfigFile(posix).file;
+    std::filesystem::remove(d.PathOf(configFileName));
+    if (std::string(c.what) == "a directory") {
+      ASSERT_EQ(::mkdir(d.PathOf(configFileName).c_str(), 0755), 0);
+    } else if (const std::string refused = testing::MakeSpecial(d, configFileName, c);
+               !refused.empty()) {
+      std::printf("skipped %s: %s\n", c.what, refused.c_str());
+      continue;
+    }
+    const std::string node = c.behindLink ? d.PathOf("node") : d.PathOf(configFileName);
+    const struct stat before = StatOf(node);
+    EXPECT_EQ(CompareWithLoaded(posix, configFileName, loaded), SinceLoaded::changed);
+    EXPECT_TRUE(ChangedSinceLoaded(posix, loaded));
+    EXPECT_EQ(testing::FailureOf([&] { SaveConfigFile(posix, config, loaded); }),
+              (Failure{FailureCode::fileError, 2120}));
+    const struct stat after = StatOf(node);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(d.Names(), c.behindLink ? (Names{"QKT.CNF", "node"}) : Names{"QKT.CNF"});
+  }
+}
+
 // What is not a change: the file as loaded, only touched, or behind another link to it.
 TEST_F(SaveGuardTest, AFileAsItWasLoadedIsSaved) {
   const LoadedFile loaded = WriteAndLoad();
