@@ -19,6 +19,7 @@ FailureCode FailureCodeFromErrno(int error) {
       return FailureCode::diskWriteProtected;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:  // beyond the file size limit: fewer bytes written than asked
       return FailureCode::diskFull;
     case EIO:
       return FailureCode::deviceIoError;

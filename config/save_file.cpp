@@ -109,7 +109,6 @@ Target ResolveTarget(FileSystem& files, const std::optional<LoadedFile>& loaded,
   try {
     ResolvedName resolved = FollowLinks(files, configFileName);
     Target target{std::move(resolved.name), resolved.status, std::nullopt, {}};
-    if (target.old && target.old->kind != FileKind::regular) throw FileError{EPERM};
     if (loaded) {
       switch (CompareWithLoaded(files, target.name, *loaded)) {
         case SinceLoaded::same:
@@ -121,6 +120,7 @@ Target ResolveTarget(FileSystem& files, const std::optional<LoadedFile>& loaded,
           break;
       }
     }
+    if (target.old && target.old->kind != FileKind::regular) throw FileError{EPERM};
     if (!target.old) return target;
     try {
       files.CheckWritable(target.name);

@@ -42,13 +42,24 @@ vantorel::Date Today() {
   return {local.tm_mon + 1, local.tm_mday, local.tm_year + 1900};
 }
 
-// SIGPIPE is ignored for the whole run: a transcript whose reader has gone fails as a write,
-// and the run, its save and its rescue go on.
-void IgnoreBrokenPipes() {
+void IgnoreSignal(int signo) {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, nullptr);
+  sigaction(signo, &ignore, nullptr);
+}
+
+// SIGPIPE is ignored for the whole run: a transcript whose reader has gone fails as a write,
+// and the run, its save and its rescue go on.
+void IgnoreBrokenPipes() {
+  IgnoreSignal(SIGPIPE);
+}
+
+// SIGXFSZ is ignored by every command: a write beyond the file size limit (ulimit -f) then fails
+// as a full disk does, and is reported, instead of ending the program in the middle of a save
+// with the terminal as the dialogue set it and the run's changes lost.
+void IgnoreFileSizeLimitSignal() {
+  IgnoreSignal(SIGXFSZ);
 }
 
 // The ends a user may ask for stay blocked while the rescue copy is written, so that a second
@@ -203,6 +214,7 @@ int Script(const vantorel::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  IgnoreFileSizeLimitSignal();
   const vantorel::Options options = vantorel::ParseOptions({argv + 1, argv + argc});
   if (!options.error.empty()) {
     std::fprintf(stderr, "vantorel-config: %s\n%s", options.error.c_str(), vantorel::usageText);

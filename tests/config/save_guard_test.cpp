@@ -43,6 +43,19 @@ struct stat StatOf(const std::string& path) {
   return status;
 }
 
+// Every kind of node that is no regular file: those of SpecialCases and a directory.
+std::vector<testing::SpecialCase> NonRegularCases() {
+  std::vector<testing::SpecialCase> cases = testing::SpecialCases();
+  cases.push_back({"a directory", testing::SpecialKind::namedPipe, false});
+  return cases;
+}
+
+// Makes `c` as "QKT.CNF" in `d`; empty when made, else why this machine refuses it.
+std::string MakeNonRegular(const TempDirectory& d, const testing::SpecialCase& c) {
+  if (std::string(c.what) != "a directory") return testing::MakeSpecial(d, configFileName, c);
+  return ::mkdir(d.PathOf(configFileName).c_str(), 0755) == 0 ? "" : std::strerror(errno);
+}
+
 class SaveGuardTest : public ::testing::Test {
  protected:
   SaveGuardTest() { config = testing::ExampleRecord(); }
@@ -62,16 +75,11 @@ class SaveGuardTest : public ::testing::Test {
 // Neither loaded nor replaced nor written: the node stays as it was, and no backup is made of
 // it. The failure is the one for a file that may not be opened so, at the step's location.
 TEST_F(SaveGuardTest, NothingButARegularFileIsLoadedOrSaved) {
-  std::vector<testing::SpecialCase> cases = testing::SpecialCases();
-  cases.push_back({"a directory", testing::SpecialKind::namedPipe, false});
-  for (const testing::SpecialCase& c : cases) {
+  for (const testing::SpecialCase& c : NonRegularCases()) {
     SCOPED_TRACE(c.what);
     TempDirectory d;
     PosixFileSystem posix{d.path()};
-    if (std::string(c.what) == "a directory") {
-      ASSERT_EQ(::mkdir(d.PathOf(configFileName).c_str(), 0755), 0);
-    } else if (const std::string refused = testing::MakeSpecial(d, configFileName, c);
-               !refused.empty()) {
+    if (const std::string refused = MakeNonRegular(d, c); !refused.empty()) {
       std::printf("skipped %s: %s\n", c.what, refused.c_str());
       continue;
     }
@@ -130,6 +138,34 @@ TEST_F(SaveGuardTest, AFileChangedSinceTheLoadIsNotReplaced) {
               (Failure{FailureCode::fileError, 2120}));
     EXPECT_EQ(d.Read(configFileName), changed);
     EXPECT_EQ(d.Names(), Names{"QKT.CNF"});
+  }
+}
+
+// A regular file loaded and then replaced by something that is no regular file (a node, a node
+// behind a link, a directory) has been changed by someone else as surely as one rewritten: the
+// save says so as for any change, and the node is left as it stands.
+TEST_F(SaveGuardTest, AFileReplacedByANodeSinceTheLoadIsAChange) {
+  for (const testing::SpecialCase& c : NonRegularCases()) {
+    SCOPED_TRACE(c.what);
+    TempDirectory d;
+    PosixFileSystem posix{d.path()};
+    d.Write(configFileName, example);
+    const LoadedFile loaded = LoadConfigFile(posix).file;
+    std::filesystem::remove(d.PathOf(configFileName));
+    if (const std::string refused = MakeNonRegular(d, c); !refused.empty()) {
+      std::printf("skipped %s: %s\n", c.what, refused.c_str());
+      continue;
+    }
+    const std::string node = c.behindLink ? d.PathOf("node") : d.PathOf(configFileName);
+    const struct stat before = StatOf(node);
+    EXPECT_EQ(CompareWithLoaded(posix, configFileName, loaded), SinceLoaded::changed);
+    EXPECT_TRUE(ChangedSinceLoaded(posix, loaded));
+    EXPECT_EQ(testing::FailureOf([&] { SaveConfigFile(posix, config, loaded); }),
+              (Failure{FailureCode::fileError, 2120}));
+    const struct stat after = StatOf(node);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(d.Names(), c.behindLink ? (Names{"QKT.CNF", "node"}) : Names{"QKT.CNF"});
   }
 }
 

@@ -171,6 +171,19 @@ TEST_F(FileSystemFaultTest, AFullDiskFailsTheFirstLineWithCode61) {
                     " 61           in line# 2130");
 }
 
+// A file size limit (RLIMIT_FSIZE, `ulimit -f`) of none: the system's signal for a write beyond
+// it would end the run in the middle of the save, with the terminal left as the dialogue set it.
+// The write fails instead and is reported as a full disk is.
+TEST_F(FileSystemFaultTest, AFileSizeLimitFailsTheFirstLineWithCode61) {
+  int status = 0;
+  RunCommand({"prlimit", "--fsize=0:0", "true"}, &status);
+  if (status != 0) GTEST_SKIP() << "skipped: prlimit cannot set a file size limit";
+  std::filesystem::create_directory(Work());
+  std::ofstream(Work() + "/" + configFileName, std::ios::binary) << ExampleConfig();
+  ExpectRefusedSave([](FaultFileSystem& files) { files.FailAt(FileOperation::write, 0, EFBIG); },
+                    " 61           in line# 2130", "prlimit --fsize=0:0");
+}
+
 // One block left: the lines that fit go to it, and the line that does not is the one reported.
 TEST_F(FileSystemFaultTest, ADiskThatFillsPartWayFailsTheLineThatDoesNotFit) {
   Ext2Mount disk(directory.PathOf("disk.img"), Work());
