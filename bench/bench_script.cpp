@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_records.h"
 #include "bench/bench_session_pty.h"
 #include "config/config_file.h"
 #include "config/config_keys.h"
@@ -29,35 +30,8 @@ namespace vantorel {
 namespace {
 
 using bench::Clock;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Every list at its capacity, each text of a typical length, numbers of a few digits.
-SystemConfig FullRecord() {
-  SystemConfig config;
-  int next = 0;
-  ForEachKey([&](const ConfigKey& key) {
-    ++next;
-    switch (key.field->kind) {
-      case KeyKind::count:
-        NumberAt(config, key) = static_cast<Real>(key.field->counted->capacity);
-        break;
-      case KeyKind::number:
-        NumberAt(config, key) = static_cast<Real>(next % 997) / 8;
-        break;
-      case KeyKind::text:
-        TextAt(config, key) = "NAME " + std::to_string(next);
-        break;
-      case KeyKind::stamp:
-        TextAt(config, key) = "Conf. on 12-20-2026 for NAME 1";
-        break;
-    }
-  });
-  return config;
-}
+using bench::FullConfig;
+using bench::ReadAll;
 
 // One --set in process, in ms; each run changes the top end frequency, so that each saves.
 double SetOnce(const std::string& directory, int run) {
@@ -102,7 +76,7 @@ BENCHMARK_CAPTURE(OneSet, example, ReadAll(VANTOREL_EXAMPLE_CONFIG))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK_CAPTURE(OneSet, every_list_full, ConfigFileText(FullRecord()))
+BENCHMARK_CAPTURE(OneSet, every_list_full, ConfigFileText(FullConfig()))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
@@ -129,7 +103,7 @@ double RunToEnd(const std::vector<std::string>& arguments) {
 void PrintJsonAgainstCat(benchmark::State& state) {
   bench::ScratchDirectory directory("");
   const std::string file = directory.path() + "/QKT.CNF";
-  std::ofstream(file, std::ios::binary) << ConfigFileText(FullRecord());
+  std::ofstream(file, std::ios::binary) << ConfigFileText(FullConfig());
   bench::Pairs result;
   for (auto _ : state) {
     result = bench::AlternatedPairs(

@@ -17,11 +17,11 @@ set -u
 completion=$1 program=$2 work=$3 group=$4
 # shellcheck disable=SC1090
 source "$completion" || { echo "FAIL: $completion does not load"; exit 1; }
-spec=$(complete -p vantorel-config 2>/dev/null)
-function=${spec#*-F }
+registered=$(complete -p vantorel-config 2>/dev/null)
+function=${registered#*-F }
 function=${function%% *}
-[[ $spec == *"-F "* ]] && declare -F "$function" >/dev/null ||
-  { echo "FAIL: no completion function registered for vantorel-config: '$spec'"; exit 1; }
+[[ $registered == *"-F "* ]] && declare -F "$function" >/dev/null ||
+  { echo "FAIL: no completion function registered for vantorel-config: '$registered'"; exit 1; }
 
 failures=0
 
