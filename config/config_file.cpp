@@ -355,6 +355,14 @@ SystemConfig LoadConfig(FileSystem& files, FieldObserver& observer) {
   return ReadObserved(*file, observer);
 }
 
+LoadedConfig LoadConfigFile(FileSystem& files, FieldObserver& observer) {
+  const std::unique_ptr<InputFile> file = OpenConfigFile(files);
+  DigestingInput digesting(*file);
+  LoadedConfig loaded{ReadObserved(digesting, observer), {}};
+  loaded.file = digesting.Loaded();
+  return loaded;
+}
+
 SystemConfig LoadConfigFromBytes(std::string_view bytes, FieldObserver& observer) {
   BytesInputFile file(bytes);
   return ReadObserved(file, observer);

@@ -61,6 +61,9 @@ SystemConfig LoadConfigFromBytes(std::string_view bytes);
 SystemConfig LoadConfig(FileSystem& files, FieldObserver& observer);
 SystemConfig LoadConfigFromBytes(std::string_view bytes, FieldObserver& observer);
 
+// LoadConfig with an observer, telling also what it read, as LoadConfigFile does.
+LoadedConfig LoadConfigFile(FileSystem& files, FieldObserver& observer);
+
 // Writes every line of the layout to `out`, each ended by CR LF; a failing write throws Failure
 // with the location of the line being written.
 void WriteConfigFile(const SystemConfig& config, OutputFile& out);

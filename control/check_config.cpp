@@ -273,19 +273,20 @@ std::optional<std::string> NumberLoss(const CollectedField& field, const std::st
   text = text.substr(0, text.find_last_not_of('\t') + 1);  // tabs, as the blanks around fields
   if (text.empty()) return std::nullopt;
   const double read = ParseNumber(text);
-  const std::string saved =
-      ": a save writes " + Quoted(NumberText(StoreReal(read, field.location)));
+  const auto saved = [&] {
+    return ": a save writes " + Quoted(NumberText(StoreReal(read, field.location)));
+  };
   const std::size_t length = NumberLength(text);
-  if (length == 0) return "the field " + Quoted(text) + of + " holds no number" + saved;
+  if (length == 0) return "the field " + Quoted(text) + of + " holds no number" + saved();
   if (length < text.size()) {
     return "the number " + Quoted(text) + of + " holds more than a number (" +
-           Quoted(text.substr(length)) + " after " + Quoted(text.substr(0, length)) + ")" + saved;
+           Quoted(text.substr(length)) + " after " + Quoted(text.substr(0, length)) + ")" + saved();
   }
   if (read == 0 && HasNonZeroDigit(text)) {
     return "the number " + Quoted(text) + of +
            " is one a load does not take (more than 18 digits, an exponent out of range, more "
            "than 16 bits after &)" +
-           saved;
+           saved();
   }
   return std::nullopt;
 }
@@ -296,7 +297,9 @@ ObservedLoad ObserveLoad(FileSystem& files) {
   ObservedLoad load;
   Recorder recorder(load);
   try {
-    load.config = LoadConfig(files, recorder);
+    LoadedConfig read = LoadConfigFile(files, recorder);
+    load.config = std::move(read.config);
+    load.file = read.file;
   } catch (const Failure& failure) {
     load.failure = failure;
     if (!IsFileOperationFailure(failure.code)) {

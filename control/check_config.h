@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "config/config_file.h"
 #include "config/failure.h"
 #include "config/field_reader.h"
 #include "config/file_system.h"
@@ -33,6 +34,7 @@ struct NulBytes {
 struct ObservedLoad {
   std::optional<Failure> failure;  // empty when the file loads
   SystemConfig config;             // when it loads
+  LoadedFile file;                 // what it read, when it loads
   std::vector<CollectedField> fields;
   std::optional<ReadStop> stop;  // empty when the file could not be opened
   int systemError = 0;           // the system's error number of a failed file operation

@@ -276,13 +276,11 @@ std::vector<Change> ReadChanges(const Options& options, ScriptContext& context,
 }
 
 // The first setting, of those the command does not set (`named`), that a save would not write
-// back as "QKT.CNF" holds it (a text with a double quote or too long to read back whole, a number
-// field that holds more than a number or none), or nothing. The file's fields are read once more
-// as --check reads them; each field of a load stands for one key in use, in file order.
-std::optional<ConfigKey> SettingASaveChanges(FileSystem& files,
+// back as the file `load` read holds it (a text with a double quote or too long to read back
+// whole, a number field that holds more than a number or none), or nothing. Each field of a load
+// stands for one key in use, in file order.
+std::optional<ConfigKey> SettingASaveChanges(const ObservedLoad& load,
                                              const std::vector<ConfigKey>& named) {
-  const ObservedLoad load = ObserveLoad(files);
-  if (load.failure) return std::nullopt;  // changed meanwhile: the save refuses it
   std::optional<ConfigKey> changed;
   std::size_t index = 0;
   ForEachKeyInUse(load.config, [&](const ConfigKey& key) {
@@ -307,35 +305,24 @@ struct Base {
 // also replaces a file that does not load.
 std::optional<Base> LoadBase(const Options& options, ScriptContext& context, Refusals& refusals,
                              const std::optional<std::vector<ConfigKey>>& named) {
-  std::optional<ObservedLoad> load;
-  std::optional<SystemConfig> config;
-  std::optional<LoadedFile> loaded;
-  try {
-    LoadedConfig read = LoadConfigFile(context.files);
-    config = std::move(read.config);
-    loaded = read.file;
-  } catch (const Failure&) {
-    load = ObserveLoad(context.files);  // once more, for the report
-    if (!load->failure) config = load->config;
-  }
-  if (config) {
-    const std::optional<ConfigKey> key =
-        named ? SettingASaveChanges(context.files, *named) : std::nullopt;
+  const ObservedLoad load = ObserveLoad(context.files);
+  if (!load.failure) {
+    const std::optional<ConfigKey> key = named ? SettingASaveChanges(load, *named) : std::nullopt;
     if (key) {
       refusals.Add(ScriptStatus::warnings,
                    std::string(configFileName) + ": a save would change " + KeyName(*key) +
                        ", which this command does not name (--check tells more)");
       return std::nullopt;
     }
-    return Base{std::move(config), false, loaded};
+    return Base{load.config, false, load.file};
   }
-  if (IsMissing(*load)) {
+  if (IsMissing(load)) {
     if (options.create) return Base{SystemConfig{}, true, LoadedFile{}};
-    refusals.Add(ScriptStatus::fileTrouble, FailureLine(*load) + "; --create makes a new one");
+    refusals.Add(ScriptStatus::fileTrouble, FailureLine(load) + "; --create makes a new one");
     return std::nullopt;
   }
   if (!named) return Base{std::nullopt, false, std::nullopt};
-  refusals.Add(ScriptStatus::fileTrouble, FailureLine(*load));
+  refusals.Add(ScriptStatus::fileTrouble, FailureLine(load));
   return std::nullopt;
 }
 
