@@ -2,8 +2,17 @@
 
 namespace vantorel {
 
+namespace {
+
+constexpr char hexDigits[] = "0123456789ABCDEF";
+
+bool IsPrintableAscii(unsigned char byte) {
+  return byte >= 32 && byte <= 126;
+}
+
+}  // namespace
+
 std::string EscapedText(std::string_view bytes) {
-  constexpr char hexDigits[] = "0123456789ABCDEF";
   std::string text;
   text.reserve(bytes.size());
   for (const char c : bytes) {
@@ -11,7 +20,7 @@ std::string EscapedText(std::string_view bytes) {
     if (c == '\\' || c == '"') {
       text += '\\';
       text += c;
-    } else if (byte >= 32 && byte <= 126) {
+    } else if (IsPrintableAscii(byte)) {
       text += c;
     } else {
       text += "\\x";
@@ -20,6 +29,36 @@ std::string EscapedText(std::string_view bytes) {
     }
   }
   return text;
+}
+
+std::string ShellWord(std::string_view bytes) {
+  enum class Open { none, quoted, escaped } open = Open::none;
+  std::string word;
+  const auto enter = [&](Open form) {
+    if (open == form) return;
+    if (open != Open::none) word += '\'';
+    if (form == Open::quoted) word += '\'';
+    if (form == Open::escaped) word += "$'";
+    open = form;
+  };
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\'') {
+      enter(Open::none);
+      word += "\\'";
+    } else if (IsPrintableAscii(byte)) {
+      enter(Open::quoted);
+      word += c;
+    } else {
+      enter(Open::escaped);
+      word += "\\x";
+      word += hexDigits[byte >> 4];
+      word += hexDigits[byte & 15];
+    }
+  }
+  if (bytes.empty()) enter(Open::quoted);
+  enter(Open::none);
+  return word;
 }
 
 }  // namespace vantorel

@@ -11,4 +11,9 @@ namespace vantorel {
 // digits). What comes out never holds a control sequence and reads back unambiguously.
 std::string EscapedText(std::string_view bytes);
 
+// The bytes as one word that a shell reads back to the same bytes, safe to print on a terminal:
+// printable ASCII in single quotes (a single quote as \'), every other byte as $'\xNN', which
+// bash, zsh, ksh and the POSIX shells of 2024 read.
+std::string ShellWord(std::string_view bytes);
+
 }  // namespace vantorel

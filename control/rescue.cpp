@@ -21,14 +21,6 @@ namespace {
 constexpr unsigned newFilePermissionBits = 0644;
 constexpr unsigned ownerOnlyBits = 0600;
 
-// A name as one word for a POSIX shell, whatever it holds: in single quotes, each single quote
-// closed, escaped and opened again.
-std::string ShellQuoted(std::string_view name) {
-  std::string quoted = "'";
-  for (char c : name) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 // What a save of `config` writes, the stamp left out.
 std::string SavedText(SystemConfig config) {
   config.stampLine.clear();
@@ -111,8 +103,8 @@ std::string RescueMessage(const RescueCopy& copy, const std::string& hereName) {
     return line + "\n";
   }
   return "vantorel-config: the changes of this run were not saved; they are in " +
-         EscapedText(copy.path) + ": vantorel-config -C " + ShellQuoted(EscapedText(hereName)) +
-         " --restore " + ShellQuoted(EscapedText(copy.path)) + " puts them in place\n";
+         EscapedText(copy.path) + ": vantorel-config -C " + ShellWord(hereName) + " --restore " +
+         ShellWord(copy.path) + " puts them in place\n";
 }
 
 }  // namespace vantorel

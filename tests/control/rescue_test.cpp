@@ -228,6 +228,12 @@ TEST(RescueTest, TheRestoreCommandQuotesEachPathForTheShell) {
             "vantorel-config: the changes of this run were not saved; they are in "
             "/tmp/it's $(id); x/QKTCNF.SAV: vantorel-config -C '/net/north'\\''s; rm -r ~' "
             "--restore '/tmp/it'\\''s $(id); x/QKTCNF.SAV' puts them in place\n");
+  // Bytes a terminal must not be sent are shown escaped, and the command still names the paths.
+  copy.path = "/tmp/jos\xC3\xA9\\x/QKTCNF.SAV";
+  EXPECT_EQ(RescueMessage(copy, "/net/\"N\"\x1b"),
+            "vantorel-config: the changes of this run were not saved; they are in "
+            "/tmp/jos\\xC3\\xA9\\\\x/QKTCNF.SAV: vantorel-config -C '/net/\"N\"'$'\\x1B' "
+            "--restore '/tmp/jos'$'\\xC3\\xA9''\\x/QKTCNF.SAV' puts them in place\n");
 }
 
 }  // namespace vantorel
