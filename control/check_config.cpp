@@ -63,36 +63,6 @@ std::string_view FieldsAt(int location) {
   return line != nullptr ? line->line.words : "a field";
 }
 
-std::string_view CodeMeaning(FailureCode code) {
-  switch (code) {
-    case FailureCode::overflow:
-      return "arithmetic overflow";
-    case FailureCode::subscriptOutOfRange:
-      return "a count above its list's capacity";
-    case FailureCode::fileError:
-      return "the system refused the file operation";
-    case FailureCode::fileNotFound:
-      return "file not found";
-    case FailureCode::deviceIoError:
-      return "device input/output error";
-    case FailureCode::diskFull:
-      return "disk full";
-    case FailureCode::inputPastEnd:
-      return "input past end";
-    case FailureCode::tooManyFiles:
-      return "too many files open";
-    case FailureCode::diskWriteProtected:
-      return "disk write-protected";
-    case FailureCode::diskNotReady:
-      return "disk not ready";
-    case FailureCode::diskMediaError:
-      return "disk media error";
-    case FailureCode::pathFileAccessError:
-      return "access refused";
-  }
-  return "failure";
-}
-
 // The meaning of the failure's code, and the system's own words where it gave a reason.
 std::string Reason(const ObservedLoad& load) {
   std::string reason(CodeMeaning(load.failure->code));
@@ -292,6 +262,36 @@ std::optional<std::string> NumberLoss(const CollectedField& field, const std::st
 }
 
 }  // namespace
+
+std::string_view CodeMeaning(FailureCode code) {
+  switch (code) {
+    case FailureCode::overflow:
+      return "arithmetic overflow";
+    case FailureCode::subscriptOutOfRange:
+      return "a count above its list's capacity";
+    case FailureCode::fileError:
+      return "the system refused the file operation";
+    case FailureCode::fileNotFound:
+      return "file not found";
+    case FailureCode::deviceIoError:
+      return "device input/output error";
+    case FailureCode::diskFull:
+      return "disk full";
+    case FailureCode::inputPastEnd:
+      return "input past end";
+    case FailureCode::tooManyFiles:
+      return "too many files open";
+    case FailureCode::diskWriteProtected:
+      return "disk write-protected";
+    case FailureCode::diskNotReady:
+      return "disk not ready";
+    case FailureCode::diskMediaError:
+      return "disk media error";
+    case FailureCode::pathFileAccessError:
+      return "access refused";
+  }
+  return "failure";
+}
 
 ObservedLoad ObserveLoad(FileSystem& files) {
   ObservedLoad load;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/config_file.h"
@@ -41,6 +42,9 @@ struct ObservedLoad {
   NulBytes nulBytes;             // up to where the reading stopped
   bool cutFieldQuoted = false;   // a load that failed inside a text: it began with a quote
 };
+
+// What a failure's code means, in a few words ("disk full").
+std::string_view CodeMeaning(FailureCode code);
 
 // Loads "QKT.CNF" through `files` exactly as a run does, recording each field and where the
 // reading stopped.

@@ -367,7 +367,9 @@ ScriptOutcome Save(const Options& options, ScriptContext& context, const Base& b
   try {
     result = SaveConfigFile(context.files, next, base.loaded);
   } catch (const Failure& failure) {
-    refusals.Add(ScriptStatus::fileTrouble, FailureOfConfig(failure, "the save did not complete"));
+    refusals.Add(ScriptStatus::fileTrouble,
+                 FailureOfConfig(failure, "the save did not complete (" +
+                                              std::string(CodeMeaning(failure.code)) + ")"));
     if (base.loaded && ChangedSinceLoaded(context.files, *base.loaded)) {
       refusals.Note(std::string(programName) + "'" + configFileName +
                     "' was changed by someone else since it was loaded; it was not saved over\n");

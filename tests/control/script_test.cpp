@@ -416,6 +416,25 @@ TEST_F(ScriptTest, AFailingStepOfTheSaveLeavesTheFileAndBackupAsTheyWere) {
   EXPECT_GT(failedSaves, 10);  // the faults reached the load and the save
 }
 
+// A save that fails says what its code means, as a report would.
+TEST_F(ScriptTest, AFailedSaveSaysWhatItsCodeMeans) {
+  for (const auto& [error, meaning] : std::vector<std::pair<int, std::string>>{
+           {EIO, "57 in line# 2590: the save did not complete (device input/output error)"},
+           {ENOSPC, "61 in line# 2590: the save did not complete (disk full)"}}) {
+    TempDirectory here;
+    here.Write(configFileName, ExampleConfig());
+    PosixFileSystem posix(here.path());
+    FaultFileSystem files(posix);
+    files.FailAt(FileOperation::sync, 1, error);
+    const ScriptOutcome outcome =
+        RunIn(here, {"--set", "topEndFrequency=550"}, TextEncoding::bytes, &files);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err,
+              "vantorel-config: QKT.CNF: failure " + meaning + "; QKT.CNF is unchanged\n");
+    EXPECT_EQ(here.Read(configFileName), ExampleConfig());
+  }
+}
+
 TEST_F(ScriptTest, GetPrintsEachValueOrNothing) {
   directory.Write("other", SavedToday(SystemConfig{}));
   ASSERT_EQ(mkdir((directory.path() + "/folder").c_str(), 0755), 0);
