@@ -63,6 +63,49 @@ std::string MakeNonRegular(const TempDirectory& d, const testing::SpecialCase& c
   return ::mkdir(d.PathOf(configFileName).c_str(), 0755) == 0 ? "" : std::strerror(errno);
 }
 
+// The inode flags of `path` as the system tells them, or the error number of its refusal.
+struct FlagsRead {
+  unsigned flags = 0;
+  int error = 0;
+};
+FlagsRead FlagsOf(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return {0, errno};
+  int flags = 0;
+  const int error = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 ? 0 : errno;
+  ::close(fd);
+  return {static_cast<unsigned>(flags), error};
+}
+
+// Gives `path` the flags `add` and takes `remove` from it, as chattr does; 0 or why not.
+int ChangeFlags(const std::string& path, unsigned add, unsigned remove = 0) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int flags = 0;
+  int error = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 ? 0 : errno;
+  if (error == 0) {
+    flags = static_cast<int>((static_cast<unsigned>(flags) | add) & ~remove);
+    error = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0 ? 0 : errno;
+  }
+  ::close(fd);
+  return error;
+}
+
+// A directory of its own for one case, holding the example as "QKT.CNF", with the real file
+// system there and the fault file system over it. What a case left immutable or append-only
+// is made removable again when it goes.
+struct CaseDirectory {
+  CaseDirectory() { d.Write(configFileName, example); }
+  ~CaseDirectory() {
+    for (const std::string& name : d.Names()) {
+      ChangeFlags(d.PathOf(name), 0, immutableFlag | appendOnlyFlag);
+    }
+  }
+  TempDirectory d;
+  PosixFileSystem posix{d.path()};
+  FaultFileSystem watched{posix};
+};
+
 class SaveGuardTest : public ::testing::Test {
  protected:
   SaveGuardTest() { config = testing::ExampleRecord(); }
@@ -231,14 +274,11 @@ TEST_F(SaveGuardTest, ABackupThatIsNotKeptIsSaid) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDirectory d;
-    PosixFileSystem posix{d.path()};
-    FaultFileSystem watched{posix};
-    d.Write(configFileName, example);
-    c.refuse(watched, d);
-    const SaveFileResult result = SaveConfigFile(watched, config);
+    CaseDirectory one;
+    c.refuse(one.watched, one.d);
+    const SaveFileResult result = SaveConfigFile(one.watched, config);
     EXPECT_EQ(SaveFileNotes(result), Names{c.line});
-    EXPECT_EQ(d.Read(configFileName), ConfigFileText(config));
+    EXPECT_EQ(one.d.Read(configFileName), ConfigFileText(config));
   }
   // A backup that exists already is no lost guarantee: nothing to say.
   directory.Write(configFileName, example);
@@ -383,17 +423,15 @@ TEST_F(SaveGuardTest, AnInodeFlagThatCannotBeKeptIsSaid) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDirectory d;
-    PosixFileSystem posix{d.path()};
-    FaultFileSystem watched{posix};
-    d.Write(configFileName, example);
-    d.Write(backupFileName, "first");
+    CaseDirectory one;
+    FaultFileSystem& watched = one.watched;
+    one.d.Write(backupFileName, "first");
     watched.pretendedFlags = noDumpFlag | noAccessTimeFlag | synchronousFlag | journalDataFlag;
     watched.refusedFlags = c.refused;
     if (c.everySetFails != 0) watched.FailAt(FileOperation::setInodeFlags, 0, c.everySetFails);
     const SaveFileResult result = SaveConfigFile(watched, config);
     EXPECT_EQ(SaveFileNotes(result), Names{c.note});
-    EXPECT_EQ(d.Read(configFileName), ConfigFileText(config));
+    EXPECT_EQ(one.d.Read(configFileName), ConfigFileText(config));
     // After the refusal of them all at once, each flag was asked for alone.
     for (unsigned flag : {noDumpFlag, noAccessTimeFlag, synchronousFlag, journalDataFlag}) {
       const FaultFileSystem::FlagsSet alone{*watched.pretendedFlags, flag};
@@ -419,60 +457,14 @@ TEST_F(SaveGuardTest, AFileSystemWithoutInodeFlagsIsPassedOverInSilence) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::strerror(c.error));
-    TempDirectory d;
-    PosixFileSystem posix{d.path()};
-    FaultFileSystem watched{posix};
-    d.Write(configFileName, example);
-    watched.FailAt(FileOperation::inodeFlags, 0, c.error);
-    const SaveFileResult result = SaveConfigFile(watched, config);
+    CaseDirectory one;
+    one.watched.FailAt(FileOperation::inodeFlags, 0, c.error);
+    const SaveFileResult result = SaveConfigFile(one.watched, config);
     EXPECT_EQ(SaveFileNotes(result), c.notes);
-    EXPECT_EQ(watched.Count(FileOperation::setInodeFlags), 0);
-    EXPECT_EQ(d.Read(configFileName), ConfigFileText(config));
+    EXPECT_EQ(one.watched.Count(FileOperation::setInodeFlags), 0);
+    EXPECT_EQ(one.d.Read(configFileName), ConfigFileText(config));
   }
 }
-
-// The inode flags of `path` as the system tells them, or the error number of its refusal.
-struct FlagsRead {
-  unsigned flags = 0;
-  int error = 0;
-};
-FlagsRead FlagsOf(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return {0, errno};
-  int flags = 0;
-  const int error = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 ? 0 : errno;
-  ::close(fd);
-  return {static_cast<unsigned>(flags), error};
-}
-
-// Gives `path` the flags `add` and takes `remove` from it, as chattr does; 0 or why not.
-int ChangeFlags(const std::string& path, unsigned add, unsigned remove = 0) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int flags = 0;
-  int error = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 ? 0 : errno;
-  if (error == 0) {
-    flags = static_cast<int>((static_cast<unsigned>(flags) | add) & ~remove);
-    error = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0 ? 0 : errno;
-  }
-  ::close(fd);
-  return error;
-}
-
-// Takes immutable and append-only from every file in a directory when it goes, so that the
-// directory can be removed whatever the test found.
-class FlagsCleared {
- public:
-  explicit FlagsCleared(const TempDirectory& d) : directory_(d) {}
-  ~FlagsCleared() {
-    for (const std::string& name : directory_.Names()) {
-      ChangeFlags(directory_.PathOf(name), 0, immutableFlag | appendOnlyFlag);
-    }
-  }
-
- private:
-  const TempDirectory& directory_;
-};
 
 // On a file system that keeps them (here ext4), the new "QKT.CNF" and a backup copy have the
 // old file's nodump, noatime and sync, whether it is replaced or written in place; a flag that
@@ -507,21 +499,19 @@ TEST_F(SaveGuardTest, InodeFlagsAreKeptOnTheDisk) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDirectory d;
-    PosixFileSystem posix{d.path()};
-    FaultFileSystem disk{posix};
+    CaseDirectory one;
+    const TempDirectory& d = one.d;
     const std::string path = d.PathOf(configFileName);
-    d.Write(configFileName, example);
     if (const int error = ChangeFlags(path, watched); error != 0) {
       GTEST_SKIP() << "skipped: this file system takes no nodump, noatime and sync: "
                    << std::strerror(error);
     }
-    c.prepare(d, disk);
+    c.prepare(d, one.watched);
     const unsigned before = FlagsOf(path).flags & watched;
     ASSERT_NE(before & noDumpFlag, 0u);
     const ino_t inode = StatOf(path).st_ino;
 
-    const SaveFileResult result = SaveConfigFile(disk, config);
+    const SaveFileResult result = SaveConfigFile(one.watched, config);
     EXPECT_EQ(SaveFileNotes(result), Names{});
     EXPECT_EQ(result.writtenInPlace, c.inPlace);
     EXPECT_EQ(StatOf(path).st_ino == inode, c.inPlace);
@@ -549,18 +539,16 @@ TEST_F(SaveGuardTest, AnImmutableOrAppendOnlyFileIsLeftAsItWas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDirectory d;
-    FlagsCleared cleared(d);
-    PosixFileSystem posix{d.path()};
+    CaseDirectory one;
+    const TempDirectory& d = one.d;
     const std::string path = d.PathOf(configFileName);
-    d.Write(configFileName, example);
     if (const int error = ChangeFlags(path, c.flag | noDumpFlag); error != 0) {
       GTEST_SKIP() << "skipped: the file cannot be made " << c.what
                    << " here: " << std::strerror(error);
     }
     const unsigned flags = FlagsOf(path).flags;
     const ino_t inode = StatOf(path).st_ino;
-    EXPECT_EQ(testing::FailureOf([&] { SaveConfigFile(posix, config); }), c.failure);
+    EXPECT_EQ(testing::FailureOf([&] { SaveConfigFile(one.posix, config); }), c.failure);
     EXPECT_EQ(StatOf(path).st_ino, inode);
     EXPECT_EQ(d.Read(configFileName), example);
     EXPECT_EQ(FlagsOf(path).flags, flags);
