@@ -293,14 +293,18 @@ std::optional<Failure> ReplaceByRename(FileSystem& files, const Target& target,
                                        const ConfigText& text, SaveFileResult& result) {
   const bool keepsOld = target.old && !target.refusal;
   std::optional<TemporaryFile> replacement;
+  // What the new file could not be given counts once it has the name: the old file written in
+  // place instead keeps all that it was.
+  SaveFileResult replaced = result;
   int location = createLocation;
   try {
     replacement.emplace(files, target.name,
                         keepsOld ? std::optional(target.old->permissionBits) : std::nullopt);
-    if (keepsOld) KeepWhatTheFileWas(replacement->file(), target, result);
+    if (keepsOld) KeepWhatTheFileWas(replacement->file(), target, replaced);
     WriteWhole(replacement->file(), text);
     location = closeLocation;
     replacement->Commit(TemporaryFile::Replace::existing);
+    result = replaced;
     return std::nullopt;
   } catch (const FileError& error) {
     // Only the directory's refusal leaves the way of writing in place: a file that cannot be

@@ -442,6 +442,27 @@ TEST_F(SaveGuardTest, AnInodeFlagThatCannotBeKeptIsSaid) {
   }
 }
 
+// The old file written in place, its rename refused, keeps its own flags and attributes: what
+// the refused new file could not be given is not said.
+TEST_F(SaveGuardTest, AFileWrittenInPlaceLacksNothing) {
+  directory.Write(configFileName, example);
+  directory.Write(backupFileName, "first");
+  files.pretendedFlags = noDumpFlag | noAccessTimeFlag;
+  files.refusedFlags = noDumpFlag;
+  files.FailAt(FileOperation::setExtendedAttribute, 0, EPERM);
+  files.FailAt(FileOperation::rename, 1, EACCES);
+  const std::string origin = "planning office";
+  const bool withAttribute = ::lsetxattr(directory.PathOf(configFileName).c_str(), "user.origin",
+                                         origin.data(), origin.size(), 0) == 0;
+  const SaveFileResult result = SaveConfigFile(files, config);
+  EXPECT_TRUE(result.writtenInPlace);
+  EXPECT_EQ(SaveFileNotes(result), Names{});
+  EXPECT_EQ(directory.Read(configFileName), ConfigFileText(config));
+  if (withAttribute) {
+    EXPECT_EQ(AttributeOf(directory.PathOf(configFileName), "user.origin"), origin);
+  }
+}
+
 // Where the file system keeps no inode flags, there are none to keep and nothing to say; flags
 // that cannot even be read are said.
 TEST_F(SaveGuardTest, AFileSystemWithoutInodeFlagsIsPassedOverInSilence) {
