@@ -6,8 +6,6 @@
 // not be kept.
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -30,14 +28,17 @@
 #include "config/save_file.h"
 #include "tests/config/config_test_support.h"
 #include "tests/support/fault_file_system.h"
+#include "tests/support/inode_flags.h"
 #include "tests/support/special_file.h"
 #include "tests/support/temp_directory.h"
 
 namespace vantorel {
 namespace {
 
+using testing::ChangeFlags;
 using testing::FaultFileSystem;
 using testing::FileOperation;
+using testing::FlagsOf;
 using testing::TempDirectory;
 using Names = std::vector<std::string>;
 
@@ -61,34 +62,6 @@ std::vector<testing::SpecialCase> NonRegularCases() {
 std::string MakeNonRegular(const TempDirectory& d, const testing::SpecialCase& c) {
   if (std::string(c.what) != "a directory") return testing::MakeSpecial(d, configFileName, c);
   return ::mkdir(d.PathOf(configFileName).c_str(), 0755) == 0 ? "" : std::strerror(errno);
-}
-
-// The inode flags of `path` as the system tells them, or the error number of its refusal.
-struct FlagsRead {
-  unsigned flags = 0;
-  int error = 0;
-};
-FlagsRead FlagsOf(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return {0, errno};
-  int flags = 0;
-  const int error = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 ? 0 : errno;
-  ::close(fd);
-  return {static_cast<unsigned>(flags), error};
-}
-
-// Gives `path` the flags `add` and takes `remove` from it, as chattr does; 0 or why not.
-int ChangeFlags(const std::string& path, unsigned add, unsigned remove = 0) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int flags = 0;
-  int error = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 ? 0 : errno;
-  if (error == 0) {
-    flags = static_cast<int>((static_cast<unsigned>(flags) | add) & ~remove);
-    error = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0 ? 0 : errno;
-  }
-  ::close(fd);
-  return error;
 }
 
 // A directory of its own for one case, holding the example as "QKT.CNF", with the real file
