@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
@@ -19,6 +21,17 @@
 #include "config/path_name.h"
 
 namespace vantorel {
+
+static_assert(secureDeletionFlag == FS_SECRM_FL && undeletableFlag == FS_UNRM_FL &&
+              compressFlag == FS_COMPR_FL && synchronousFlag == FS_SYNC_FL &&
+              immutableFlag == FS_IMMUTABLE_FL && appendOnlyFlag == FS_APPEND_FL &&
+              noDumpFlag == FS_NODUMP_FL && noAccessTimeFlag == FS_NOATIME_FL &&
+              noCompressFlag == FS_NOCOMP_FL && encryptedFlag == FS_ENCRYPT_FL &&
+              journalDataFlag == FS_JOURNAL_DATA_FL && noTailMergeFlag == FS_NOTAIL_FL &&
+              extentsFlag == FS_EXTENT_FL && verityFlag == FS_VERITY_FL &&
+              noCopyOnWriteFlag == FS_NOCOW_FL && directAccessFlag == FS_DAX_FL &&
+              inlineDataFlag == FS_INLINE_DATA_FL && projectInheritFlag == FS_PROJINHERIT_FL &&
+              casefoldFlag == FS_CASEFOLD_FL);
 
 namespace {
 
@@ -82,6 +95,14 @@ FileStatus StatusOf(const struct stat& status) {
   result.device = status.st_dev;
   result.inode = status.st_ino;
   return result;
+}
+
+// The inode flags of an open file. The system reads and writes an int, whatever the request's
+// declared type says.
+unsigned FlagsOfDescriptor(int fd) {
+  int flags = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) ThrowErrno();
+  return static_cast<unsigned>(flags);
 }
 
 struct stat StatusOfDescriptor(int fd) {
@@ -201,6 +222,13 @@ class PosixOutputFile final : public OutputFile {
     }
   }
 
+  void SetInodeFlags(unsigned flags, unsigned which) override {
+    const unsigned now = FlagsOfDescriptor(fd_.get());
+    int wanted = static_cast<int>((now & ~which) | (flags & which));
+    if (static_cast<unsigned>(wanted) == now) return;
+    if (::ioctl(fd_.get(), FS_IOC_SETFLAGS, &wanted) != 0) ThrowErrno();
+  }
+
  private:
   Descriptor fd_;
   std::string directory_;
@@ -269,6 +297,9 @@ void OutputFile::LinkAs(const std::string&) {
 void OutputFile::SetExtendedAttribute(const ExtendedAttribute&) {
   throw FileError{EOPNOTSUPP};
 }
+void OutputFile::SetInodeFlags(unsigned, unsigned) {
+  throw FileError{EOPNOTSUPP};
+}
 
 std::unique_ptr<OutputFile> FileSystem::OpenForWriting(const std::string&) {
   throw FileError{EOPNOTSUPP};
@@ -281,6 +312,9 @@ std::string FileSystem::ReadLink(const std::string&) {
 }
 std::vector<ExtendedAttribute> FileSystem::ExtendedAttributes(const std::string&) {
   return {};
+}
+unsigned FileSystem::InodeFlags(const std::string&) {
+  throw FileError{EOPNOTSUPP};
 }
 std::unique_ptr<OutputFile> FileSystem::CreateAnonymous(const std::string&,
                                                         std::optional<unsigned>) {
@@ -394,6 +428,13 @@ std::vector<ExtendedAttribute> PosixFileSystem::ExtendedAttributes(const std::st
     }
   }
   return attributes;
+}
+
+unsigned PosixFileSystem::InodeFlags(const std::string& name) {
+  // Opened without waiting and only as a regular file, like every open here: a named pipe or a
+  // device put under the name since it was looked at is neither waited for nor asked.
+  Descriptor fd(OpenRegularFile(Path(name), O_RDONLY | O_NOFOLLOW));
+  return FlagsOfDescriptor(fd.get());
 }
 
 void PosixFileSystem::CheckWritable(const std::string& name) {

@@ -42,6 +42,28 @@ struct ExtendedAttribute {
   bool operator==(const ExtendedAttribute&) const = default;
 };
 
+// Inode flags that Linux keeps for a file (FS_IOC_GETFLAGS; lsattr shows them by the letter
+// given here, chattr sets them), with the system's own values.
+constexpr unsigned secureDeletionFlag = 0x00000001;  // s
+constexpr unsigned undeletableFlag = 0x00000002;     // u
+constexpr unsigned compressFlag = 0x00000004;        // c
+constexpr unsigned synchronousFlag = 0x00000008;     // S
+constexpr unsigned immutableFlag = 0x00000010;       // i
+constexpr unsigned appendOnlyFlag = 0x00000020;      // a
+constexpr unsigned noDumpFlag = 0x00000040;          // d
+constexpr unsigned noAccessTimeFlag = 0x00000080;    // A
+constexpr unsigned noCompressFlag = 0x00000400;      // m
+constexpr unsigned encryptedFlag = 0x00000800;       // E
+constexpr unsigned journalDataFlag = 0x00004000;     // j
+constexpr unsigned noTailMergeFlag = 0x00008000;     // t
+constexpr unsigned extentsFlag = 0x00080000;         // e
+constexpr unsigned verityFlag = 0x00100000;          // V
+constexpr unsigned noCopyOnWriteFlag = 0x00800000;   // C
+constexpr unsigned directAccessFlag = 0x02000000;    // x
+constexpr unsigned inlineDataFlag = 0x10000000;      // N
+constexpr unsigned projectInheritFlag = 0x20000000;  // P
+constexpr unsigned casefoldFlag = 0x40000000;        // F
+
 class InputFile {
  public:
   virtual ~InputFile() = default;
@@ -70,6 +92,9 @@ class OutputFile {
   virtual void LinkAs(const std::string& name);
   // Sets one extended attribute, replacing one of that name.
   virtual void SetExtendedAttribute(const ExtendedAttribute& attribute);
+  // Gives the inode flags in `which` the values they have in `flags`, leaving the others as the
+  // file has them; changes nothing where the file has them so already.
+  virtual void SetInodeFlags(unsigned flags, unsigned which);
 };
 
 // A directory or file held open for its advisory lock, which lasts, once taken, until the object
@@ -104,6 +129,9 @@ class FileSystem {
   // The extended attributes of `name` (a link not followed); none where the file system keeps
   // none.
   virtual std::vector<ExtendedAttribute> ExtendedAttributes(const std::string& name);
+  // The inode flags of the regular file `name` (a link not followed); fails with ENOTTY (or
+  // EOPNOTSUPP, EINVAL) where the file system keeps none.
+  virtual unsigned InodeFlags(const std::string& name);
   // Fails (EACCES, EROFS) when `name` exists and this process may not write to it.
   virtual void CheckWritable(const std::string& name) = 0;
   // A second name for an existing file; fails (EEXIST) when `newName` exists.
@@ -154,6 +182,7 @@ class PosixFileSystem final : public FileSystem {
   std::optional<FileStatus> Status(const std::string& name) override;
   std::string ReadLink(const std::string& name) override;
   std::vector<ExtendedAttribute> ExtendedAttributes(const std::string& name) override;
+  unsigned InodeFlags(const std::string& name) override;
   void CheckWritable(const std::string& name) override;
   void Link(const std::string& existing, const std::string& newName) override;
   std::unique_ptr<OutputFile> CreateExclusive(const std::string& name,

@@ -46,7 +46,36 @@ struct Target {
   std::optional<FileStatus> old;              // the old file, a regular file; none for a first
   std::optional<int> refusal;                 // why this user may not write the old file
   std::vector<ExtendedAttribute> attributes;  // the old file's
+  std::optional<unsigned> flags;              // the old file's; none where none are kept
 };
+
+// The inode flags that a save carries from the old file to the new one (and to a backup copy),
+// in the order in which lsattr shows them: those that the owner sets with chattr and a new file
+// can take. Never immutable or append-only, which would forbid the new file's own writing,
+// renaming and removal (a file that has them cannot be replaced anyway); nor those that the
+// system keeps for itself (extents, inline data, encryption, verity, huge files, an index, DAX)
+// or gives only directories (casefolding, dirsync, top of a hierarchy).
+struct KeptFlag {
+  unsigned flag;
+  char letter;
+};
+constexpr KeptFlag keptFlags[] = {
+    {secureDeletionFlag, 's'}, {undeletableFlag, 'u'},  {synchronousFlag, 'S'},
+    {noDumpFlag, 'd'},         {noAccessTimeFlag, 'A'}, {compressFlag, 'c'},
+    {journalDataFlag, 'j'},    {noTailMergeFlag, 't'},  {noCopyOnWriteFlag, 'C'},
+    {projectInheritFlag, 'P'}, {noCompressFlag, 'm'},
+};
+
+constexpr unsigned KeptFlags() {
+  unsigned all = 0;
+  for (const KeptFlag& kept : keptFlags) all |= kept.flag;
+  return all;
+}
+
+// Errors by which a file system says that it keeps no inode flags.
+bool HasNoFlags(int error) {
+  return error == ENOTTY || error == ENOTSUP || error == EOPNOTSUPP || error == EINVAL;
+}
 
 // The whole file in one write. A disk short of space may refuse a write that it could take in
 // part (a page it cannot fill whole), so the rest then goes a line at a time. A failure carries
@@ -71,10 +100,32 @@ void WriteWhole(OutputFile& out, const ConfigText& text) {
   }
 }
 
+// The old file's inode flags on the new file, which is still empty: no-copy-on-write takes
+// only on a file without content. Flags that the new file took from its directory and the old
+// file lacks are cleared. Where the new file refuses them all at once, each is tried alone, so
+// that one it may not take (data journalling without the privilege) costs no other; each flag
+// of the old file that it still lacks is noted in `result`.
+void KeepInodeFlags(OutputFile& out, unsigned old, SaveFileResult& result) {
+  try {
+    out.SetInodeFlags(old, KeptFlags());
+    return;
+  } catch (const FileError&) {
+  }
+  for (const KeptFlag& kept : keptFlags) {
+    try {
+      out.SetInodeFlags(old, kept.flag);
+    } catch (const FileError& error) {
+      if ((old & kept.flag) == 0) continue;
+      result.flagsNotKept |= kept.flag;
+      result.flagError = error.error;
+    }
+  }
+}
+
 // The old file's owner and group where the system allows, its group alone where the user is a
 // member of it, otherwise the user's own; its extended attributes (ACLs and security labels
-// among them), each one that cannot be set noted in `result`; and the old permission bits, set
-// last because a change of owner or of an ACL may clear the set-id bits.
+// among them) and its inode flags, each one that cannot be set noted in `result`; and the old
+// permission bits, set last because a change of owner or of an ACL may clear the set-id bits.
 void KeepWhatTheFileWas(OutputFile& out, const Target& target, SaveFileResult& result) {
   try {
     out.ChangeOwner(target.old->owner, target.old->group);
@@ -95,6 +146,7 @@ void KeepWhatTheFileWas(OutputFile& out, const Target& target, SaveFileResult& r
       result.attributeError = error.error;
     }
   }
+  if (target.flags) KeepInodeFlags(out, *target.flags, result);
   out.SetPermissionBits(target.old->permissionBits);
 }
 
@@ -108,7 +160,7 @@ Target ResolveTarget(FileSystem& files, const std::optional<LoadedFile>& loaded,
                      SaveFileResult& result) {
   try {
     ResolvedName resolved = FollowLinks(files, configFileName);
-    Target target{std::move(resolved.name), resolved.status, std::nullopt, {}};
+    Target target{std::move(resolved.name), resolved.status, std::nullopt, {}, std::nullopt};
     if (loaded) {
       switch (CompareWithLoaded(files, target.name, *loaded)) {
         case SinceLoaded::same:
@@ -131,6 +183,11 @@ Target ResolveTarget(FileSystem& files, const std::optional<LoadedFile>& loaded,
       target.attributes = files.ExtendedAttributes(target.name);
     } catch (const FileError& error) {
       result.attributeError = error.error;  // none can be kept
+    }
+    try {
+      target.flags = files.InodeFlags(target.name);
+    } catch (const FileError& error) {
+      if (!HasNoFlags(error.error)) result.flagError = error.error;
     }
     return target;
   } catch (const FileError& error) {
@@ -236,14 +293,18 @@ std::optional<Failure> ReplaceByRename(FileSystem& files, const Target& target,
                                        const ConfigText& text, SaveFileResult& result) {
   const bool keepsOld = target.old && !target.refusal;
   std::optional<TemporaryFile> replacement;
+  // What the new file could not be given counts once it has the name: the old file written in
+  // place instead keeps all that it was.
+  SaveFileResult replaced = result;
   int location = createLocation;
   try {
     replacement.emplace(files, target.name,
                         keepsOld ? std::optional(target.old->permissionBits) : std::nullopt);
-    if (keepsOld) KeepWhatTheFileWas(replacement->file(), target, result);
+    if (keepsOld) KeepWhatTheFileWas(replacement->file(), target, replaced);
     WriteWhole(replacement->file(), text);
     location = closeLocation;
     replacement->Commit(TemporaryFile::Replace::existing);
+    result = replaced;
     return std::nullopt;
   } catch (const FileError& error) {
     // Only the directory's refusal leaves the way of writing in place: a file that cannot be
@@ -390,13 +451,20 @@ std::vector<std::string> SaveFileNotes(const SaveFileResult& result) {
   if (result.oldFileVanished) {
     lines.push_back(noBackup + configName + " was removed by someone else since it was loaded");
   }
+  // What the new file lacks of the old one, by name where the names are known.
+  const auto lacks = [&](std::string which, const std::vector<std::string>& names, int error) {
+    for (std::size_t i = 0; i < names.size(); ++i) which += (i == 0 ? " " : ", ") + names[i];
+    lines.push_back("the new " + configName + " lacks " + which + ": " + std::strerror(error));
+  };
   if (result.attributeError != 0) {
-    std::string which = "the old file's extended attributes";
-    for (std::size_t i = 0; i < result.attributesNotKept.size(); ++i) {
-      which += (i == 0 ? " " : ", ") + result.attributesNotKept[i];
+    lacks("the old file's extended attributes", result.attributesNotKept, result.attributeError);
+  }
+  if (result.flagError != 0) {
+    std::vector<std::string> letters;
+    for (const KeptFlag& kept : keptFlags) {
+      if ((result.flagsNotKept & kept.flag) != 0) letters.emplace_back(1, kept.letter);
     }
-    lines.push_back("the new " + configName + " lacks " + which + ": " +
-                    std::strerror(result.attributeError));
+    lacks("the old file's inode flags", letters, result.flagError);
   }
   return lines;
 }

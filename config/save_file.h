@@ -35,6 +35,10 @@ struct SaveFileResult {
   // system's reason; the reason alone where they could not even be read.
   std::vector<std::string> attributesNotKept;
   int attributeError = 0;
+  // The same for the old file's inode flags (those a save carries: nodump, noatime, sync and
+  // the like).
+  unsigned flagsNotKept = 0;
+  int flagError = 0;
 };
 
 // Writes `config` as "QKT.CNF" in four stages, each failing with its own location:
@@ -45,8 +49,8 @@ struct SaveFileResult {
 //  2. the first backup: the old file kept as "QKTCNF.BAK" when no backup exists yet, a second
 //     name for it or a copy, never failing the save unless the old file is write-protected;
 //  3. the replacement: the new content made whole beside the old file, with the old file's
-//     permission bits, owner, group and extended attributes, then renamed over it, so that a
-//     failure at any step leaves the old file exactly as it was;
+//     permission bits, owner, group, extended attributes and inode flags, then renamed over it,
+//     so that a failure at any step leaves the old file exactly as it was;
 //  4. the write in place, only where the directory refuses the new file or its name and the
 //     file itself may be written, putting the old content back where it fails.
 // A failure throws Failure with its code and the location of the step.
@@ -54,7 +58,7 @@ SaveFileResult SaveConfigFile(FileSystem& files, const SystemConfig& config,
                               const std::optional<LoadedFile>& loaded = std::nullopt);
 
 // One line each, for the operator, of what a save could not keep: a backup where one was due
-// (and why), the old file's extended attributes.
+// (and why), the old file's extended attributes, its inode flags.
 std::vector<std::string> SaveFileNotes(const SaveFileResult& result);
 
 // Removes the temporary files that ended runs left beside "QKT.CNF" and "QKTCNF.BAK" (and

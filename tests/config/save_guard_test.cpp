@@ -1,18 +1,23 @@
 // What a save must not overwrite and what it must not drop, on the real file system: anything
 // but a regular file under "QKT.CNF" (or behind its link), a file that someone else changed or
-// removed since the run loaded it, and the old file's extended attributes (a user attribute and
-// a POSIX ACL); and the lines that tell the operator of what could not be kept.
+// removed since the run loaded it, the old file's extended attributes (a user attribute and a
+// POSIX ACL) and its inode flags (nodump, noatime, sync; never immutable or append-only, which
+// keep the file from being replaced at all); and the lines that tell the operator of what could
+// not be kept.
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,14 +28,17 @@
 #include "config/save_file.h"
 #include "tests/config/config_test_support.h"
 #include "tests/support/fault_file_system.h"
+#include "tests/support/inode_flags.h"
 #include "tests/support/special_file.h"
 #include "tests/support/temp_directory.h"
 
 namespace vantorel {
 namespace {
 
+using testing::ChangeFlags;
 using testing::FaultFileSystem;
 using testing::FileOperation;
+using testing::FlagsOf;
 using testing::TempDirectory;
 using Names = std::vector<std::string>;
 
@@ -55,6 +63,21 @@ std::string MakeNonRegular(const TempDirectory& d, const testing::SpecialCase& c
   if (std::string(c.what) != "a directory") return testing::MakeSpecial(d, configFileName, c);
   return ::mkdir(d.PathOf(configFileName).c_str(), 0755) == 0 ? "" : std::strerror(errno);
 }
+
+// A directory of its own for one case, holding the example as "QKT.CNF", with the real file
+// system there and the fault file system over it. What a case left immutable or append-only
+// is made removable again when it goes.
+struct CaseDirectory {
+  CaseDirectory() { d.Write(configFileName, example); }
+  ~CaseDirectory() {
+    for (const std::string& name : d.Names()) {
+      ChangeFlags(d.PathOf(name), 0, immutableFlag | appendOnlyFlag);
+    }
+  }
+  TempDirectory d;
+  PosixFileSystem posix{d.path()};
+  FaultFileSystem watched{posix};
+};
 
 class SaveGuardTest : public ::testing::Test {
  protected:
@@ -224,14 +247,11 @@ TEST_F(SaveGuardTest, ABackupThatIsNotKeptIsSaid) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDirectory d;
-    PosixFileSystem posix{d.path()};
-    FaultFileSystem watched{posix};
-    d.Write(configFileName, example);
-    c.refuse(watched, d);
-    const SaveFileResult result = SaveConfigFile(watched, config);
+    CaseDirectory one;
+    c.refuse(one.watched, one.d);
+    const SaveFileResult result = SaveConfigFile(one.watched, config);
     EXPECT_EQ(SaveFileNotes(result), Names{c.line});
-    EXPECT_EQ(d.Read(configFileName), ConfigFileText(config));
+    EXPECT_EQ(one.d.Read(configFileName), ConfigFileText(config));
   }
   // A backup that exists already is no lost guarantee: nothing to say.
   directory.Write(configFileName, example);
@@ -317,6 +337,240 @@ TEST_F(SaveGuardTest, ExtendedAttributesAndAnAclAreKept) {
     EXPECT_NE(notes[0].find("system.posix_acl_access"), std::string::npos) << notes[0];
   }
   EXPECT_EQ(directory.Read(configFileName), ConfigFileText(config));
+}
+
+// The flags of every file in one save that the fault file system says its files have: what
+// chattr sets and a new file can take, and what no save may carry.
+constexpr unsigned carriedFlags = noDumpFlag | noAccessTimeFlag | synchronousFlag |
+                                  noCopyOnWriteFlag | projectInheritFlag | journalDataFlag;
+constexpr unsigned uncarriedFlags = immutableFlag | appendOnlyFlag | extentsFlag | encryptedFlag |
+                                    verityFlag | inlineDataFlag | directAccessFlag | casefoldFlag;
+
+// The log entries of the new files' making: their creation, their flags and their first write.
+Names MakingOf(const FaultFileSystem& files) {
+  Names making;
+  for (const std::string& entry : files.log) {
+    for (const char* step : {"create-anonymous ", "set-flags ", "write "}) {
+      if (entry.starts_with(step)) making.push_back(entry);
+    }
+  }
+  return making;
+}
+
+// The new file and a backup copy take the old file's flags that a save carries, and only those,
+// while they are still empty (no-copy-on-write takes on no other file).
+TEST_F(SaveGuardTest, TheInodeFlagsThatASaveCarriesAreSetOnTheEmptyNewFile) {
+  directory.Write(configFileName, example);
+  // A second name makes the backup a copy, which takes them too.
+  ASSERT_EQ(::link(directory.PathOf(configFileName).c_str(), directory.PathOf("other").c_str()), 0);
+  files.pretendedFlags = carriedFlags | uncarriedFlags;
+  const SaveFileResult result = SaveConfigFile(files, config);
+  EXPECT_EQ(SaveFileNotes(result), Names{});
+  ASSERT_EQ(files.flagsSet.size(), 2u);
+  for (const FaultFileSystem::FlagsSet& set : files.flagsSet) {
+    EXPECT_EQ(set.flags & set.which, carriedFlags);
+    EXPECT_EQ(set.which & uncarriedFlags, 0u);
+  }
+  EXPECT_EQ(MakingOf(files), (Names{"create-anonymous .", "set-flags ./", "write ./",
+                                    "create-anonymous .", "set-flags ./", "write ./"}));
+  EXPECT_EQ(directory.Read(configFileName), ConfigFileText(config));
+  EXPECT_EQ(directory.Read(backupFileName), example);
+}
+
+// A flag that the new file cannot take is no reason not to save; it costs no other flag, and
+// one line names every flag of the old file that the new one lacks.
+TEST_F(SaveGuardTest, AnInodeFlagThatCannotBeKeptIsSaid) {
+  struct Case {
+    const char* what;
+    unsigned refused;
+    int everySetFails;  // an error number, or 0
+    std::string note;
+  };
+  const Case cases[] = {
+      {"one flag needs a privilege", journalDataFlag, 0,
+       "the new 'QKT.CNF' lacks the old file's inode flags j: Operation not permitted"},
+      {"no flag may be set", 0, EPERM,
+       "the new 'QKT.CNF' lacks the old file's inode flags S, d, A, j: Operation not permitted"},
+      {"the new file takes none", 0, EOPNOTSUPP,
+       "the new 'QKT.CNF' lacks the old file's inode flags S, d, A, j: Operation not supported"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CaseDirectory one;
+    FaultFileSystem& watched = one.watched;
+    one.d.Write(backupFileName, "first");
+    watched.pretendedFlags = noDumpFlag | noAccessTimeFlag | synchronousFlag | journalDataFlag;
+    watched.refusedFlags = c.refused;
+    if (c.everySetFails != 0) watched.FailAt(FileOperation::setInodeFlags, 0, c.everySetFails);
+    const SaveFileResult result = SaveConfigFile(watched, config);
+    EXPECT_EQ(SaveFileNotes(result), Names{c.note});
+    EXPECT_EQ(one.d.Read(configFileName), ConfigFileText(config));
+    // After the refusal of them all at once, each flag was asked for alone.
+    for (unsigned flag : {noDumpFlag, noAccessTimeFlag, synchronousFlag, journalDataFlag}) {
+      const FaultFileSystem::FlagsSet alone{*watched.pretendedFlags, flag};
+      EXPECT_NE(std::find(watched.flagsSet.begin(), watched.flagsSet.end(), alone),
+                watched.flagsSet.end())
+          << flag;
+    }
+  }
+}
+
+// The old file written in place, its rename refused, keeps its own flags and attributes: what
+// the refused new file could not be given is not said.
+TEST_F(SaveGuardTest, AFileWrittenInPlaceLacksNothing) {
+  directory.Write(configFileName, example);
+  directory.Write(backupFileName, "first");
+  files.pretendedFlags = noDumpFlag | noAccessTimeFlag;
+  files.refusedFlags = noDumpFlag;
+  files.FailAt(FileOperation::setExtendedAttribute, 0, EPERM);
+  files.FailAt(FileOperation::rename, 1, EACCES);
+  const std::string origin = "planning office";
+  const bool withAttribute = ::lsetxattr(directory.PathOf(configFileName).c_str(), "user.origin",
+                                         origin.data(), origin.size(), 0) == 0;
+  const SaveFileResult result = SaveConfigFile(files, config);
+  EXPECT_TRUE(result.writtenInPlace);
+  EXPECT_EQ(SaveFileNotes(result), Names{});
+  EXPECT_EQ(directory.Read(configFileName), ConfigFileText(config));
+  if (withAttribute) {
+    EXPECT_EQ(AttributeOf(directory.PathOf(configFileName), "user.origin"), origin);
+  }
+}
+
+// Where the file system keeps no inode flags, there are none to keep and nothing to say; flags
+// that cannot even be read are said.
+TEST_F(SaveGuardTest, AFileSystemWithoutInodeFlagsIsPassedOverInSilence) {
+  struct Case {
+    int error;
+    Names notes;
+  };
+  const Case cases[] = {
+      {ENOTTY, {}},
+      {EOPNOTSUPP, {}},
+      {EINVAL, {}},
+      {EACCES, {"the new 'QKT.CNF' lacks the old file's inode flags: Permission denied"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::strerror(c.error));
+    CaseDirectory one;
+    one.watched.FailAt(FileOperation::inodeFlags, 0, c.error);
+    const SaveFileResult result = SaveConfigFile(one.watched, config);
+    EXPECT_EQ(SaveFileNotes(result), c.notes);
+    EXPECT_EQ(one.watched.Count(FileOperation::setInodeFlags), 0);
+    EXPECT_EQ(one.d.Read(configFileName), ConfigFileText(config));
+  }
+}
+
+// On a file system that keeps them (here ext4), the new "QKT.CNF" and a backup copy have the
+// old file's nodump, noatime and sync, whether it is replaced or written in place; a flag that
+// the directory gives new files and the old file lacks is not added.
+TEST_F(SaveGuardTest, InodeFlagsAreKeptOnTheDisk) {
+  constexpr unsigned watched = noDumpFlag | noAccessTimeFlag | synchronousFlag;
+  struct Case {
+    const char* what;
+    std::function<void(const TempDirectory&, FaultFileSystem&)> prepare;
+    bool inPlace;
+    bool backupLinked;
+  };
+  const Case cases[] = {
+      {"replaced, the backup a second name", [](const TempDirectory&, FaultFileSystem&) {}, false,
+       true},
+      {"replaced, the backup a copy",
+       [](const TempDirectory& d, FaultFileSystem&) {
+         ASSERT_EQ(::link(d.PathOf(configFileName).c_str(), d.PathOf("other").c_str()), 0);
+       },
+       false, false},
+      {"written in place, the backup a copy",
+       [](const TempDirectory&, FaultFileSystem& f) {
+         f.FailAt(FileOperation::createAnonymous, 1, EACCES);
+       },
+       true, false},
+      {"a flag of the directory's that the old file lacks",
+       [](const TempDirectory& d, FaultFileSystem&) {
+         ASSERT_EQ(ChangeFlags(d.path(), noAccessTimeFlag), 0);
+         ASSERT_EQ(ChangeFlags(d.PathOf(configFileName), 0, noAccessTimeFlag | synchronousFlag), 0);
+       },
+       false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CaseDirectory one;
+    const TempDirectory& d = one.d;
+    const std::string path = d.PathOf(configFileName);
+    if (const int error = ChangeFlags(path, watched); error != 0) {
+      GTEST_SKIP() << "skipped: this file system takes no nodump, noatime and sync: "
+                   << std::strerror(error);
+    }
+    c.prepare(d, one.watched);
+    const unsigned before = FlagsOf(path).flags & watched;
+    ASSERT_NE(before & noDumpFlag, 0u);
+    const ino_t inode = StatOf(path).st_ino;
+
+    const SaveFileResult result = SaveConfigFile(one.watched, config);
+    EXPECT_EQ(SaveFileNotes(result), Names{});
+    EXPECT_EQ(result.writtenInPlace, c.inPlace);
+    EXPECT_EQ(StatOf(path).st_ino == inode, c.inPlace);
+    EXPECT_EQ(d.Read(configFileName), ConfigFileText(config));
+    EXPECT_EQ(FlagsOf(path).flags & watched, before);
+    EXPECT_EQ(d.Read(backupFileName), example);
+    EXPECT_EQ(StatOf(d.PathOf(backupFileName)).st_ino == inode, c.backupLinked);
+    EXPECT_EQ(FlagsOf(d.PathOf(backupFileName)).flags & watched, before);
+  }
+}
+
+// An immutable or append-only "QKT.CNF" cannot be replaced or written over: the save fails as
+// for any refusal of the rename or the write, and the old file, its bytes and its flags stay
+// as they were, with no temporary file left. The backup copy made first does not take the flag
+// that would keep it from ever being removed.
+TEST_F(SaveGuardTest, AnImmutableOrAppendOnlyFileIsLeftAsItWas) {
+  struct Case {
+    const char* what;
+    unsigned flag;
+    Failure failure;
+  };
+  const Case cases[] = {
+      {"immutable", immutableFlag, {FailureCode::pathFileAccessError, 2590}},
+      {"append-only", appendOnlyFlag, {FailureCode::pathFileAccessError, 2120}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CaseDirectory one;
+    const TempDirectory& d = one.d;
+    const std::string path = d.PathOf(configFileName);
+    if (const int error = ChangeFlags(path, c.flag | noDumpFlag); error != 0) {
+      GTEST_SKIP() << "skipped: the file cannot be made " << c.what
+                   << " here: " << std::strerror(error);
+    }
+    const unsigned flags = FlagsOf(path).flags;
+    const ino_t inode = StatOf(path).st_ino;
+    EXPECT_EQ(testing::FailureOf([&] { SaveConfigFile(one.posix, config); }), c.failure);
+    EXPECT_EQ(StatOf(path).st_ino, inode);
+    EXPECT_EQ(d.Read(configFileName), example);
+    EXPECT_EQ(FlagsOf(path).flags, flags);
+    EXPECT_EQ(d.Names(), (Names{"QKT.CNF", "QKTCNF.BAK"}));
+    EXPECT_EQ(d.Read(backupFileName), example);
+    const unsigned backupFlags = FlagsOf(d.PathOf(backupFileName)).flags;
+    EXPECT_EQ(backupFlags & (immutableFlag | appendOnlyFlag), 0u);
+    EXPECT_NE(backupFlags & noDumpFlag, 0u);
+  }
+}
+
+// A file system that keeps no inode flags at all (ramfs): the save goes through in silence.
+TEST_F(SaveGuardTest, ASaveOnAFileSystemWithoutInodeFlagsSaysNothingOfThem) {
+  if (::geteuid() != 0) GTEST_SKIP() << "skipped: mounting a ramfs needs root";
+  if (::mount("vantorel-test", directory.path().c_str(), "ramfs", MS_NOSUID | MS_NODEV, nullptr) !=
+      0) {
+    GTEST_SKIP() << "skipped: mounting a ramfs was refused: " << std::strerror(errno);
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{directory.path()};
+  directory.Write(configFileName, example);
+  ASSERT_NE(FlagsOf(directory.PathOf(configFileName)).error, 0);
+  const SaveFileResult result = SaveConfigFile(files, config);
+  EXPECT_EQ(SaveFileNotes(result), Names{});
+  EXPECT_EQ(directory.Read(configFileName), ConfigFileText(config));
+  EXPECT_EQ(directory.Read(backupFileName), example);
 }
 
 }  // namespace

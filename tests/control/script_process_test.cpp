@@ -1,11 +1,12 @@
 // The commands for scripts as the built program runs them: the key listing without a file, "--"
 // ending the options, the locale's encoding, the lock against a dialogue in the same directory,
-// and a scripted save that keeps the link, owner and mode of the file.
+// and a scripted save that keeps the link, owner, mode and inode flags of the file.
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,7 +15,9 @@
 
 #include "config/config_file.h"
 #include "config/config_keys.h"
+#include "config/file_system.h"
 #include "tests/control/program_process.h"
+#include "tests/support/inode_flags.h"
 #include "tests/support/temp_directory.h"
 
 namespace vantorel {
@@ -170,6 +173,27 @@ TEST(ScriptProcessTest, AScriptedSaveKeepsTheLinkOwnerAndMode) {
   EXPECT_EQ(saved.dcCount, 0);
   EXPECT_EQ(directory.Read(backupFileName), ExampleConfig());
   if (!root) GTEST_SKIP() << "another owner needs root; the link and the mode were kept";
+}
+
+// The file marked nodump and noatime (chattr +d +A) is both after the save, and so is its
+// backup, which here is a copy; nothing is said.
+TEST(ScriptProcessTest, AScriptedSaveKeepsTheInodeFlags) {
+  TempDirectory directory;
+  const std::string path = directory.PathOf(configFileName);
+  directory.Write(configFileName, ExampleConfig());
+  ASSERT_EQ(::link(path.c_str(), directory.PathOf("other").c_str()), 0);
+  constexpr unsigned flags = noDumpFlag | noAccessTimeFlag;
+  if (const int error = testing::ChangeFlags(path, flags); error != 0) {
+    GTEST_SKIP() << "skipped: this file system takes no nodump and noatime: "
+                 << std::strerror(error);
+  }
+  const Outcome outcome = RunConfigProgram(directory.path(), {"--set", "topEndFrequency=600"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(LoadConfigFromBytes(directory.Read(configFileName)).topEndFrequency, 600);
+  EXPECT_EQ(testing::FlagsOf(path).flags & flags, flags);
+  EXPECT_EQ(directory.Read(backupFileName), ExampleConfig());
+  EXPECT_EQ(testing::FlagsOf(directory.PathOf(backupFileName)).flags & flags, flags);
 }
 
 // Output that cannot be written is trouble: 1, and for --diff 2, whose 1 means a difference.

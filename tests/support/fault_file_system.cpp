@@ -1,6 +1,7 @@
 #include "tests/support/fault_file_system.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace vantorel::testing {
 
@@ -49,6 +50,12 @@ class FaultOutputFile final : public OutputFile {
   void SetExtendedAttribute(const ExtendedAttribute& attribute) override {
     files_.Check(FileOperation::setExtendedAttribute, name_ + " " + attribute.name);
     inner_->SetExtendedAttribute(attribute);
+  }
+  void SetInodeFlags(unsigned flags, unsigned which) override {
+    files_.flagsSet.push_back({flags, which});
+    files_.Check(FileOperation::setInodeFlags, name_);
+    if ((flags & which & files_.refusedFlags) != 0) throw FileError{EPERM};
+    if (!files_.pretendedFlags) inner_->SetInodeFlags(flags, which);
   }
 
  private:
@@ -109,6 +116,10 @@ const char* OperationName(FileOperation operation) {
       return "attributes";
     case FileOperation::setExtendedAttribute:
       return "set-attribute";
+    case FileOperation::inodeFlags:
+      return "flags";
+    case FileOperation::setInodeFlags:
+      return "set-flags";
     case FileOperation::openDirectoryForLocking:
       return "open-directory-for-locking";
     case FileOperation::openFileForLocking:
@@ -165,6 +176,11 @@ std::string FaultFileSystem::ReadLink(const std::string& name) {
 std::vector<ExtendedAttribute> FaultFileSystem::ExtendedAttributes(const std::string& name) {
   Check(FileOperation::extendedAttributes, name);
   return inner_.ExtendedAttributes(name);
+}
+
+unsigned FaultFileSystem::InodeFlags(const std::string& name) {
+  Check(FileOperation::inodeFlags, name);
+  return pretendedFlags ? *pretendedFlags : inner_.InodeFlags(name);
 }
 
 std::optional<unsigned> FaultFileSystem::PermissionBits(const std::string& name) {

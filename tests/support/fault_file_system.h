@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ enum class FileOperation {
   processExists,
   extendedAttributes,
   setExtendedAttribute,
+  inodeFlags,
+  setInodeFlags,
   openDirectoryForLocking,
   openFileForLocking,
 };
@@ -67,12 +70,27 @@ class FaultFileSystem final : public FileSystem {
   // The bytes of every write call, in order, failing ones included.
   std::vector<std::string> writes;
 
+  // Where set, the inode flags that every file is said to have, flags that no file system here
+  // would give (encryption, verity) among them; the flags set on a file are then only recorded.
+  std::optional<unsigned> pretendedFlags;
+  // A SetInodeFlags call that would set one of these fails with EPERM, as for a flag that only a
+  // privileged user may set.
+  unsigned refusedFlags = 0;
+  struct FlagsSet {
+    unsigned flags;
+    unsigned which;
+    bool operator==(const FlagsSet&) const = default;
+  };
+  // Every SetInodeFlags call, in order, failing ones included.
+  std::vector<FlagsSet> flagsSet;
+
   std::unique_ptr<InputFile> OpenForReading(const std::string& name) override;
   std::unique_ptr<OutputFile> OpenForWriting(const std::string& name) override;
   std::optional<unsigned> PermissionBits(const std::string& name) override;
   std::optional<FileStatus> Status(const std::string& name) override;
   std::string ReadLink(const std::string& name) override;
   std::vector<ExtendedAttribute> ExtendedAttributes(const std::string& name) override;
+  unsigned InodeFlags(const std::string& name) override;
   void CheckWritable(const std::string& name) override;
   void Link(const std::string& existing, const std::string& newName) override;
   std::unique_ptr<OutputFile> CreateExclusive(const std::string& name,
