@@ -304,6 +304,7 @@ std::optional<Failure> ReplaceByRename(FileSystem& files, const Target& target,
     WriteWhole(replacement->file(), text);
     location = closeLocation;
     replacement->Commit(TemporaryFile::Replace::existing);
+    if (target.old && target.old->links > 1) replaced.otherNamesLeft = target.old->links - 1;
     result = replaced;
     return std::nullopt;
   } catch (const FileError& error) {
@@ -450,6 +451,13 @@ std::vector<std::string> SaveFileNotes(const SaveFileResult& result) {
   }
   if (result.oldFileVanished) {
     lines.push_back(noBackup + configName + " was removed by someone else since it was loaded");
+  }
+  if (result.otherNamesLeft != 0) {
+    const bool one = result.otherNamesLeft == 1;
+    lines.push_back(configName + " had " + std::to_string(result.otherNamesLeft) +
+                    (one ? " other name (a hard link), which still names"
+                         : " other names (hard links), which still name") +
+                    " the old content");
   }
   // What the new file lacks of the old one, by name where the names are known.
   const auto lacks = [&](std::string which, const std::vector<std::string>& names, int error) {

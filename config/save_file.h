@@ -31,6 +31,9 @@ struct SaveFileResult {
   bool oldFileVanished = false;
   // No new file could be made beside "QKT.CNF", so it was written over in place.
   bool writtenInPlace = false;
+  // The old file's other names (hard links), which still name the old content once the new file
+  // has replaced it by rename.
+  unsigned long otherNamesLeft = 0;
   // The old file's extended attributes that the new one (or the backup copy) lacks, and the
   // system's reason; the reason alone where they could not even be read.
   std::vector<std::string> attributesNotKept;

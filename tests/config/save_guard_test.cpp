@@ -259,6 +259,28 @@ TEST_F(SaveGuardTest, ABackupThatIsNotKeptIsSaid) {
   EXPECT_EQ(SaveFileNotes(SaveConfigFile(files, config)), Names{});
 }
 
+// A save by rename leaves the old file's other names on the old content, and says so; a save
+// written in place keeps them on the one file, and has nothing to say.
+TEST_F(SaveGuardTest, OtherNamesOfTheOldFileAreSaid) {
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "written in place" : "replaced by rename");
+    CaseDirectory one;
+    one.d.Write(configFileName, example);
+    ASSERT_EQ(::link(one.d.PathOf(configFileName).c_str(), one.d.PathOf("OTHER.CNF").c_str()), 0);
+    ASSERT_EQ(::link(one.d.PathOf(configFileName).c_str(), one.d.PathOf("THIRD.CNF").c_str()), 0);
+    if (inPlace) one.watched.FailAt(FileOperation::rename, 0, EACCES);
+    const SaveFileResult result = SaveConfigFile(one.watched, config);
+    EXPECT_EQ(result.writtenInPlace, inPlace);
+    EXPECT_EQ(one.d.Read(configFileName), ConfigFileText(config));
+    EXPECT_EQ(one.d.Read("OTHER.CNF"), inPlace ? ConfigFileText(config) : example);
+    EXPECT_EQ(one.d.Read(backupFileName), example);
+    EXPECT_EQ(SaveFileNotes(result),
+              inPlace ? Names{}
+                      : Names{"'QKT.CNF' had 2 other names (hard links), which still name the "
+                              "old content"});
+  }
+}
+
 // The bytes of a POSIX access ACL as the system keeps them in "system.posix_acl_access": the
 // owner rw-, user 1234 r--, the group r--, the mask r--, others ---.
 std::string AccessAcl() {
