@@ -43,6 +43,10 @@ using testing::TempDirectory;
 using Names = std::vector<std::string>;
 
 const std::string example = testing::ExampleConfig();
+// What a save says of the second name that some tests give the old file to make its backup a
+// copy.
+const Names otherName = {
+    "'QKT.CNF' had 1 other name (a hard link), which still names the old content"};
 const std::string othersEdit = "\"SOMEONE ELSE\"\r\n450\r\n\"Conf. on 01-02-1990 for THEM\"\r\n";
 
 struct stat StatOf(const std::string& path) {
@@ -332,7 +336,7 @@ TEST_F(SaveGuardTest, ExtendedAttributesAndAnAclAreKept) {
   const ino_t inode = StatOf(path).st_ino;
 
   const SaveFileResult result = SaveConfigFile(files, config);
-  EXPECT_EQ(SaveFileNotes(result), Names{});
+  EXPECT_EQ(SaveFileNotes(result), otherName);
   EXPECT_NE(StatOf(path).st_ino, inode);
   for (const char* name : {configFileName, backupFileName}) {
     SCOPED_TRACE(name);
@@ -387,7 +391,7 @@ TEST_F(SaveGuardTest, TheInodeFlagsThatASaveCarriesAreSetOnTheEmptyNewFile) {
   ASSERT_EQ(::link(directory.PathOf(configFileName).c_str(), directory.PathOf("other").c_str()), 0);
   files.pretendedFlags = carriedFlags | uncarriedFlags;
   const SaveFileResult result = SaveConfigFile(files, config);
-  EXPECT_EQ(SaveFileNotes(result), Names{});
+  EXPECT_EQ(SaveFileNotes(result), otherName);
   ASSERT_EQ(files.flagsSet.size(), 2u);
   for (const FaultFileSystem::FlagsSet& set : files.flagsSet) {
     EXPECT_EQ(set.flags & set.which, carriedFlags);
@@ -528,7 +532,8 @@ TEST_F(SaveGuardTest, InodeFlagsAreKeptOnTheDisk) {
     const ino_t inode = StatOf(path).st_ino;
 
     const SaveFileResult result = SaveConfigFile(one.watched, config);
-    EXPECT_EQ(SaveFileNotes(result), Names{});
+    const bool secondName = !c.inPlace && !c.backupLinked;  // the link that makes the copy
+    EXPECT_EQ(SaveFileNotes(result), secondName ? otherName : Names{});
     EXPECT_EQ(result.writtenInPlace, c.inPlace);
     EXPECT_EQ(StatOf(path).st_ino == inode, c.inPlace);
     EXPECT_EQ(d.Read(configFileName), ConfigFileText(config));

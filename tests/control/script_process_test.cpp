@@ -189,7 +189,9 @@ TEST(ScriptProcessTest, AScriptedSaveKeepsTheInodeFlags) {
   }
   const Outcome outcome = RunConfigProgram(directory.path(), {"--set", "topEndFrequency=600"});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.err,
+            "vantorel-config: 'QKT.CNF' had 1 other name (a hard link), which still names the "
+            "old content\n");  // the name that makes the backup a copy
   EXPECT_EQ(LoadConfigFromBytes(directory.Read(configFileName)).topEndFrequency, 600);
   EXPECT_EQ(testing::FlagsOf(path).flags & flags, flags);
   EXPECT_EQ(directory.Read(backupFileName), ExampleConfig());
