@@ -375,6 +375,7 @@ ScriptOutcome Save(const Options& options, ScriptContext& context, const Base& b
     return refusals.Outcome();
   }
   ScriptOutcome outcome;
+  outcome.saved = true;
   for (const std::string& note : SaveFileNotes(result)) {
     outcome.err += std::string(programName) + note + "\n";
   }

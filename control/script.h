@@ -47,6 +47,7 @@ struct ScriptOutcome {
   int status = 0;
   std::string out;
   std::string err;
+  bool saved = false;  // "QKT.CNF" was saved, whatever becomes of the output
 };
 
 bool IsScriptCommand(Command command);

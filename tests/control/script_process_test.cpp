@@ -184,6 +184,39 @@ TEST(ScriptProcessTest, AnOutputThatCannotBeWrittenIsTrouble) {
   EXPECT_EQ(RunConfigProgram(directory.path(), {"--diff", "other", "QKT.CNF"}, "", full).status, 2);
 }
 
+// A change whose output cannot be written tells whether it saved: to a full disk, or to a pipe
+// whose reader has gone (which ends no program before it has said so).
+TEST(ScriptProcessTest, AChangeWhoseOutputFailsTellsWhetherItSaved) {
+  TempDirectory directory;
+  directory.Write(configFileName, ExampleConfig());
+  const testing::Launch full{{}, {}, {}, "/dev/full", false};
+  const testing::Launch gone{{}, {}, {}, {}, true};
+  const std::string saved =
+      "vantorel-config: QKT.CNF was saved, but the output cannot be written: ";
+  struct Case {
+    std::vector<std::string> arguments;
+    testing::Launch launch;
+    std::string err;
+    Real topEnd;  // in the file afterwards
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--set", "-n", "topEndFrequency=500"},
+            full,
+            "vantorel-config: the output cannot be written: No space left on device; QKT.CNF is "
+            "unchanged\n",
+            450},
+           {{"--set", "-v", "topEndFrequency=550"}, full, saved + "No space left on device\n", 550},
+           {{"--set", "-v", "topEndFrequency=600"}, gone, saved + "Broken pipe\n", 600},
+       }) {
+    SCOPED_TRACE(c.arguments[1] + " " + c.arguments[2]);
+    const Outcome outcome = RunConfigProgram(directory.path(), c.arguments, "", c.launch);
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, c.err);
+    EXPECT_EQ(LoadConfigFromBytes(directory.Read(configFileName)).topEndFrequency, c.topEnd);
+  }
+}
+
 // Another user in a directory it may not write: a file it may not write either is refused and
 // left as it was; one it may write is written in place, its mode kept.
 TEST(ScriptProcessTest, AnotherUsersDirectoryRefusesOrIsWrittenInPlace) {
