@@ -178,14 +178,17 @@ int Check() {
 }
 
 // The standard input to its end, for --load -; no more than a little past the most a file of
-// changes may hold.
-std::optional<std::string> ReadStandardInput() {
+// changes may hold. Nothing, with `error` set, when it cannot be read (such as a closed one).
+std::optional<std::string> ReadStandardInput(int& error) {
   std::string bytes;
   std::vector<char> buffer(8192);
   while (bytes.size() <= vantorel::maxRequestBytes) {
     const ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
     if (n == 0) return bytes;
-    if (n < 0 && errno != EINTR) return std::nullopt;
+    if (n < 0 && errno != EINTR) {
+      error = errno;
+      return std::nullopt;
+    }
     if (n > 0) bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + n);
   }
   return bytes;
