@@ -343,7 +343,7 @@ std::optional<Base> LoadBase(const Options& options, ScriptContext& context, Ref
     return std::nullopt;
   }
   if (!named) return Base{std::nullopt, false, std::nullopt};
-  refusals.Add(ScriptStatus::fileTrouble, FailureLine(load));
+  refusals.Add(ScriptStatus::fileTrouble, LoadFailureLine(context.files, load, configFileName));
   return std::nullopt;
 }
 

@@ -218,13 +218,14 @@ TEST(ScriptProcessTest, AChangeWhoseOutputFailsTellsWhetherItSaved) {
   }
 }
 
-// A file of a command that cannot be read is refused with what stands there, or the system's
-// reason: a standard input that is closed, a named pipe, a directory, a device node.
+// A file of a command, or "QKT.CNF", that cannot be read is refused with what stands there, or the
+// system's reason: a standard input that is closed, a named pipe, a directory, a device node.
 TEST(ScriptProcessTest, AFileThatCannotBeReadIsRefusedForWhatItIs) {
   TempDirectory directory;
   directory.Write(configFileName, ExampleConfig());
   ASSERT_EQ(::mkfifo(directory.PathOf("pipe").c_str(), 0644), 0);
   ASSERT_EQ(::mkdir(directory.PathOf("sub").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo(directory.PathOf("sub/QKT.CNF").c_str(), 0644), 0);
   const bool device = ::mknod(directory.PathOf("null").c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0;
   const testing::Launch closedInput{{"sh", "-c", "exec \"$0\" \"$@\" <&-"}, {}, {}, {}, false};
   const std::string notRegular =
@@ -252,6 +253,10 @@ TEST(ScriptProcessTest, AFileThatCannotBeReadIsRefusedForWhatItIs) {
        {},
        "vantorel-config: pipe: failure 75 in line# 310: pipe cannot be opened for reading: access "
        "refused (a named pipe, not a regular file); QKT.CNF is unchanged\n"},
+      {{"-C", "sub", "--set", "dcCount=0"},
+       {},
+       "vantorel-config: QKT.CNF: failure 75 in line# 310: QKT.CNF cannot be opened for reading: "
+       "access refused (a named pipe, not a regular file); QKT.CNF is unchanged\n"},
   };
   if (device) {
     cases.push_back(
