@@ -68,6 +68,12 @@ std::vector<std::string> NameWarnings(FileSystem& files) {
   return lines;
 }
 
+std::optional<std::string_view> NotRegularFile(FileSystem& files, const std::string& name) {
+  const Look look = LookAt(files, name);
+  if (look.presence != Presence::other) return std::nullopt;
+  return look.what;
+}
+
 CheckReport CheckConfigAndBackup(FileSystem& files) {
   CheckReport report = CheckConfig(files);
   std::vector<std::string> lines = NameWarnings(files);

@@ -2,7 +2,9 @@
 // --check on the names beside "QKT.CNF": a "QKT.CNF" that is no regular file, what keeps a save
 // from making a backup, and a backup that stands where "QKT.CNF" is missing.
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/file_system.h"
@@ -16,6 +18,11 @@ namespace vantorel {
 // where "QKT.CNF" does not (a run would start from an empty configuration instead of the
 // backup's).
 std::vector<std::string> NameWarnings(FileSystem& files);
+
+// What stands under `name` (its links followed) where that is no regular file: "a directory",
+// "a named pipe", "a socket", "a device", "a link to nothing"; nothing for a regular file, no
+// file at all, or one whose status cannot be read.
+std::optional<std::string_view> NotRegularFile(FileSystem& files, const std::string& name);
 
 // CheckConfig over `files` with those warnings first. A file that loads cleanly but has such a
 // warning checks with status 3.

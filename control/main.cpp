@@ -178,14 +178,17 @@ int Check() {
 }
 
 // The standard input to its end, for --load -; no more than a little past the most a file of
-// changes may hold.
-std::optional<std::string> ReadStandardInput() {
+// changes may hold. Nothing, with `error` set, when it cannot be read (such as a closed one).
+std::optional<std::string> ReadStandardInput(int& error) {
   std::string bytes;
   std::vector<char> buffer(8192);
   while (bytes.size() <= vantorel::maxRequestBytes) {
     const ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
     if (n == 0) return bytes;
-    if (n < 0 && errno != EINTR) return std::nullopt;
+    if (n < 0 && errno != EINTR) {
+      error = errno;
+      return std::nullopt;
+    }
     if (n > 0) bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + n);
   }
   return bytes;
@@ -195,6 +198,12 @@ std::optional<std::string> ReadStandardInput() {
 // output after an error.
 int Script(const vantorel::Options& options) {
   std::setlocale(LC_CTYPE, "");
+  const bool changes = options.command == vantorel::Command::set ||
+                       options.command == vantorel::Command::load ||
+                       options.command == vantorel::Command::restore;
+  // A command that changes settings tells whether it saved even where the reader of its output
+  // has gone: the write then fails instead of ending the program.
+  if (changes) IgnoreBrokenPipes();
   vantorel::PosixFileSystem files;
   vantorel::ScriptContext context{files,
                                   ".",
@@ -205,10 +214,18 @@ int Script(const vantorel::Options& options) {
   const vantorel::ScriptOutcome outcome = vantorel::RunScriptCommand(options, context);
   std::fputs(outcome.err.c_str(), stderr);
   std::fwrite(outcome.out.data(), 1, outcome.out.size(), stdout);
-  const bool written = Flushed(stdout);
-  const int status = Written(written, outcome.status);
+  if (Flushed(stdout)) return outcome.status;
+  const std::string failed = std::string("the output cannot be written: ") + std::strerror(errno);
+  if (outcome.saved) {
+    std::fprintf(stderr, "vantorel-config: %s was saved, but %s\n", vantorel::configFileName,
+                 failed.c_str());
+  } else {
+    std::fprintf(stderr, "vantorel-config: %s%s\n", failed.c_str(),
+                 changes ? "; QKT.CNF is unchanged" : "");
+  }
   // --diff tells trouble by 2, as diff(1) does: its 1 means that the files differ.
-  return !written && options.command == vantorel::Command::diff ? 2 : status;
+  if (options.command == vantorel::Command::diff) return 2;
+  return static_cast<int>(ExitStatus::failureReported);
 }
 
 }  // namespace

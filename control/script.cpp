@@ -1,6 +1,7 @@
 #include "control/script.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "config/config_file.h"
 #include "config/config_keys.h"
 #include "config/failure.h"
+#include "control/check_backup.h"
 #include "control/check_config.h"
 #include "control/escaped_text.h"
 #include "control/print_config.h"
@@ -77,14 +79,28 @@ class NamedFileView final : public FileSystem {
   std::string name_;
 };
 
-// A failed load's line, the file named as the operator named it.
-std::string LoadFailureLine(const ObservedLoad& load, const std::string& name) {
-  if (name == configFileName) return FailureLine(load);
+// What stands under `name` where the file system refused it as no regular file (`error` EPERM;
+// a directory has its own, EISDIR).
+std::optional<std::string_view> RefusedKind(FileSystem& files, const std::string& name, int error) {
+  if (error != EPERM) return std::nullopt;
+  return NotRegularFile(files, name);
+}
+
+// A failed load's line, the file named as the operator named it; for one that is no regular
+// file, what stands there is the reason rather than the system's error.
+std::string LoadFailureLine(FileSystem& files, const ObservedLoad& load, const std::string& name) {
   const std::string shown = EscapedText(name);
-  if (load.failure->code == FailureCode::fileNotFound && !load.stop) {
+  if (name != configFileName && load.failure->code == FailureCode::fileNotFound && !load.stop) {
     return shown + ": failure 53 in line# 310: there is no such file";
   }
   std::string line = FailureLine(load);
+  const std::optional<std::string_view> kind =
+      load.stop ? std::nullopt : RefusedKind(files, name, load.systemError);
+  const std::string systemReason = " (" + std::string(std::strerror(load.systemError)) + ")";
+  if (const std::size_t at = line.rfind(systemReason); kind && at != std::string::npos) {
+    line.replace(at, systemReason.size(), " (" + std::string(*kind) + ", not a regular file)");
+  }
+  if (name == configFileName) return line;
   const std::string_view own = configFileName;
   if (std::string_view(line).starts_with(own)) line.replace(0, own.size(), shown);
   // A file that did not open is named in the reason too.
@@ -214,8 +230,8 @@ void ReadChange(std::string_view request, const std::string& where, bool stampPa
 std::optional<std::string> ReadRequestFile(ScriptContext& context, const std::string& name,
                                            int& error) {
   if (name == "-") {
-    std::optional<std::string> input = context.readInput ? context.readInput() : std::nullopt;
-    if (!input) error = EIO;
+    error = EIO;
+    std::optional<std::string> input = context.readInput ? context.readInput(error) : std::nullopt;
     if (input && input->size() > maxRequestBytes) {
       error = EFBIG;
       input.reset();
@@ -255,8 +271,13 @@ std::vector<Change> ReadChanges(const Options& options, ScriptContext& context,
   const std::optional<std::string> text = ReadRequestFile(context, name, error);
   const std::string shownName = name == "-" ? "standard input" : EscapedText(name);
   if (!text) {
-    refusals.Add(ScriptStatus::fileTrouble,
-                 shownName + ": cannot be read: " + std::string(std::strerror(error)));
+    // A file of changes is a regular file (a pipe or a device is read as the standard input).
+    const std::optional<std::string_view> kind =
+        name != "-" ? RefusedKind(context.files, name, error) : std::nullopt;
+    const std::string reason =
+        kind ? std::string(*kind) + ", not a regular file (--load - reads the standard input)"
+             : std::string(std::strerror(error));
+    refusals.Add(ScriptStatus::fileTrouble, shownName + ": cannot be read: " + reason);
     return changes;
   }
   std::size_t lineNumber = 0;
@@ -322,7 +343,7 @@ std::optional<Base> LoadBase(const Options& options, ScriptContext& context, Ref
     return std::nullopt;
   }
   if (!named) return Base{std::nullopt, false, std::nullopt};
-  refusals.Add(ScriptStatus::fileTrouble, FailureLine(load));
+  refusals.Add(ScriptStatus::fileTrouble, LoadFailureLine(context.files, load, configFileName));
   return std::nullopt;
 }
 
@@ -377,6 +398,7 @@ ScriptOutcome Save(const Options& options, ScriptContext& context, const Base& b
     return refusals.Outcome();
   }
   ScriptOutcome outcome;
+  outcome.saved = true;
   for (const std::string& note : SaveFileNotes(result)) {
     outcome.err += std::string(programName) + note + "\n";
   }
@@ -432,7 +454,7 @@ ScriptOutcome Restore(const Options& options, ScriptContext& context) {
   const std::string& name = options.commandFile;
   const ObservedLoad restored = LoadNamed(context.files, name);
   if (restored.failure) {
-    refusals.Add(ScriptStatus::fileTrouble, LoadFailureLine(restored, name));
+    refusals.Add(ScriptStatus::fileTrouble, LoadFailureLine(context.files, restored, name));
     return refusals.Outcome();
   }
   const std::string own = configFileName;
@@ -471,7 +493,7 @@ ScriptOutcome Get(const Options& options, ScriptContext& context) {
   const std::string name = options.file.empty() ? configFileName : options.file;
   const ObservedLoad load = LoadNamed(context.files, name);
   if (load.failure) {
-    refusals.Add(ScriptStatus::fileTrouble, LoadFailureLine(load, name));
+    refusals.Add(ScriptStatus::fileTrouble, LoadFailureLine(context.files, load, name));
     return refusals.Outcome();
   }
   ScriptOutcome outcome;
@@ -500,15 +522,17 @@ ScriptOutcome Print(const Options& options, ScriptContext& context) {
     const PrintReport report = PrintConfig(view);
     if (report.status != 0) {
       const ObservedLoad load = LoadNamed(context.files, name);
-      const std::string error = load.failure ? LoadFailureLine(load, name) : report.error;
+      const std::string error =
+          load.failure ? LoadFailureLine(context.files, load, name) : report.error;
       return {report.status, {}, programName + error + "\n"};
     }
     return {0, JoinedLines(report.lines), {}};
   }
   const ObservedLoad load = LoadNamed(context.files, name);
   if (load.failure) {
-    return {
-        StatusOf(ScriptStatus::fileTrouble), {}, programName + LoadFailureLine(load, name) + "\n"};
+    return {StatusOf(ScriptStatus::fileTrouble),
+            {},
+            programName + LoadFailureLine(context.files, load, name) + "\n"};
   }
   if (options.printForm == PrintForm::json) return {0, ConfigJson(load.config), {}};
   return {0, JoinedLines(KeyLines(load.config, context.encoding)), {}};
@@ -523,7 +547,7 @@ ScriptOutcome Diff(const Options& options, ScriptContext& context) {
   int index = 0;
   for (const std::string& name : {oldName, newName}) {
     const ObservedLoad load = LoadNamed(context.files, name);
-    if (load.failure) err += programName + LoadFailureLine(load, name) + "\n";
+    if (load.failure) err += programName + LoadFailureLine(context.files, load, name) + "\n";
     configs[index++] = load.config;
   }
   if (!err.empty()) return {trouble, {}, err};

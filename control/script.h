@@ -37,8 +37,8 @@ struct ScriptContext {
   TextEncoding encoding = TextEncoding::bytes;
   bool outputIsTerminal = false;
   // The standard input to its end (or to a little beyond maxRequestBytes), for --load -;
-  // nothing when it cannot be read.
-  std::function<std::optional<std::string>()> readInput;
+  // nothing, with the system's error number set, when it cannot be read.
+  std::function<std::optional<std::string>(int& error)> readInput;
 };
 
 // What a command gives: its exit status and what goes to standard output (nothing after an
@@ -47,6 +47,7 @@ struct ScriptOutcome {
   int status = 0;
   std::string out;
   std::string err;
+  bool saved = false;  // "QKT.CNF" was saved, whatever becomes of the output
 };
 
 bool IsScriptCommand(Command command);

@@ -76,7 +76,10 @@ TEST(GuardProcessTest, ANameThatIsNoRegularFileIsNeitherLoadedNorSaved) {
                   "\nQKT.CNF: does not load: a run would end with this failure report\n");
     const Outcome print = RunConfigProgram(directory.path(), {"--print"});
     EXPECT_EQ(print.status, 1);
-    EXPECT_EQ(print.err, "vantorel-config: " + failure + "\n");
+    // --print gives the same report, with what stands there for the system's reason.
+    const std::string system = "(Operation not permitted)";
+    EXPECT_EQ(print.err, "vantorel-config: " + failure.substr(0, failure.size() - system.size()) +
+                             "(" + KindWords(c.kind) + ", not a regular file)\n");
 
     struct stat after {};
     ASSERT_EQ(::lstat(node.c_str(), &after), 0);

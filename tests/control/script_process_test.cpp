@@ -3,6 +3,7 @@
 // and a scripted save that keeps the link, owner, mode and inode flags of the file.
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -208,6 +209,95 @@ TEST(ScriptProcessTest, AnOutputThatCannotBeWrittenIsTrouble) {
   EXPECT_EQ(RunConfigProgram(directory.path(), {"--print=json"}, "", full).status, 1);
   EXPECT_EQ(RunConfigProgram(directory.path(), {"--diff", "other", "QKT.CNF"}).status, 1);
   EXPECT_EQ(RunConfigProgram(directory.path(), {"--diff", "other", "QKT.CNF"}, "", full).status, 2);
+}
+
+// A change whose output cannot be written tells whether it saved: to a full disk, or to a pipe
+// whose reader has gone (which ends no program before it has said so).
+TEST(ScriptProcessTest, AChangeWhoseOutputFailsTellsWhetherItSaved) {
+  TempDirectory directory;
+  directory.Write(configFileName, ExampleConfig());
+  const testing::Launch full{{}, {}, {}, "/dev/full", false};
+  const testing::Launch gone{{}, {}, {}, {}, true};
+  const std::string saved =
+      "vantorel-config: QKT.CNF was saved, but the output cannot be written: ";
+  struct Case {
+    std::vector<std::string> arguments;
+    testing::Launch launch;
+    std::string err;
+    Real topEnd;  // in the file afterwards
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--set", "-n", "topEndFrequency=500"},
+            full,
+            "vantorel-config: the output cannot be written: No space left on device; QKT.CNF is "
+            "unchanged\n",
+            450},
+           {{"--set", "-v", "topEndFrequency=550"}, full, saved + "No space left on device\n", 550},
+           {{"--set", "-v", "topEndFrequency=600"}, gone, saved + "Broken pipe\n", 600},
+       }) {
+    SCOPED_TRACE(c.arguments[1] + " " + c.arguments[2]);
+    const Outcome outcome = RunConfigProgram(directory.path(), c.arguments, "", c.launch);
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, c.err);
+    EXPECT_EQ(LoadConfigFromBytes(directory.Read(configFileName)).topEndFrequency, c.topEnd);
+  }
+}
+
+// A file of a command, or "QKT.CNF", that cannot be read is refused with what stands there, or the
+// system's reason: a standard input that is closed, a named pipe, a directory, a device node.
+TEST(ScriptProcessTest, AFileThatCannotBeReadIsRefusedForWhatItIs) {
+  TempDirectory directory;
+  directory.Write(configFileName, ExampleConfig());
+  ASSERT_EQ(::mkfifo(directory.PathOf("pipe").c_str(), 0644), 0);
+  ASSERT_EQ(::mkdir(directory.PathOf("sub").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo(directory.PathOf("sub/QKT.CNF").c_str(), 0644), 0);
+  const bool device = ::mknod(directory.PathOf("null").c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0;
+  const testing::Launch closedInput{{"sh", "-c", "exec \"$0\" \"$@\" <&-"}, {}, {}, {}, false};
+  const std::string notRegular =
+      ", not a regular file (--load - reads the standard input); QKT.CNF "
+      "is unchanged\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    testing::Launch launch;
+    std::string err;
+  };
+  std::vector<Case> cases{
+      {{"--load", "-"},
+       closedInput,
+       "vantorel-config: standard input: cannot be read: Bad file descriptor; QKT.CNF is "
+       "unchanged\n"},
+      {{"--load", "pipe"}, {}, "vantorel-config: pipe: cannot be read: a named pipe" + notRegular},
+      {{"--load", "sub"},
+       {},
+       "vantorel-config: sub: cannot be read: Is a directory; QKT.CNF is unchanged\n"},
+      {{"--get", "-f", "pipe", "dcCount"},
+       {},
+       "vantorel-config: pipe: failure 75 in line# 310: pipe cannot be opened for reading: access "
+       "refused (a named pipe, not a regular file)\n"},
+      {{"--restore", "pipe"},
+       {},
+       "vantorel-config: pipe: failure 75 in line# 310: pipe cannot be opened for reading: access "
+       "refused (a named pipe, not a regular file); QKT.CNF is unchanged\n"},
+      {{"-C", "sub", "--set", "dcCount=0"},
+       {},
+       "vantorel-config: QKT.CNF: failure 75 in line# 310: QKT.CNF cannot be opened for reading: "
+       "access refused (a named pipe, not a regular file); QKT.CNF is unchanged\n"},
+  };
+  if (device) {
+    cases.push_back(
+        {{"--load", "null"}, {}, "vantorel-config: null: cannot be read: a device" + notRegular});
+  }
+  const auto before = Snapshot(directory.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+    const Outcome outcome = RunConfigProgram(directory.path(), c.arguments, "", c.launch);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, c.err);
+  }
+  EXPECT_EQ(Snapshot(directory.path()), before);
+  if (!device) GTEST_SKIP() << "skipped the device node: mknod is not allowed here";
 }
 
 // Another user in a directory it may not write: a file it may not write either is refused and

@@ -50,7 +50,7 @@ ScriptOutcome RunIn(const TempDirectory& directory, std::vector<std::string_view
                         [] { return today; },
                         encoding,
                         false,
-                        [input] { return std::optional<std::string>(input); }};
+                        [input](int&) { return std::optional<std::string>(input); }};
   return RunScriptCommand(options, context);
 }
 
