@@ -64,9 +64,14 @@ std::string_view FieldsAt(int location) {
 }
 
 // The meaning of the failure's code, and the system's own words where it gave a reason.
-std::string Reason(const ObservedLoad& load) {
+// `opened`: what stands in for the system's words where the file did not open, if anything.
+std::string Reason(const ObservedLoad& load, std::string_view opened = {}) {
   std::string reason(CodeMeaning(load.failure->code));
-  if (load.systemError != 0) reason += " (" + std::string(std::strerror(load.systemError)) + ")";
+  if (load.systemError != 0) {
+    reason +=
+        " (" +
+        (opened.empty() ? std::string(std::strerror(load.systemError)) : std::string(opened)) + ")";
+  }
   return reason;
 }
 
@@ -311,7 +316,7 @@ ObservedLoad ObserveLoad(FileSystem& files) {
   return load;
 }
 
-std::string FailureLine(const ObservedLoad& load) {
+std::string FailureLine(const ObservedLoad& load, std::string_view notOpened) {
   const Failure& failure = *load.failure;
   const std::string report = "failure " + std::to_string(static_cast<int>(failure.code)) +
                              " in line# " + std::to_string(failure.location) + ": ";
@@ -321,7 +326,7 @@ std::string FailureLine(const ObservedLoad& load) {
       return opening + "there is no " + configFileName +
              " in this directory (a run offers to create it)";
     }
-    return opening + configFileName + " cannot be opened for reading: " + Reason(load);
+    return opening + configFileName + " cannot be opened for reading: " + Reason(load, notOpened);
   }
   const ReadStop& stop = *load.stop;
   const bool atField =

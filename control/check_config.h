@@ -51,8 +51,9 @@ std::string_view CodeMeaning(FailureCode code);
 ObservedLoad ObserveLoad(FileSystem& files);
 
 // A failed load as one line: "QKT.CNF:LINE:COLUMN: failure CODE in line# LOCATION: " and what
-// happened there, in words. Texts from the file are escaped.
-std::string FailureLine(const ObservedLoad& load);
+// happened there, in words. Texts from the file are escaped. `notOpened`, where given, says
+// instead of the system's words why a file that did not open was refused.
+std::string FailureLine(const ObservedLoad& load, std::string_view notOpened = {});
 
 enum class CheckStatus : int {
   clean = 0,      // loads, and a save keeps every value as the file has it

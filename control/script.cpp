@@ -93,13 +93,9 @@ std::string LoadFailureLine(FileSystem& files, const ObservedLoad& load, const s
   if (name != configFileName && load.failure->code == FailureCode::fileNotFound && !load.stop) {
     return shown + ": failure 53 in line# 310: there is no such file";
   }
-  std::string line = FailureLine(load);
   const std::optional<std::string_view> kind =
       load.stop ? std::nullopt : RefusedKind(files, name, load.systemError);
-  const std::string systemReason = " (" + std::string(std::strerror(load.systemError)) + ")";
-  if (const std::size_t at = line.rfind(systemReason); kind && at != std::string::npos) {
-    line.replace(at, systemReason.size(), " (" + std::string(*kind) + ", not a regular file)");
-  }
+  std::string line = FailureLine(load, kind ? std::string(*kind) + ", not a regular file" : "");
   if (name == configFileName) return line;
   const std::string_view own = configFileName;
   if (std::string_view(line).starts_with(own)) line.replace(0, own.size(), shown);
