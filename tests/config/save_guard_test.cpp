@@ -29,7 +29,7 @@
 #include "tests/config/config_test_support.h"
 #include "tests/support/fault_file_system.h"
 #include "tests/support/inode_flags.h"
-#include "tests/support/special_file.h"
+#include "tests/support/node_file.h"
 #include "tests/support/temp_directory.h"
 
 namespace vantorel {
@@ -55,16 +55,16 @@ struct stat StatOf(const std::string& path) {
   return status;
 }
 
-// Every kind of node that is no regular file: those of SpecialCases and a directory.
-std::vector<testing::SpecialCase> NonRegularCases() {
-  std::vector<testing::SpecialCase> cases = testing::SpecialCases();
-  cases.push_back({"a directory", testing::SpecialKind::namedPipe, false});
+// Every kind of node that is no regular file: those of NodeCases and a directory.
+std::vector<testing::NodeCase> NonRegularCases() {
+  std::vector<testing::NodeCase> cases = testing::NodeCases();
+  cases.push_back({"a directory", testing::NodeKind::namedPipe, false});
   return cases;
 }
 
 // Makes `c` as "QKT.CNF" in `d`; empty when made, else why this machine refuses it.
-std::string MakeNonRegular(const TempDirectory& d, const testing::SpecialCase& c) {
-  if (std::string(c.what) != "a directory") return testing::MakeSpecial(d, configFileName, c);
+std::string MakeNonRegular(const TempDirectory& d, const testing::NodeCase& c) {
+  if (std::string(c.what) != "a directory") return testing::MakeNode(d, configFileName, c);
   return ::mkdir(d.PathOf(configFileName).c_str(), 0755) == 0 ? "" : std::strerror(errno);
 }
 
@@ -102,7 +102,7 @@ class SaveGuardTest : public ::testing::Test {
 // Neither loaded nor replaced nor written: the node stays as it was, and no backup is made of
 // it. The failure is the one for a file that may not be opened so, at the step's location.
 TEST_F(SaveGuardTest, NothingButARegularFileIsLoadedOrSaved) {
-  for (const testing::SpecialCase& c : NonRegularCases()) {
+  for (const testing::NodeCase& c : NonRegularCases()) {
     SCOPED_TRACE(c.what);
     TempDirectory d;
     PosixFileSystem posix{d.path()};
@@ -172,7 +172,7 @@ TEST_F(SaveGuardTest, AFileChangedSinceTheLoadIsNotReplaced) {
 // behind a link, a directory) has been changed by someone else as surely as one rewritten: the
 // save says so as for any change, and the node is left as it stands.
 TEST_F(SaveGuardTest, AFileReplacedByANodeSinceTheLoadIsAChange) {
-  for (const testing::SpecialCase& c : NonRegularCases()) {
+  for (const testing::NodeCase& c : NonRegularCases()) {
     SCOPED_TRACE(c.what);
     TempDirectory d;
     PosixFileSystem posix{d.path()};

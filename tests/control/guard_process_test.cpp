@@ -14,7 +14,7 @@
 
 #include "config/config_file.h"
 #include "tests/control/program_process.h"
-#include "tests/support/special_file.h"
+#include "tests/support/node_file.h"
 #include "tests/support/temp_directory.h"
 
 namespace vantorel {
@@ -32,13 +32,13 @@ const std::string modeMenu = "Please select either 1 or 2 ? ";
 const std::string changeAndSave = "2\n1\nNEWNAME\n\n\n\n\n\n4\n";
 const std::string openReport = "\n 75           in line# 310\n";
 
-std::string KindWords(testing::SpecialKind kind) {
+std::string KindWords(testing::NodeKind kind) {
   switch (kind) {
-    case testing::SpecialKind::namedPipe:
+    case testing::NodeKind::namedPipe:
       return "a named pipe";
-    case testing::SpecialKind::socket:
+    case testing::NodeKind::socket:
       return "a socket";
-    case testing::SpecialKind::device:
+    case testing::NodeKind::device:
       return "a device";
   }
   return "";
@@ -50,10 +50,10 @@ TEST(GuardProcessTest, ANameThatIsNoRegularFileIsNeitherLoadedNorSaved) {
   const std::string failure =
       "QKT.CNF: failure 75 in line# 310: QKT.CNF cannot be opened for reading: access refused "
       "(Operation not permitted)";
-  for (const testing::SpecialCase& c : testing::SpecialCases()) {
+  for (const testing::NodeCase& c : testing::NodeCases()) {
     SCOPED_TRACE(c.what);
     TempDirectory directory;
-    if (const std::string refused = testing::MakeSpecial(directory, configFileName, c);
+    if (const std::string refused = testing::MakeNode(directory, configFileName, c);
         !refused.empty()) {
       std::printf("skipped %s: %s\n", c.what, refused.c_str());
       continue;

@@ -1,4 +1,4 @@
-#include "tests/support/special_file.h"
+#include "tests/support/node_file.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -11,29 +11,27 @@
 
 namespace vantorel::testing {
 
-std::vector<SpecialCase> SpecialCases() {
-  std::vector<SpecialCase> cases;
+std::vector<NodeCase> NodeCases() {
+  std::vector<NodeCase> cases;
   for (const bool behindLink : {false, true}) {
-    cases.push_back({behindLink ? "a link to a named pipe" : "a named pipe", SpecialKind::namedPipe,
-                     behindLink});
     cases.push_back(
-        {behindLink ? "a link to a socket" : "a socket", SpecialKind::socket, behindLink});
-    cases.push_back({behindLink ? "a link to a device node" : "a device node", SpecialKind::device,
-                     behindLink});
+        {behindLink ? "a link to a named pipe" : "a named pipe", NodeKind::namedPipe, behindLink});
+    cases.push_back({behindLink ? "a link to a socket" : "a socket", NodeKind::socket, behindLink});
+    cases.push_back(
+        {behindLink ? "a link to a device node" : "a device node", NodeKind::device, behindLink});
   }
   return cases;
 }
 
-std::string MakeSpecial(const TempDirectory& directory, const std::string& name,
-                        const SpecialCase& c) {
+std::string MakeNode(const TempDirectory& directory, const std::string& name, const NodeCase& c) {
   const std::string nodeName = c.behindLink ? "node" : name;
   const std::string path = directory.PathOf(nodeName);
   int result = 0;
   switch (c.kind) {
-    case SpecialKind::namedPipe:
+    case NodeKind::namedPipe:
       result = ::mkfifo(path.c_str(), 0666);
       break;
-    case SpecialKind::socket: {
+    case NodeKind::socket: {
       const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
       sockaddr_un address{};
       address.sun_family = AF_UNIX;
@@ -43,7 +41,7 @@ std::string MakeSpecial(const TempDirectory& directory, const std::string& name,
       ::close(s);
       break;
     }
-    case SpecialKind::device:
+    case NodeKind::device:
       // The null device's numbers (1, 3): reading it gives nothing, writing it loses the bytes.
       result = ::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, 3));
       if (result != 0) return "mknod is not permitted here: " + std::string(std::strerror(errno));

@@ -9,20 +9,19 @@
 
 namespace vantorel::testing {
 
-enum class SpecialKind { namedPipe, socket, device };
+enum class NodeKind { namedPipe, socket, device };
 
-struct SpecialCase {
+struct NodeCase {
   const char* what;
-  SpecialKind kind;
+  NodeKind kind;
   bool behindLink;  // `name` a symbolic link to the node, which stands under another name
 };
 
 // Each kind, under the name itself and behind a symbolic link.
-std::vector<SpecialCase> SpecialCases();
+std::vector<NodeCase> NodeCases();
 
 // Makes `c` under `name` in `directory`; empty when made, else why this machine refuses it
 // (a device node needs the privilege to make one).
-std::string MakeSpecial(const TempDirectory& directory, const std::string& name,
-                        const SpecialCase& c);
+std::string MakeNode(const TempDirectory& directory, const std::string& name, const NodeCase& c);
 
 }  // namespace vantorel::testing
