@@ -40,6 +40,10 @@ bool IsNoSpace(int error) {
   return error == ENOSPC || error == EDQUOT;
 }
 
+bool SameFile(const FileStatus& one, const FileStatus& other) {
+  return one.device == other.device && one.inode == other.inode;
+}
+
 // What a save replaces: the file that "QKT.CNF" stands for.
 struct Target {
   std::string name;                           // "QKT.CNF" with its links followed
@@ -47,6 +51,8 @@ struct Target {
   std::optional<int> refusal;                 // why this user may not write the old file
   std::vector<ExtendedAttribute> attributes;  // the old file's
   std::optional<unsigned> flags;              // the old file's; none where none are kept
+  // "QKTCNF.BAK" was a second name of the old file before this save: one of its links.
+  bool backupIsSecondName = false;
 };
 
 // The inode flags that a save carries from the old file to the new one (and to a backup copy),
@@ -150,7 +156,44 @@ void KeepWhatTheFileWas(OutputFile& out, const Target& target, SaveFileResult& r
   out.SetPermissionBits(target.old->permissionBits);
 }
 
+// Whether "QKTCNF.BAK" names the old file itself, as a second name (`hardOnly`) or, its links
+// followed, by any way: a link that this save made, or one that a save left which ended after
+// making it. Written over in place, such a backup would be overwritten with it.
+bool BackupSharesOldFile(FileSystem& files, const Target& target, bool hardOnly) {
+  if (!target.old) return false;
+  try {
+    const std::optional<FileStatus> status = files.Status(backupFileName);
+    if (!status) return false;
+    if (status->kind == FileKind::regular) return SameFile(*status, *target.old);
+    if (hardOnly || status->kind != FileKind::symbolicLink) return false;
+    const ResolvedName resolved = FollowLinks(files, backupFileName);
+    return resolved.status && SameFile(*resolved.status, *target.old);
+  } catch (const FileError&) {
+    return false;
+  }
+}
+
 // ---- Stage 1: the target ----
+
+// What has become of the file since the run loaded it; a file that someone else has changed
+// fails the save (51 at 2120) before anything of it is replaced or written. Asked once the target
+// is known, and again after every slow step, at the last moment before the old file is replaced
+// or written over: a change made while the new file was written and synced is not overwritten.
+SinceLoaded SinceTheLoad(FileSystem& files, const std::string& name, const LoadedFile& loaded) {
+  const SinceLoaded since = CompareWithLoaded(files, name, loaded);
+  if (since == SinceLoaded::changed) throw Failure{FailureCode::fileError, createLocation};
+  return since;
+}
+
+void RefuseIfChanged(FileSystem& files, const std::string& name,
+                     const std::optional<LoadedFile>& loaded) {
+  if (!loaded) return;
+  try {
+    SinceTheLoad(files, name, *loaded);
+  } catch (const FileError& error) {
+    throw FailureAt(error.error, createLocation);
+  }
+}
 
 // The file that "QKT.CNF" stands for, its links followed. Nothing but a regular file is ever
 // replaced or written; one that is no longer what the run loaded is left to whoever changed it.
@@ -161,19 +204,12 @@ Target ResolveTarget(FileSystem& files, const std::optional<LoadedFile>& loaded,
   try {
     ResolvedName resolved = FollowLinks(files, configFileName);
     Target target{std::move(resolved.name), resolved.status, std::nullopt, {}, std::nullopt};
-    if (loaded) {
-      switch (CompareWithLoaded(files, target.name, *loaded)) {
-        case SinceLoaded::same:
-          break;
-        case SinceLoaded::changed:
-          throw Failure{FailureCode::fileError, createLocation};
-        case SinceLoaded::removed:
-          result.oldFileVanished = true;
-          break;
-      }
+    if (loaded && SinceTheLoad(files, target.name, *loaded) == SinceLoaded::removed) {
+      result.oldFileVanished = true;
     }
     if (target.old && target.old->kind != FileKind::regular) throw FileError{EPERM};
     if (!target.old) return target;
+    target.backupIsSecondName = target.old->links > 1 && BackupSharesOldFile(files, target, true);
     try {
       files.CheckWritable(target.name);
     } catch (const FileError& error) {
@@ -199,20 +235,32 @@ Target ResolveTarget(FileSystem& files, const std::optional<LoadedFile>& loaded,
 
 enum class Backup { none, linked, copied };
 
+// What stands under the backup name, the name itself; nothing where nothing does or it cannot
+// be told.
+std::optional<FileStatus> StatusOfBackup(FileSystem& files) {
+  try {
+    return files.Status(backupFileName);
+  } catch (const FileError&) {
+    return std::nullopt;
+  }
+}
+
 struct BackupMade {
   Backup backup = Backup::none;
-  int error = 0;  // why none was made
+  std::optional<FileStatus> file;  // what stands under the backup name once it is made
+  int error = 0;                   // why none was made
 };
 
-// A copy of the old file made whole and only then given the backup name, which it never
-// replaces.
-void CopyToBackup(FileSystem& files, const Target& target, SaveFileResult& result) {
+// A copy of the old file made whole and only then given the backup name: a name that nothing
+// holds, or (`replace`) one that holds a second name of the old file itself.
+void CopyToBackup(FileSystem& files, const Target& target, SaveFileResult& result,
+                  TemporaryFile::Replace replace = TemporaryFile::Replace::never) {
   auto in = files.OpenForReading(target.name);
   TemporaryFile copy(files, backupFileName, target.old->permissionBits);
   KeepWhatTheFileWas(copy.file(), target, result);
   char buffer[8192];
   while (std::size_t n = in->Read(buffer, sizeof buffer)) copy.file().Write({buffer, n});
-  copy.Commit(TemporaryFile::Replace::never);
+  copy.Commit(replace);
 }
 
 // The old file kept under the backup name: a second name where it may be one, a copy otherwise.
@@ -222,16 +270,16 @@ BackupMade KeepBackup(FileSystem& files, const Target& target, bool mayLink,
   if (mayLink) {
     try {
       files.Link(target.name, backupFileName);
-      return {Backup::linked};
+      return {Backup::linked, StatusOfBackup(files)};
     } catch (const FileError& error) {
-      if (!HasNoLinks(error.error)) return {Backup::none, error.error};
+      if (!HasNoLinks(error.error)) return {Backup::none, std::nullopt, error.error};
     }
   }
   try {
     CopyToBackup(files, target, result);
-    return {Backup::copied};
+    return {Backup::copied, StatusOfBackup(files)};
   } catch (const FileError& error) {
-    return {Backup::none, error.error};
+    return {Backup::none, std::nullopt, error.error};
   }
 }
 
@@ -269,7 +317,7 @@ bool MayBeSticky(FileSystem& files, const std::string& directory) {
 // its own where the old one could be written over in place. A write-protected old file is not
 // written behind its owner's back: it may only become the backup, and the new file is then a
 // file of this user; without a backup that save fails.
-Backup KeepFirstBackup(FileSystem& files, const Target& target, SaveFileResult& result) {
+BackupMade KeepFirstBackup(FileSystem& files, const Target& target, SaveFileResult& result) {
   const BackupName name = InspectBackupName(files);
   result.backupNameBlocked = name == BackupName::blocked;
   BackupMade made;
@@ -281,16 +329,31 @@ Backup KeepFirstBackup(FileSystem& files, const Target& target, SaveFileResult& 
   if (target.refusal && made.backup == Backup::none) {
     throw FailureAt(*target.refusal, createLocation);
   }
-  return made.backup;
+  return made;
+}
+
+// A save that made the backup and then fails before the old file is replaced or written takes
+// the backup's name away again: there was none before it, and a second name of the old file left
+// behind would share it with every later write in place. A name that no longer stands for what
+// this save made is left alone.
+void WithdrawBackup(FileSystem& files, const BackupMade& made) {
+  if (made.backup == Backup::none || !made.file) return;
+  const std::optional<FileStatus> now = StatusOfBackup(files);
+  if (!now || !SameFile(*now, *made.file)) return;
+  try {
+    files.Remove(backupFileName);
+  } catch (const FileError&) {
+  }
 }
 
 // ---- Stage 3: the replacement by rename ----
 
 // The new content, made whole beside the old file with what the old file was, then renamed over
-// it. Gives the directory's refusal of the new file or of its name, which leaves the write in
-// place, where the old file may be written; nothing once the new file has the name.
-std::optional<Failure> ReplaceByRename(FileSystem& files, const Target& target,
-                                       const ConfigText& text, SaveFileResult& result) {
+// it, once more compared with what the run loaded at the last moment: true once the new file has
+// the name. False where the directory refuses the new file or its name and the old file may be
+// written, which leaves the write in place.
+bool ReplaceByRename(FileSystem& files, const Target& target, const ConfigText& text,
+                     const std::optional<LoadedFile>& loaded, SaveFileResult& result) {
   const bool keepsOld = target.old && !target.refusal;
   std::optional<TemporaryFile> replacement;
   // What the new file could not be given counts once it has the name: the old file written in
@@ -303,10 +366,16 @@ std::optional<Failure> ReplaceByRename(FileSystem& files, const Target& target,
     if (keepsOld) KeepWhatTheFileWas(replacement->file(), target, replaced);
     WriteWhole(replacement->file(), text);
     location = closeLocation;
+    replacement->Seal();
+    RefuseIfChanged(files, target.name, loaded);
     replacement->Commit(TemporaryFile::Replace::existing);
-    if (target.old && target.old->links > 1) replaced.otherNamesLeft = target.old->links - 1;
+    // A backup that is a second name of the old file is no other name that the operator is to
+    // be told of: keeping the old content is what it is for.
+    if (target.old && target.old->links > 1) {
+      replaced.otherNamesLeft = target.old->links - 1 - (target.backupIsSecondName ? 1 : 0);
+    }
     result = replaced;
-    return std::nullopt;
+    return true;
   } catch (const FileError& error) {
     // Only the directory's refusal leaves the way of writing in place: a file that cannot be
     // given what the old one was, synced or closed would fail there too.
@@ -314,7 +383,7 @@ std::optional<Failure> ReplaceByRename(FileSystem& files, const Target& target,
         !replacement ||
         (location == closeLocation && replacement->FailedStep() == TemporaryFile::Step::directory);
     const Failure failure = FailureAt(error.error, location);
-    if (keepsOld && byDirectory && IsRefusal(error.error)) return failure;
+    if (keepsOld && byDirectory && IsRefusal(error.error)) return false;
     throw failure;
   }
 }
@@ -356,26 +425,53 @@ void PutBack(FileSystem& files, const std::string& name, const std::string& byte
   }
 }
 
-// The way of a directory that refuses new names but lets the file be written: the whole content
-// over the old, then the file cut to its length. A backup that shares the old file gives way to
-// a copy first. Where a step fails once the old content has begun to be overwritten, the old
-// content is put back as far as the file allows before the failure is reported.
-void WriteInPlace(FileSystem& files, const Target& target, Backup backup, const ConfigText& text,
-                  const Failure& refusal, SaveFileResult& result) {
-  if (backup == Backup::linked) {
+// Before the old file is written over in place, no backup may share it: a second name of it, this
+// save's or one that a save left which ended after making it, gives way to a copy made whole
+// and renamed over that name. Where no copy can be made, the save is refused (75 at 2120) and
+// nothing is written, unless the name is this save's own, which is then taken away again: the
+// save goes on without a backup, as one whose backup cannot be made does. Gives what stands
+// under the backup name now.
+BackupMade UnshareBackup(FileSystem& files, const Target& target, const BackupMade& made,
+                         SaveFileResult& result) {
+  if (!BackupSharesOldFile(files, target, false)) return made;
+  const bool ours = made.backup == Backup::linked;
+  try {
+    CopyToBackup(files, target, result, TemporaryFile::Replace::existing);
+    // A copy in place of this save's own link is this save's; one in place of a link left before
+    // it stands for the backup that was there.
+    if (!ours) return {};
+    return {Backup::copied, StatusOfBackup(files)};
+  } catch (const FileError& error) {
+    if (!ours) throw Failure{FailureCode::pathFileAccessError, createLocation};
     try {
       files.Remove(backupFileName);
     } catch (const FileError&) {
-      throw refusal;
+      throw Failure{FailureCode::pathFileAccessError, createLocation};
     }
-    result.backupError = KeepBackup(files, target, false, result).error;
+    result.backupError = error.error;
+    return {};
   }
+}
+
+// The old file opened to be written over in place.
+std::unique_ptr<OutputFile> OpenInPlace(FileSystem& files, const Target& target) {
+  try {
+    return files.OpenForWriting(target.name);
+  } catch (const FileError& error) {
+    throw FailureAt(error.error, createLocation);
+  }
+}
+
+// The way of a directory that refuses new names but lets the file be written: the whole content
+// over the old, then the file cut to its length. Where a step fails once the old content has
+// begun to be overwritten, the old content is put back as far as the file allows before the
+// failure is reported.
+void WriteInPlace(FileSystem& files, const Target& target, std::unique_ptr<OutputFile> out,
+                  const ConfigText& text) {
   const std::optional<std::string> oldBytes = ReadWhole(files, target.name);
-  std::unique_ptr<OutputFile> out;
   int location = createLocation;
   Failure failure{};
   try {
-    out = files.OpenForWriting(target.name);
     WriteWhole(*out, text);
     location = closeLocation;
     out->Truncate(text.bytes.size());
@@ -387,10 +483,8 @@ void WriteInPlace(FileSystem& files, const Target& target, Backup backup, const 
   } catch (const Failure& failed) {
     failure = failed;
   }
-  if (out) {
-    out.reset();
-    if (oldBytes) PutBack(files, target.name, *oldBytes);
-  }
+  out.reset();
+  if (oldBytes) PutBack(files, target.name, *oldBytes);
   throw failure;
 }
 
@@ -432,10 +526,18 @@ SaveFileResult SaveConfigFile(FileSystem& files, const SystemConfig& config,
   SaveFileResult result;
   const ConfigText text = ConfigFileLines(config);
   const Target target = ResolveTarget(files, loaded, result);
-  const Backup backup = KeepFirstBackup(files, target, result);
-  const std::optional<Failure> refusal = ReplaceByRename(files, target, text, result);
-  if (!refusal) return result;
-  WriteInPlace(files, target, backup, text, *refusal, result);
+  BackupMade backup = KeepFirstBackup(files, target, result);
+  std::unique_ptr<OutputFile> inPlace;
+  try {
+    if (ReplaceByRename(files, target, text, loaded, result)) return result;
+    backup = UnshareBackup(files, target, backup, result);
+    RefuseIfChanged(files, target.name, loaded);
+    inPlace = OpenInPlace(files, target);
+  } catch (const Failure&) {
+    WithdrawBackup(files, backup);
+    throw;
+  }
+  WriteInPlace(files, target, std::move(inPlace), text);
   result.writtenInPlace = true;
   return result;
 }

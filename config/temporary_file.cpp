@@ -92,13 +92,19 @@ void TemporaryFile::NameIt() {
   }
 }
 
-void TemporaryFile::Commit(Replace replace) {
+void TemporaryFile::Seal() {
+  if (sealed_) return;
   failedStep_ = Step::file;
   file_->Sync();
   failedStep_ = Step::directory;
   NameIt();
   failedStep_ = Step::file;
   file_->Close();
+  sealed_ = true;
+}
+
+void TemporaryFile::Commit(Replace replace) {
+  Seal();
   failedStep_ = Step::directory;
   if (replace == Replace::existing) {
     files_.Rename(name_, destination_);

@@ -31,11 +31,16 @@ class TemporaryFile {
 
   OutputFile& file() { return *file_; }
 
-  // Syncs the file, gives it its temporary name, closes it and renames it to the destination,
-  // replacing a file there or never doing so; then syncs the directory (a directory that
-  // refuses to sync leaves the durability of the rename to the system, and the commit stands).
-  // Throws FileError when a step before the rename's end fails; the destination is then as it
-  // was and the temporary file is gone.
+  // Syncs the file, gives it its temporary name and closes it: the file is complete and durable,
+  // and only the rename is left, so that a caller can look once more at what it replaces. Throws
+  // FileError when a step fails.
+  void Seal();
+
+  // Seals the file where that is not done yet and renames it to the destination, replacing a
+  // file there or never doing so; then syncs the directory (a directory that refuses to sync
+  // leaves the durability of the rename to the system, and the commit stands). Throws FileError
+  // when a step before the rename's end fails; the destination is then as it was and the
+  // temporary file is gone.
   void Commit(Replace replace);
 
   // Whose refusal a failed Commit was: the directory's (the naming, the rename) or the file's
@@ -52,6 +57,7 @@ class TemporaryFile {
   std::string stem_;  // the temporary name without its ending
   std::string name_;  // the temporary name; empty while the file has none
   std::unique_ptr<OutputFile> file_;
+  bool sealed_ = false;
   bool committed_ = false;
   Step failedStep_ = Step::file;
 };

@@ -168,6 +168,148 @@ TEST_F(SaveGuardTest, AFileChangedSinceTheLoadIsNotReplaced) {
   }
 }
 
+// A change that another program makes while a slow step of the save is under way (the new file
+// synced, the backup linked, the old file's owner and attributes given to the new one, the
+// directory refusing the new file before a write in place) is found at the last moment, before
+// the old file is replaced or written over: the save fails as for a change made before it began,
+// the other program's file stays, and the backup that this save made goes again.
+TEST_F(SaveGuardTest, AChangeDuringTheSaveIsNotOverwritten) {
+  struct Step {
+    const char* what;
+    FileOperation operation;
+    bool inPlace;  // the directory refuses the new file: the old one would be written over
+  };
+  const Step steps[] = {
+      {"while the new file is synced", FileOperation::sync, false},
+      {"while the backup is linked", FileOperation::link, false},
+      {"while the owner is kept", FileOperation::changeOwner, false},
+      {"while the mode is kept", FileOperation::setPermissionBits, false},
+      {"while the directory refuses the new file", FileOperation::createAnonymous, true},
+  };
+  struct Change {
+    const char* what;
+    std::function<void(const TempDirectory&)> make;
+  };
+  const Change changes[] = {
+      {"in place", [](const TempDirectory& d) { d.Write(configFileName, othersEdit); }},
+      {"by a rename",
+       [](const TempDirectory& d) {
+         d.Write("edited", othersEdit);
+         std::filesystem::rename(d.PathOf("edited"), d.PathOf(configFileName));
+       }},
+  };
+  for (const Step& step : steps) {
+    for (const Change& change : changes) {
+      for (bool backupExists : {false, true}) {
+        if (backupExists && step.operation == FileOperation::link) continue;  // none is made
+        SCOPED_TRACE(std::string(step.what) + ", changed " + change.what +
+                     (backupExists ? ", a backup there" : ""));
+        CaseDirectory one;
+        const TempDirectory& d = one.d;
+        if (backupExists) d.Write(backupFileName, "first");
+        const LoadedFile loaded = LoadConfigFile(one.posix).file;
+        bool changed = false;
+        one.watched.DoAt(step.operation, 1, [&] {
+          change.make(d);
+          changed = true;
+        });
+        if (step.inPlace) {
+          one.watched.FailAt(FileOperation::createAnonymous, 0, EACCES);
+          one.watched.FailAt(FileOperation::createExclusive, 0, EACCES);
+        }
+        EXPECT_EQ(testing::FailureOf([&] { SaveConfigFile(one.watched, config, loaded); }),
+                  (Failure{FailureCode::fileError, 2120}));
+        ASSERT_TRUE(changed) << "the save never reached the step";
+        EXPECT_EQ(d.Read(configFileName), othersEdit);
+        if (backupExists) {
+          EXPECT_EQ(d.Names(), (Names{"QKT.CNF", "QKTCNF.BAK"}));
+          EXPECT_EQ(d.Read(backupFileName), "first");
+        } else {
+          EXPECT_EQ(d.Names(), Names{"QKT.CNF"});
+        }
+        EXPECT_EQ(one.watched.Count(FileOperation::openForWriting), 0);
+      }
+    }
+  }
+}
+
+// The first save makes the backup a second name of the old file. Where it fails after that, at
+// any step, the name goes again; and where a run was killed after it, so that the name stays, a
+// later save that must write the file over in place first makes the backup a copy of its own, or
+// refuses where it cannot: the backup always keeps the first old file.
+TEST_F(SaveGuardTest, AFailedFirstSaveNeverLeavesTheBackupToBeWrittenOver) {
+  struct Fault {
+    const char* what;
+    FileOperation operation;
+    int error;
+  };
+  const Fault faults[] = {
+      {"no new file: disk full", FileOperation::createAnonymous, ENOSPC},
+      {"the mode", FileOperation::setPermissionBits, EIO},
+      {"the write: file size limit", FileOperation::write, EFBIG},
+      {"the sync", FileOperation::sync, EIO},
+      {"the name", FileOperation::linkAs, ENOSPC},
+      {"the close", FileOperation::close, EDQUOT},
+      {"the rename", FileOperation::rename, EBUSY},
+  };
+  // Where the directory refuses the rename over the old file (as a sticky one does over another
+  // user's file), the second save writes it over in place.
+  const auto saveInPlace = [&](CaseDirectory& one) {
+    FaultFileSystem refusing{one.posix};
+    refusing.FailAt(FileOperation::rename, 1, EPERM);
+    return SaveConfigFile(refusing, config);
+  };
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(fault.what);
+    CaseDirectory one;
+    const TempDirectory& d = one.d;
+    one.watched.FailAt(fault.operation, 0, fault.error);
+    EXPECT_TRUE(testing::FailureOf([&] { SaveConfigFile(one.watched, config); }).has_value());
+    ASSERT_EQ(one.watched.Count(FileOperation::link), 1) << "no backup was linked first";
+    EXPECT_EQ(d.Read(configFileName), example);
+    EXPECT_EQ(d.Names(), Names{"QKT.CNF"});
+    EXPECT_EQ(StatOf(d.PathOf(configFileName)).st_nlink, 1u);
+    EXPECT_TRUE(saveInPlace(one).writtenInPlace);
+    EXPECT_EQ(d.Read(backupFileName), example);
+  }
+  {
+    SCOPED_TRACE("killed after the link, the next save in place");
+    CaseDirectory one;
+    const TempDirectory& d = one.d;
+    ASSERT_EQ(::link(d.PathOf(configFileName).c_str(), d.PathOf(backupFileName).c_str()), 0);
+    const SaveFileResult result = saveInPlace(one);
+    EXPECT_TRUE(result.writtenInPlace);
+    EXPECT_EQ(d.Read(configFileName), ConfigFileText(config));
+    EXPECT_EQ(d.Read(backupFileName), example);
+    EXPECT_NE(StatOf(d.PathOf(backupFileName)).st_ino, StatOf(d.PathOf(configFileName)).st_ino);
+    EXPECT_EQ(SaveFileNotes(result), Names{});
+  }
+  {
+    SCOPED_TRACE("killed after the link, the next save in place where no copy can be made");
+    CaseDirectory one;
+    const TempDirectory& d = one.d;
+    ASSERT_EQ(::link(d.PathOf(configFileName).c_str(), d.PathOf(backupFileName).c_str()), 0);
+    FaultFileSystem refusing{one.posix};
+    refusing.FailAt(FileOperation::createAnonymous, 0, EACCES);
+    refusing.FailAt(FileOperation::createExclusive, 0, EACCES);
+    EXPECT_EQ(testing::FailureOf([&] { SaveConfigFile(refusing, config); }),
+              (Failure{FailureCode::pathFileAccessError, 2120}));
+    EXPECT_EQ(refusing.Count(FileOperation::openForWriting), 0);
+    EXPECT_EQ(d.Read(configFileName), example);
+    EXPECT_EQ(d.Read(backupFileName), example);
+  }
+  {
+    SCOPED_TRACE("killed after the link, the next save by rename");
+    CaseDirectory one;
+    const TempDirectory& d = one.d;
+    ASSERT_EQ(::link(d.PathOf(configFileName).c_str(), d.PathOf(backupFileName).c_str()), 0);
+    const SaveFileResult result = SaveConfigFile(one.posix, config);
+    EXPECT_FALSE(result.writtenInPlace);
+    EXPECT_EQ(d.Read(backupFileName), example);
+    EXPECT_EQ(SaveFileNotes(result), Names{});  // the backup is no other name to be told of
+  }
+}
+
 // A regular file loaded and then replaced by something that is no regular file (a node, a node
 // behind a link, a directory) has been changed by someone else as surely as one rewritten: the
 // save says so as for any change, and the node is left as it stands.
@@ -546,8 +688,7 @@ TEST_F(SaveGuardTest, InodeFlagsAreKeptOnTheDisk) {
 
 // An immutable or append-only "QKT.CNF" cannot be replaced or written over: the save fails as
 // for any refusal of the rename or the write, and the old file, its bytes and its flags stay
-// as they were, with no temporary file left. The backup copy made first does not take the flag
-// that would keep it from ever being removed.
+// as they were, with no temporary file left and no backup.
 TEST_F(SaveGuardTest, AnImmutableOrAppendOnlyFileIsLeftAsItWas) {
   struct Case {
     const char* what;
@@ -573,11 +714,9 @@ TEST_F(SaveGuardTest, AnImmutableOrAppendOnlyFileIsLeftAsItWas) {
     EXPECT_EQ(StatOf(path).st_ino, inode);
     EXPECT_EQ(d.Read(configFileName), example);
     EXPECT_EQ(FlagsOf(path).flags, flags);
-    EXPECT_EQ(d.Names(), (Names{"QKT.CNF", "QKTCNF.BAK"}));
-    EXPECT_EQ(d.Read(backupFileName), example);
-    const unsigned backupFlags = FlagsOf(d.PathOf(backupFileName)).flags;
-    EXPECT_EQ(backupFlags & (immutableFlag | appendOnlyFlag), 0u);
-    EXPECT_NE(backupFlags & noDumpFlag, 0u);
+    // The backup copy made first goes with the failed save, which it could not if it had taken
+    // the flag that keeps a file from being removed.
+    EXPECT_EQ(d.Names(), Names{"QKT.CNF"});
   }
 }
 

@@ -97,7 +97,7 @@ TEST(SaveSessionTest, AFailedSaveIsReportedAndTheOldFileStays) {
     EXPECT_EQ(s.console.screen().Rows(), expected);
     EXPECT_EQ(s.terminal.KeysLeft(), 2u);  // nothing asked after the report
     EXPECT_EQ(s.directory.Read(configFileName), testing::ExampleConfig());
-    EXPECT_EQ(s.directory.Names(), (Names{"QKT.CNF", "QKTCNF.BAK"}));
+    EXPECT_EQ(s.directory.Names(), Names{"QKT.CNF"});  // the backup it made went with it
   }
 }
 

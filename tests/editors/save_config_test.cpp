@@ -199,8 +199,8 @@ TEST_F(SaveConfigTest, ABackupThatCannotBeMadeIsNoReasonNotToSave) {
 }
 
 // A failure at each step: the old file stays byte for byte, nothing else is left behind, and
-// the report carries the step's code and location. The backup is made before the new file, as
-// long as the old file could be found at all.
+// the report carries the step's code and location. The backup made before the new file goes
+// again with the failure: only one that was there before the save stays.
 TEST_F(SaveConfigTest, AFailureAtAnyStepLeavesTheOldFileAsItWas) {
   struct Case {
     const char* what;
@@ -208,15 +208,9 @@ TEST_F(SaveConfigTest, AFailureAtAnyStepLeavesTheOldFileAsItWas) {
     int error;
     Failure expected;
     bool onlyWithBackup = false;  // without one, the step's refusal is no failure
-    bool backupMade = true;
   };
   const Case cases[] = {
-      {"stat refused",
-       FileOperation::status,
-       EACCES,
-       {FailureCode::pathFileAccessError, 2120},
-       false,
-       false},
+      {"stat refused", FileOperation::status, EACCES, {FailureCode::pathFileAccessError, 2120}},
       {"old file write-protected",
        FileOperation::checkWritable,
        EACCES,
@@ -251,8 +245,9 @@ TEST_F(SaveConfigTest, AFailureAtAnyStepLeavesTheOldFileAsItWas) {
         EXPECT_EQ(failure, c.expected);
       }
       EXPECT_EQ(s.directory.Read(configFileName), oldFile);
-      if (backupExists || c.backupMade) {
-        EXPECT_EQ(s.directory.Read(backupFileName), backupExists ? "first" : oldFile);
+      // A backup that this save made goes with its failure; one that was there stays.
+      if (backupExists) {
+        EXPECT_EQ(s.directory.Read(backupFileName), "first");
         EXPECT_EQ(s.directory.Names(), (Names{"QKT.CNF", "QKTCNF.BAK"}));
       } else {
         EXPECT_EQ(s.directory.Names(), (Names{"QKT.CNF"}));

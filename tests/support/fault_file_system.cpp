@@ -138,10 +138,18 @@ int FaultFileSystem::Count(FileOperation operation) const {
   return it == counts_.end() ? 0 : it->second;
 }
 
+void FaultFileSystem::DoAt(FileOperation operation, int occurrence, std::function<void()> action) {
+  actions_.emplace(operation, std::pair(occurrence, std::move(action)));
+}
+
 const FaultFileSystem::Fault* FaultFileSystem::Enter(FileOperation operation,
                                                      const std::string& detail) {
   int count = ++counts_[operation];
   log.push_back(std::string(OperationName(operation)) + (detail.empty() ? "" : " " + detail));
+  auto [firstAction, lastAction] = actions_.equal_range(operation);
+  for (auto it = firstAction; it != lastAction; ++it) {
+    if (it->second.first == 0 || it->second.first == count) it->second.second();
+  }
   auto [first, last] = faults_.equal_range(operation);
   for (auto it = first; it != last; ++it) {
     if (it->second.occurrence == 0 || it->second.occurrence == count) return &it->second;

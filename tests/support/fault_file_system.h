@@ -3,6 +3,7 @@
 // chosen calls fail with a chosen error number.
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -63,6 +64,9 @@ class FaultFileSystem final : public FileSystem {
   // Call number `occurrence` (from 1; 0 for every call) of `operation` fails with `error`. A
   // failing write first passes on its first `bytesBefore` bytes, as a full disk does.
   void FailAt(FileOperation operation, int occurrence, int error, std::size_t bytesBefore = 0);
+  // Call number `occurrence` (from 1; 0 for every call) of `operation` first runs `action`, as
+  // another process would act while the call is under way.
+  void DoAt(FileOperation operation, int occurrence, std::function<void()> action);
 
   int Count(FileOperation operation) const;
   // One entry per call that reached this file system: the operation's name and its file names.
@@ -121,6 +125,7 @@ class FaultFileSystem final : public FileSystem {
   FileSystem& inner_;
   std::map<FileOperation, int> counts_;
   std::multimap<FileOperation, Fault> faults_;
+  std::multimap<FileOperation, std::pair<int, std::function<void()>>> actions_;
 };
 
 }  // namespace vantorel::testing
