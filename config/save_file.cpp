@@ -542,6 +542,14 @@ SaveFileResult SaveConfigFile(FileSystem& files, const SystemConfig& config,
   return result;
 }
 
+bool BackupNameTaken(FileSystem& files) {
+  try {
+    return files.Status(backupFileName).has_value();
+  } catch (const FileError&) {
+    return true;
+  }
+}
+
 std::vector<std::string> SaveFileNotes(const SaveFileResult& result) {
   const std::string noBackup = "no backup was kept: ";
   const std::string backupName = "'" + std::string(backupFileName) + "'";

@@ -60,6 +60,10 @@ struct SaveFileResult {
 SaveFileResult SaveConfigFile(FileSystem& files, const SystemConfig& config,
                               const std::optional<LoadedFile>& loaded = std::nullopt);
 
+// Whether anything stands under the name "QKTCNF.BAK" (true where it cannot be told), so that
+// the next save keeps no backup.
+bool BackupNameTaken(FileSystem& files);
+
 // One line each, for the operator, of what a save could not keep: a backup where one was due
 // (and why), the old file's extended attributes, its inode flags.
 std::vector<std::string> SaveFileNotes(const SaveFileResult& result);

@@ -381,6 +381,7 @@ ScriptOutcome Save(const Options& options, ScriptContext& context, const Base& b
   if (options.dryRun) return {StatusOf(ScriptStatus::done), JoinedLines(changes), {}};
   next.stampLine = StampLine(context.today(), next.systemFile);
   SaveFileResult result;
+  const bool firstSave = !BackupNameTaken(context.files);
   try {
     result = SaveConfigFile(context.files, next, base.loaded);
   } catch (const Failure& failure) {
@@ -390,6 +391,13 @@ ScriptOutcome Save(const Options& options, ScriptContext& context, const Base& b
     if (base.loaded && ChangedSinceLoaded(context.files, *base.loaded)) {
       refusals.Note(std::string(programName) + "'" + configFileName +
                     "' was changed by someone else since it was loaded; it was not saved over\n");
+    }
+    // A first save that fails takes back the backup it made; the operator is told what is left.
+    if (firstSave && base.loaded && base.loaded->existed) {
+      refusals.Note(std::string(programName) + backupFileName +
+                    (BackupNameTaken(context.files)
+                         ? " was left by the failed first save: it holds the old QKT.CNF\n"
+                         : " was not made: the first save failed, and the next one makes it\n"));
     }
     return refusals.Outcome();
   }

@@ -38,6 +38,9 @@ using testing::TempDirectory;
 using Names = std::vector<std::string>;
 
 constexpr Date today{12, 20, 2026};
+// What a first save that failed says of the backup it took back.
+const std::string noBackupMade =
+    "vantorel-config: QKTCNF.BAK was not made: the first save failed, and the next one makes it\n";
 
 ScriptOutcome RunIn(const TempDirectory& directory, std::vector<std::string_view> arguments,
                     TextEncoding encoding = TextEncoding::bytes, FileSystem* through = nullptr,
@@ -400,7 +403,14 @@ TEST_F(ScriptTest, AFailingStepOfTheSaveLeavesTheFileAndBackupAsTheyWere) {
           EXPECT_EQ(outcome.status, 1) << outcome.err;
           EXPECT_EQ(outcome.out, "");
           EXPECT_EQ(outcome.err.rfind("vantorel-config: QKT.CNF: failure ", 0), 0u);
-          EXPECT_TRUE(outcome.err.ends_with("; QKT.CNF is unchanged\n")) << outcome.err;
+          const std::size_t firstEnd = outcome.err.find('\n') + 1;
+          EXPECT_TRUE(outcome.err.substr(0, firstEnd).ends_with("; QKT.CNF is unchanged\n"))
+              << outcome.err;
+          // A first save that failed says that it left no backup.
+          const std::string rest = outcome.err.substr(firstEnd);
+          if (!withBackup && !rest.empty()) {
+            EXPECT_EQ(rest, noBackupMade) << outcome.err;
+          }
           EXPECT_EQ(here.Read(configFileName), ExampleConfig());
           // A backup made before the failing step holds the old file, as the first save's does.
           if (here.Exists(backupFileName)) {
@@ -429,8 +439,8 @@ TEST_F(ScriptTest, AFailedSaveSaysWhatItsCodeMeans) {
     const ScriptOutcome outcome =
         RunIn(here, {"--set", "topEndFrequency=550"}, TextEncoding::bytes, &files);
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err,
-              "vantorel-config: QKT.CNF: failure " + meaning + "; QKT.CNF is unchanged\n");
+    EXPECT_EQ(outcome.err, "vantorel-config: QKT.CNF: failure " + meaning +
+                               "; QKT.CNF is unchanged\n" + noBackupMade);
     EXPECT_EQ(here.Read(configFileName), ExampleConfig());
   }
 }

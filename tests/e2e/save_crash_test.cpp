@@ -212,6 +212,43 @@ INSTANTIATE_TEST_SUITE_P(Slices, SaveCrashSlice, ::testing::Range(0, sliceCount)
                                   std::to_string(sliceCount);
                          });
 
+// Killed just after the first save gave the old file its backup name, the run leaves both names
+// on one file. A later save that must write the file over in place, by its owner in a directory
+// that the owner may not write, can make no copy of the backup: it refuses and changes nothing,
+// so that the backup keeps the first old file.
+TEST(SaveCrash, KilledAfterTheBackupLinkTheBackupIsNeverWrittenOver) {
+  if (geteuid() != 0) GTEST_SKIP() << "skipped: another owner needs root";
+  TempDirectory directory;
+  chmod(directory.path().c_str(), 0755);
+  ResetDirectory(directory, ExampleConfig());
+  TracedRun whole = RunTraced(directory, changeAndSave, std::nullopt);
+  if (!whole.traced || whole.systemCalls == 0) GTEST_SKIP() << "skipped: no ptrace here";
+  ASSERT_GT(whole.firstLink, 0);
+  ResetDirectory(directory, ExampleConfig());
+  TracedRun killed = RunTraced(directory, changeAndSave, whole.firstLink + 1);
+  ASSERT_FALSE(killed.exitCode.has_value());
+  struct stat file {};
+  struct stat backup {};
+  ASSERT_EQ(stat(directory.PathOf("QKT.CNF").c_str(), &file), 0);
+  ASSERT_EQ(stat(directory.PathOf("QKTCNF.BAK").c_str(), &backup), 0);
+  ASSERT_EQ(file.st_ino, backup.st_ino) << "the kill came before the link";
+  ASSERT_EQ(chown(directory.PathOf("QKT.CNF").c_str(), 65534, 65534), 0);
+
+  const std::string command = "cd '" + directory.path() +
+                              "' && setpriv --reuid=65534 --regid=65534 --clear-groups '" +
+                              VANTOREL_PROGRAM "' --set topEndFrequency=560 2>stderr";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 127 || WEXITSTATUS(status) == 126) {
+    GTEST_SKIP() << "skipped: setpriv cannot run the program as user 65534 here";
+  }
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(directory.Read("stderr").find("QKT.CNF: failure 75 in line# 2120"), std::string::npos)
+      << directory.Read("stderr");
+  EXPECT_EQ(directory.Read("QKT.CNF"), ExampleConfig());
+  EXPECT_EQ(directory.Read("QKTCNF.BAK"), ExampleConfig());
+}
+
 // A temporary name in use when the save begins, as after a kill by a process that had the same
 // id, is passed over; what stands under it is left alone and nothing outside is written.
 TEST(SaveCrash, AStaleTemporaryUnderTheNextRunsNameIsPassedOver) {
