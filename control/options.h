@@ -1,6 +1,7 @@
 #pragma once
 // The command line: what to do, and the directories to enter first.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +36,10 @@ struct Options {
   bool verbose = false;    // -v, --verbose: show the changes made
   bool create = false;     // --create: a missing QKT.CNF starts from the empty record
   bool withStamp = false;  // --stamp: --diff compares the stamps too
-  std::string error;       // a usage error, or empty
+  // --wait[=SECONDS]: a command waits this long for the run lock that another run holds
+  std::optional<double> waitSeconds;
+  bool force = false;  // --force: --restore of a file that does not check clean
+  std::string error;   // a usage error, or empty
 };
 
 inline constexpr const char* usageText =

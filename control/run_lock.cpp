@@ -1,5 +1,8 @@
 #include "control/run_lock.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "config/config_file.h"
 #include "config/config_layout.h"
 #include "config/failure.h"
@@ -85,6 +88,25 @@ void DirectoryLock::Take() {
     locks_.clear();
     locked_.clear();
     throw;
+  }
+}
+
+void DirectoryLock::TakeWaiting(std::chrono::steady_clock::duration patience) {
+  using namespace std::chrono_literals;
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  // Short pauses first, as a run holds the lock for a few milliseconds; longer ones later, so
+  // that many runs that wait do not keep the one that holds it from its work.
+  std::chrono::steady_clock::duration pause = 1ms;
+  for (;;) {
+    try {
+      Take();
+      return;
+    } catch (const Failure&) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= deadline) throw;
+      std::this_thread::sleep_for(std::min(pause, deadline - now));
+    }
+    pause = std::min<std::chrono::steady_clock::duration>(pause * 2, 50ms);
   }
 }
 

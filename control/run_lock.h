@@ -1,6 +1,7 @@
 #pragma once
 // Keeps a second run out of a directory while one run edits the configuration there.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -36,6 +37,9 @@ class DirectoryLock {
   // can be opened, a file system without locks) is used without the lock, as before there was
   // one.
   void Take();
+  // Take, tried again while another run holds a lock until it is free or `patience` has passed;
+  // throws as Take does when it has.
+  void TakeWaiting(std::chrono::steady_clock::duration patience);
   bool Held() const { return !locks_.empty(); }
 
   // After a Take refused: the line for standard error that names the directory and the run

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -29,6 +31,13 @@ std::string Shown(std::string_view text) {
   constexpr std::size_t longest = 80;
   if (text.size() <= longest) return EscapedText(text);
   return EscapedText(text.substr(0, longest)) + "...";
+}
+
+// A number of seconds as a message shows it: "60", "0.5".
+std::string NumberShown(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", seconds);
+  return text;
 }
 
 int StatusOf(ScriptStatus status) {
@@ -350,16 +359,23 @@ std::string FailureOfConfig(const Failure& failure, std::string_view what) {
          std::to_string(failure.location) + ": " + std::string(what);
 }
 
-// Takes the run lock of the directory, and then, as a run does, removes what ended runs left;
-// false, with the refusal added, when another run holds it.
-bool TakeLock(DirectoryLock& lock, FileSystem& files, Refusals& refusals) {
+// Takes the run lock of the directory, waiting for it as long as --wait says, and then, as a run
+// does, removes what ended runs left; false, with the refusal added, when another run holds it.
+bool TakeLock(const Options& options, DirectoryLock& lock, FileSystem& files, Refusals& refusals) {
   try {
-    lock.Take();
+    if (options.waitSeconds) {
+      lock.TakeWaiting(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+          std::chrono::duration<double>(*options.waitSeconds)));
+    } else {
+      lock.Take();
+    }
     if (lock.Held()) RemoveStaleTemporaries(files);
     return true;
   } catch (const Failure& failure) {
-    refusals.Add(ScriptStatus::fileTrouble,
-                 FailureOfConfig(failure, "another run holds the lock of this directory"));
+    std::string what = "another run holds the lock of this directory";
+    if (options.waitSeconds)
+      what += " (after a wait of " + NumberShown(*options.waitSeconds) + " s)";
+    refusals.Add(ScriptStatus::locked, FailureOfConfig(failure, what));
     refusals.Note(lock.RefusalLine());
     return false;
   }
@@ -420,7 +436,8 @@ ScriptOutcome SetSettings(const Options& options, ScriptContext& context) {
   const std::vector<Change> changes = ReadChanges(options, context, refusals);
   if (refusals.Any()) return refusals.Outcome();
   DirectoryLock lock(context.files);
-  if (!options.dryRun && !TakeLock(lock, context.files, refusals)) return refusals.Outcome();
+  if (!options.dryRun && !TakeLock(options, lock, context.files, refusals))
+    return refusals.Outcome();
   std::vector<ConfigKey> named;
   for (const Change& change : changes) named.push_back(change.key);
   const std::optional<Base> base = LoadBase(options, context, refusals, named);
@@ -479,7 +496,8 @@ ScriptOutcome Restore(const Options& options, ScriptContext& context) {
     return refusals.Outcome();
   }
   DirectoryLock lock(context.files);
-  if (!options.dryRun && !TakeLock(lock, context.files, refusals)) return refusals.Outcome();
+  if (!options.dryRun && !TakeLock(options, lock, context.files, refusals))
+    return refusals.Outcome();
   const std::optional<Base> base = LoadBase(options, context, refusals, std::nullopt);
   if (!base) return refusals.Outcome();
   return Save(options, context, *base, restored.config, refusals);

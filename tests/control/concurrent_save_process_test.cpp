@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -113,6 +114,41 @@ TEST(ConcurrentSaveTest, AFailedFirstSaveLeavesNoBackupForAWriteInPlaceToOverwri
   EXPECT_TRUE(Contains(written.err, "no backup was kept: it could not be made")) << written.err;
   EXPECT_EQ(LoadConfigFromBytes(directory.Read(configFileName)).topEndFrequency, 560);
   EXPECT_EQ(directory.Names(), Names{"QKT.CNF"});
+}
+
+// Fifty runs in one directory at once, each setting a key of its own and waiting for the lock:
+// every one lands, none is lost, and the file checks clean. Without --wait the runs that find the
+// lock held say so with a status of their own.
+TEST(ConcurrentSaveTest, RunsThatWaitForTheLockAllLand) {
+  constexpr int runs = 50;
+  TempDirectory directory;
+  directory.Write(configFileName, ExampleConfig());
+  // Keys enough for every run: the taps' and couplers', both lists raised to their capacity
+  // first.
+  ASSERT_EQ(RunConfigProgram(directory.path(), {"--set", "tapCount=12", "dcCount=10"}).status, 0);
+  std::vector<std::string> keys;
+  for (int i = 1; i <= 12; ++i) keys.push_back("taps." + std::to_string(i) + ".value");
+  for (int i = 1; i <= 10; ++i) keys.push_back("dcs." + std::to_string(i) + ".value");
+  for (int i = 1; i <= 10; ++i) keys.push_back("dcs." + std::to_string(i) + ".hiLoss");
+  for (int i = 1; i <= 10; ++i) keys.push_back("dcs." + std::to_string(i) + ".loLoss");
+  for (int i = 1; i <= 8; ++i) keys.push_back("taps." + std::to_string(i) + ".hiLoss2Port");
+  ASSERT_EQ(keys.size(), static_cast<std::size_t>(runs));
+  std::vector<std::unique_ptr<RunningProgram>> started;
+  for (int i = 0; i < runs; ++i) {
+    started.push_back(std::make_unique<RunningProgram>(
+        directory.path(),
+        std::vector<std::string>{"--wait=120", "--set", keys[i] + "=" + std::to_string(i + 1)}));
+  }
+  for (int i = 0; i < runs; ++i) {
+    const Outcome outcome = started[i]->Finish("");
+    EXPECT_EQ(outcome.status, 0) << keys[i] << ": " << outcome.err;
+  }
+  for (int i = 0; i < runs; ++i) {
+    const Outcome got = RunConfigProgram(directory.path(), {"--get", keys[i]});
+    EXPECT_EQ(got.out, std::to_string(i + 1) + "\n") << keys[i];
+  }
+  EXPECT_EQ(RunConfigProgram(directory.path(), {"--check"}).status, 0);
+  EXPECT_EQ(directory.Names(), (Names{"QKT.CNF", "QKTCNF.BAK"}));
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -48,6 +51,32 @@ Rows TitleRowsWith(std::string row9) {
   rows[6] = std::string(19, ' ') + "of Creating it or ending the utility.";
   rows[8] = std::move(row9);
   return rows;
+}
+
+// A run that waits for the lock takes it once its holder lets it go, and gives up as a run that
+// does not wait once its patience has passed.
+TEST(LockTest, AWaitingRunTakesTheLockOnceItIsFreeOrGivesUp) {
+  using namespace std::chrono_literals;
+  TempDirectory directory;
+  auto holder = std::make_unique<PathLock>(directory.path());
+  holder->Take();
+  std::thread release([&] {
+    std::this_thread::sleep_for(150ms);
+    holder.reset();
+  });
+  PathLock waiting(directory.path());
+  const auto start = std::chrono::steady_clock::now();
+  waiting.TakeWaiting(30s);
+  EXPECT_TRUE(waiting.Held());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms);
+  release.join();
+
+  PathLock impatient(directory.path());
+  const auto tried = std::chrono::steady_clock::now();
+  EXPECT_THROW(impatient.TakeWaiting(40ms), Failure);
+  EXPECT_GE(std::chrono::steady_clock::now() - tried, 40ms);
+  EXPECT_FALSE(impatient.Held());
+  EXPECT_NE(impatient.RefusalLine(), "");
 }
 
 TEST(LockTest, OneLockPerDirectoryUntilItsHolderEnds) {

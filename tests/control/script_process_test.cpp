@@ -107,7 +107,7 @@ TEST(ScriptProcessTest, TheLockKeepsAScriptOutWhileADialogueEdits) {
   const auto before = Snapshot(directory.path());
   const Outcome refused =
       RunConfigProgram(directory.path(), {"--set", "topEndFrequency=550", "-v"});
-  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.status, 5);  // the lock's own status, which a script may wait on
   EXPECT_EQ(refused.out, "");
   EXPECT_EQ(refused.err.rfind("vantorel-config: QKT.CNF: failure 75 in line# 310: ", 0), 0u)
       << refused.err;
@@ -132,9 +132,9 @@ TEST(ScriptProcessTest, ConcurrentScriptsSaveWholeOrNotAtAll) {
   std::vector<Real> saved;
   for (int i = 0; i < 8; ++i) {
     const Outcome outcome = runs[i]->Finish("");
-    ASSERT_TRUE(outcome.status == 0 || outcome.status == 1) << outcome.err;
+    ASSERT_TRUE(outcome.status == 0 || outcome.status == 5) << outcome.err;
     if (outcome.status == 0) saved.push_back(static_cast<Real>(500 + i));
-    if (outcome.status == 1) {
+    if (outcome.status == 5) {
       EXPECT_NE(outcome.err.find("another run holds the lock"), std::string::npos) << outcome.err;
     }
   }

@@ -306,7 +306,7 @@ TEST(ScriptRefusalTest, ARefusedCommandLeavesTheDirectoryAsItWas) {
            {ExampleWith("12,10", "12dB,10"), false, 3,
             "vantorel-config: QKT.CNF: a save would change tapPortMinHi, which this command "
             "does not name (--check tells more); QKT.CNF is unchanged\n"},
-           {ExampleConfig(), true, 1,
+           {ExampleConfig(), true, 5,
             "vantorel-config: QKT.CNF: failure 75 in line# 310: another run holds the lock of this "
             "directory; QKT.CNF is unchanged\n"},
        }) {
