@@ -386,11 +386,18 @@ NumberValue ReadScriptNumber(std::string_view text) {
             "beyond the numbers the file reads (more than 18 digits, an exponent "
             "beyond 306, or more than 16 bits)"};
   }
+  Real stored = 0;
   try {
-    return {StoreReal(value, 0), {}};
+    stored = StoreReal(value, 0);
   } catch (const Failure&) {
     return {std::nullopt, "beyond the range of a single-precision number"};
   }
+  // A number too small for single precision would be kept as 0 without a word, as one too large
+  // would fail: both are refused.
+  if (stored == 0 && value != 0) {
+    return {std::nullopt, "too small for a single-precision number, which would hold it as 0"};
+  }
+  return {stored, {}};
 }
 
 NumberValue ReadScriptCount(std::string_view text, const KeyList& list) {

@@ -150,7 +150,9 @@ TEST(ConfigKeysTest, AScriptNumberIsOneNumberOfTheFilesSyntaxOrRefused) {
            Good{"-.5", -0.5f},
            Good{"+7.", 7},
            Good{"0.1", 0.1f},
-           Good{"1E-50", 0},  // the nearest Real
+           Good{"1E-45", 1E-45f},  // the least subnormal Real
+           Good{"0E-50", 0},
+           Good{"-0", 0},
            Good{"3.4028234E38", 3.4028234E38f},
        }) {
     const NumberValue read = ReadScriptNumber(c.text);
@@ -176,6 +178,8 @@ TEST(ConfigKeysTest, AScriptNumberIsOneNumberOfTheFilesSyntaxOrRefused) {
            Bad{"&H1G", "not a number"},
            Bad{"1E39", "beyond the range of a single-precision number"},
            Bad{"-4E38", "beyond the range of a single-precision number"},
+           Bad{"1E-50", "too small for a single-precision number, which would hold it as 0"},
+           Bad{"-1E-306", "too small for a single-precision number, which would hold it as 0"},
            Bad{"&H10000",
                "beyond the numbers the file reads (more than 18 digits, an exponent beyond 306, or "
                "more than 16 bits)"},
