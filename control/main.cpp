@@ -205,12 +205,7 @@ int Script(const vantorel::Options& options) {
   // has gone: the write then fails instead of ending the program.
   if (changes) IgnoreBrokenPipes();
   vantorel::PosixFileSystem files;
-  vantorel::ScriptContext context{files,
-                                  ".",
-                                  Today,
-                                  vantorel::LocaleEncoding(),
-                                  ::isatty(STDOUT_FILENO) == 1,
-                                  ReadStandardInput};
+  vantorel::ScriptContext context{files, ".", Today, vantorel::LocaleEncoding(), ReadStandardInput};
   const vantorel::ScriptOutcome outcome = vantorel::RunScriptCommand(options, context);
   std::fputs(outcome.err.c_str(), stderr);
   std::fwrite(outcome.out.data(), 1, outcome.out.size(), stdout);

@@ -25,12 +25,11 @@ namespace {
 constexpr const char* programName = "vantorel-config: ";
 constexpr const char* jsonFormat = "vantorel-config/1";
 
-// A text from a command line or a file as a message shows it: escaped, and cut after its first
-// 80 characters.
-std::string Shown(std::string_view text) {
+// A text from a command line or a file as a message shows it: in the locale's encoding, what
+// cannot be shown escaped, and cut after its first 80 characters.
+std::string Shown(std::string_view text, const TextEncoding& encoding) {
   constexpr std::size_t longest = 80;
-  if (text.size() <= longest) return EscapedText(text);
-  return EscapedText(text.substr(0, longest)) + "...";
+  return MessageText(text, encoding, longest);
 }
 
 // A number of seconds as a message shows it: "60", "0.5".
@@ -127,12 +126,14 @@ bool IsMissing(const ObservedLoad& load) {
 }
 
 // The value of `key` as KEY=VALUE lines hold it.
-std::string ValueText(const SystemConfig& config, const ConfigKey& key, TextEncoding encoding) {
+std::string ValueText(const SystemConfig& config, const ConfigKey& key,
+                      const TextEncoding& encoding) {
   if (key.field->number != nullptr) return ShortestNumberText(NumberOf(config, key));
   return KeysText(TextOf(config, key), encoding);
 }
 
-std::string KeyLine(const SystemConfig& config, const ConfigKey& key, TextEncoding encoding) {
+std::string KeyLine(const SystemConfig& config, const ConfigKey& key,
+                    const TextEncoding& encoding) {
   return KeyName(key) + "=" + ValueText(config, key, encoding);
 }
 
@@ -178,17 +179,18 @@ struct Change {
 // A KEY=VALUE request read into a change; a refusal is added to `refusals` instead. The stamp
 // is refused, or passed over (`stampPassed`).
 void ReadChange(std::string_view request, const std::string& where, bool stampPassed,
-                TextEncoding encoding, std::vector<Change>& changes, Refusals& refusals) {
+                const TextEncoding& encoding, std::vector<Change>& changes, Refusals& refusals) {
   const std::size_t equals = request.find('=');
   if (equals == std::string_view::npos) {
-    refusals.Add(ScriptStatus::badRequest, where + Shown(request) + ": a change must be KEY=VALUE");
+    refusals.Add(ScriptStatus::badRequest,
+                 where + Shown(request, encoding) + ": a change must be KEY=VALUE");
     return;
   }
   std::string_view name = request.substr(0, equals);
   name.remove_prefix(std::min(name.find_first_not_of(" \t"), name.size()));
   name.remove_suffix(name.size() - (name.find_last_not_of(" \t") + 1));
   const std::string_view value = request.substr(equals + 1);
-  const std::string shownKey = where + Shown(name) + ": ";
+  const std::string shownKey = where + Shown(name, encoding) + ": ";
   const KeyLookup lookup = FindKey(name);
   if (!lookup.key) {
     refusals.Add(ScriptStatus::badRequest, shownKey + lookup.reason);
@@ -216,7 +218,7 @@ void ReadChange(std::string_view request, const std::string& where, bool stampPa
       if (number.value && key.field->kind == KeyKind::count) {
         const NumberValue count = ReadScriptCount(value, *key.field->counted);
         if (!count.value)
-          change.countRefusal = shownKey + count.reason + " ('" + Shown(value) + "')";
+          change.countRefusal = shownKey + count.reason + " ('" + Shown(value, encoding) + "')";
       }
       break;
     }
@@ -224,7 +226,7 @@ void ReadChange(std::string_view request, const std::string& where, bool stampPa
   if (!reason.empty()) {
     const bool stamp = key.field->kind == KeyKind::stamp;
     refusals.Add(ScriptStatus::badRequest,
-                 shownKey + reason + (stamp ? "" : " ('" + Shown(value) + "')"));
+                 shownKey + reason + (stamp ? "" : " ('" + Shown(value, encoding) + "')"));
     return;
   }
   changes.push_back(std::move(change));
@@ -509,7 +511,8 @@ ScriptOutcome Get(const Options& options, ScriptContext& context) {
   for (const std::string& name : options.operands) {
     const KeyLookup lookup = FindKey(name);
     if (lookup.key) keys.push_back(*lookup.key);
-    if (!lookup.key) refusals.Add(ScriptStatus::badRequest, Shown(name) + ": " + lookup.reason);
+    if (!lookup.key)
+      refusals.Add(ScriptStatus::badRequest, Shown(name, context.encoding) + ": " + lookup.reason);
   }
   if (refusals.Any()) return refusals.Outcome();
   const std::string name = options.file.empty() ? configFileName : options.file;
@@ -527,10 +530,9 @@ ScriptOutcome Get(const Options& options, ScriptContext& context) {
                        ShortestNumberText(CountOf(load.config, *key.list)));
       continue;
     }
-    outcome.out +=
-        key.field->number != nullptr
-            ? ShortestNumberText(NumberOf(load.config, key))
-            : LocaleText(TextOf(load.config, key), context.encoding, context.outputIsTerminal);
+    outcome.out += key.field->number != nullptr
+                       ? ShortestNumberText(NumberOf(load.config, key))
+                       : LocaleText(TextOf(load.config, key), context.encoding);
     outcome.out += '\n';
   }
   if (refusals.Any()) return refusals.Outcome();
@@ -621,7 +623,7 @@ ScriptOutcome RunScriptCommand(const Options& options, ScriptContext& context) {
   }
 }
 
-std::vector<std::string> KeyLines(const SystemConfig& config, TextEncoding encoding) {
+std::vector<std::string> KeyLines(const SystemConfig& config, const TextEncoding& encoding) {
   std::vector<std::string> lines;
   ForEachKeyInUse(config,
                   [&](const ConfigKey& key) { lines.push_back(KeyLine(config, key, encoding)); });
@@ -655,7 +657,7 @@ std::string ConfigJson(const SystemConfig& config) {
 }
 
 std::vector<std::string> DiffLines(const SystemConfig& old, const SystemConfig& next,
-                                   bool withStamp, TextEncoding encoding) {
+                                   bool withStamp, const TextEncoding& encoding) {
   std::vector<std::string> lines;
   ForEachKey([&](const ConfigKey& key) {
     if (key.field->kind == KeyKind::stamp && !withStamp) return;

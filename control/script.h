@@ -35,8 +35,7 @@ struct ScriptContext {
   FileSystem& files;            // the working directory's
   std::string directory = ".";  // the same directory, for the run lock
   std::function<Date()> today;
-  TextEncoding encoding = TextEncoding::bytes;
-  bool outputIsTerminal = false;
+  TextEncoding encoding;  // of the texts in and out, UTF-8 unless the locale's is another
   // The standard input to its end (or to a little beyond maxRequestBytes), for --load -;
   // nothing, with the system's error number set, when it cannot be read.
   std::function<std::optional<std::string>(int& error)> readInput;
@@ -56,7 +55,7 @@ bool IsScriptCommand(Command command);
 ScriptOutcome RunScriptCommand(const Options& options, ScriptContext& context);
 
 // The KEY=VALUE line of every setting `config` has in use, in file order, the stamp last.
-std::vector<std::string> KeyLines(const SystemConfig& config, TextEncoding encoding);
+std::vector<std::string> KeyLines(const SystemConfig& config, const TextEncoding& encoding);
 
 // The record as one JSON object.
 std::string ConfigJson(const SystemConfig& config);
@@ -64,6 +63,6 @@ std::string ConfigJson(const SystemConfig& config);
 // A "-KEY=VALUE" line for each setting of `old` and a "+KEY=VALUE" line for each of `next` that
 // differ, counts and entries in use compared; the stamps only `withStamp`.
 std::vector<std::string> DiffLines(const SystemConfig& old, const SystemConfig& next,
-                                   bool withStamp, TextEncoding encoding);
+                                   bool withStamp, const TextEncoding& encoding);
 
 }  // namespace vantorel

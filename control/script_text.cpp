@@ -1,11 +1,14 @@
 #include "control/script_text.h"
 
-#include <array>
-#include <cstdint>
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
 
 #include "config/field_reader.h"
 #include "console/code_page.h"
-#include "control/escaped_text.h"
 
 namespace vantorel {
 
@@ -13,14 +16,18 @@ namespace {
 
 constexpr char hexDigits[] = "0123456789ABCDEF";
 
-bool IsControl(unsigned char byte) {
-  return byte < 32 || byte == 127;
+bool IsControl(char32_t code) {
+  return code < 32 || code == 127;
 }
 
-// A byte that the bytes form writes escaped: the controls, and those that 8-bit terminals take
-// as controls.
-bool IsEscapedInBytes(unsigned char byte) {
-  return IsControl(byte) || (byte >= 128 && byte < 160);
+// A character that a message shows as it is: not a control character, nor one of the marks
+// that would reorder or hide the line around it.
+bool IsShownInMessages(char32_t code) {
+  const auto within = [code](char32_t first, char32_t last) {
+    return code >= first && code <= last;
+  };
+  return !IsControl(code) && !within(0x80, 0x9F) && !within(0x200B, 0x200F) &&
+         !within(0x2028, 0x202E) && !within(0x2066, 0x2069) && code != 0xFEFF;
 }
 
 void AppendEscape(std::string& out, unsigned char byte) {
@@ -29,14 +36,13 @@ void AppendEscape(std::string& out, unsigned char byte) {
   out += hexDigits[byte & 15];
 }
 
-// One character of a value in the locale's encoding, decoded: its code point and length, or a
-// length of 0 where the bytes are no character of that encoding.
-struct Decoded {
-  char32_t code = 0;
-  std::size_t length = 0;
-};
+std::string Escaped(unsigned char byte) {
+  std::string text;
+  AppendEscape(text, byte);
+  return text;
+}
 
-Decoded DecodeUtf8(std::string_view text) {
+LocaleCharacter DecodeUtf8(std::string_view text) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char first = byte(0);
   if (first < 0x80) return {first, 1};
@@ -54,6 +60,46 @@ Decoded DecodeUtf8(std::string_view text) {
   constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
   if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {};
   return {code, length};
+}
+
+// A conversion of iconv's, open for the life of the object; Open() is false where iconv does
+// not know one of the codesets.
+class Conversion {
+ public:
+  Conversion(const std::string& to, const std::string& from)
+      : descriptor_(iconv_open(to.c_str(), from.c_str())) {}
+  ~Conversion() {
+    if (Open()) iconv_close(descriptor_);
+  }
+  Conversion(const Conversion&) = delete;
+  Conversion& operator=(const Conversion&) = delete;
+
+  bool Open() const { return descriptor_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t Descriptor() const { return descriptor_; }
+
+ private:
+  iconv_t descriptor_;
+};
+
+// The code points that iconv gives one at a time, as UTF-32 in little-endian order.
+constexpr const char* codePoints = "UTF-32LE";
+
+// What shows `code` in the codeset that `toCodeset` converts into, or nothing where it has no
+// such character. The codeset's shift back to its initial state, if it has one, ends it.
+std::optional<std::string> Encoded(const Conversion& toCodeset, char32_t code) {
+  char in[4];
+  for (int i = 0; i < 4; ++i) in[i] = static_cast<char>((code >> (8 * i)) & 0xFF);
+  char out[32];
+  char* inAt = in;
+  std::size_t inLeft = sizeof in;
+  char* outAt = out;
+  std::size_t outLeft = sizeof out;
+  const iconv_t descriptor = toCodeset.Descriptor();
+  const bool converted = iconv(descriptor, &inAt, &inLeft, &outAt, &outLeft) == 0 &&
+                         iconv(descriptor, nullptr, nullptr, &outAt, &outLeft) == 0;
+  iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
+  if (!converted || outAt == out) return std::nullopt;
+  return std::string(out, outAt);
 }
 
 // The byte of the code page's upper half that shows `code`, or nothing.
@@ -78,69 +124,103 @@ std::string Hex(char32_t code) {
   return text;
 }
 
-// Appends the file byte of the next character of `text` (in the locale's encoding) and gives how
-// many characters it took; 0 with `reason` where the character cannot be stored.
-std::size_t TakeCharacter(std::string_view text, TextEncoding encoding, std::string& out,
-                          std::string& reason) {
-  const auto first = static_cast<unsigned char>(text.front());
-  if (IsControl(first)) {
-    reason = "a raw control character (write it as \\x" + std::string(1, hexDigits[first >> 4]) +
-             hexDigits[first & 15] + " inside double quotes)";
-    return 0;
+// A character of a script's value with the bytes it takes there.
+struct Character {
+  char32_t code = 0;
+  std::string_view bytes;
+};
+
+// A text as characters of the locale's encoding, and what is left from the first bytes that
+// are none.
+struct ReadText {
+  std::vector<Character> characters;
+  std::string_view unread;
+};
+
+ReadText Read(std::string_view text, const TextEncoding& encoding) {
+  ReadText read;
+  std::size_t at = 0;
+  for (const LocaleCharacter& character : DecodeText(text, encoding)) {
+    read.characters.push_back({character.code, text.substr(at, character.length)});
+    at += character.length;
   }
-  if (encoding == TextEncoding::bytes || first < 0x80) {
-    out += static_cast<char>(first);
-    return 1;
-  }
-  const Decoded decoded = DecodeUtf8(text);
-  if (decoded.length == 0) {
-    reason = "not valid UTF-8, the locale's encoding";
-    return 0;
-  }
-  const std::optional<unsigned char> byte = UpperHalfByte(decoded.code);
-  if (!byte) {
-    reason = "the character " + Hex(decoded.code) + " is not in the file's code page";
-    return 0;
-  }
-  out += static_cast<char>(*byte);
-  return decoded.length;
+  read.unread = text.substr(at);
+  return read;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+// A character as a refusal names it: as it stands in the locale's encoding where a message
+// shows it, and by its code point.
+std::string Named(const Character& character) {
+  const std::string code = Hex(character.code);
+  if (!IsShownInMessages(character.code)) return code;
+  return "'" + std::string(character.bytes) + "' (" + code + ")";
+}
+
+// Why bytes that are no character of the locale's encoding are refused, the first one named.
+std::string NoCharacter(std::string_view unread, const TextEncoding& encoding) {
+  return "the byte " + Escaped(static_cast<unsigned char>(unread.front())) +
+         " is no character of " + encoding.Codeset() + ", the locale's encoding";
+}
+
+// Appends the file byte of `character`; false with `reason` where it cannot be stored.
+bool TakeCharacter(const Character& character, std::string& out, std::string& reason) {
+  const char32_t code = character.code;
+  if (IsControl(code)) {
+    reason = "a raw control character (write it as " + Escaped(static_cast<unsigned char>(code)) +
+             " inside double quotes)";
+    return false;
+  }
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+    return true;
+  }
+  const std::optional<unsigned char> byte = UpperHalfByte(code);
+  if (!byte) {
+    reason = "the character " + Named(character) + " is not in the file's code page";
+    return false;
+  }
+  out += static_cast<char>(*byte);
+  return true;
+}
+
+int HexValue(char32_t c) {
+  if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+  if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
+  if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
   return -1;
 }
 
 // A quoted value after its opening quote, its escapes read, up to its closing quote, which ends
 // the value.
-std::optional<std::string> Unquoted(std::string_view inside, TextEncoding encoding,
+std::optional<std::string> Unquoted(const ReadText& inside, const TextEncoding& encoding,
                                     std::string& reason) {
+  const std::vector<Character>& characters = inside.characters;
+  const std::size_t count = characters.size();
+  const auto code = [&](std::size_t i) { return i < count ? characters[i].code : char32_t{0}; };
   std::string bytes;
-  for (;;) {
-    if (inside.empty()) {
-      reason = "a quoted value must end in its closing double quote";
+  for (std::size_t i = 0;;) {
+    if (i == count) {
+      reason = !inside.unread.empty() ? NoCharacter(inside.unread, encoding)
+                                      : "a quoted value must end in its closing double quote";
       return std::nullopt;
     }
-    if (inside.front() == '"') {
-      if (inside.size() == 1) return bytes;
+    if (code(i) == '"') {
+      if (i + 1 == count && inside.unread.empty()) return bytes;
       reason = "nothing may follow the closing double quote of a quoted value";
       return std::nullopt;
     }
-    if (inside.front() != '\\') {
-      const std::size_t taken = TakeCharacter(inside, encoding, bytes, reason);
-      if (taken == 0) return std::nullopt;
-      inside.remove_prefix(taken);
+    if (code(i) != '\\') {
+      if (!TakeCharacter(characters[i], bytes, reason)) return std::nullopt;
+      ++i;
       continue;
     }
-    if (inside.size() >= 2 && (inside[1] == '\\' || inside[1] == '"')) {
-      bytes += inside[1];
-      inside.remove_prefix(2);
-    } else if (inside.size() >= 4 && inside[1] == 'x' && HexValue(inside[2]) >= 0 &&
-               HexValue(inside[3]) >= 0) {
-      bytes += static_cast<char>(HexValue(inside[2]) * 16 + HexValue(inside[3]));
-      inside.remove_prefix(4);
+    if (i + 1 < count && (code(i + 1) == '\\' || code(i + 1) == '"')) {
+      bytes += static_cast<char>(code(i + 1));
+      i += 2;
+    } else if (i + 3 < count && code(i + 1) == 'x' && HexValue(code(i + 2)) >= 0 &&
+               HexValue(code(i + 3)) >= 0) {
+      bytes += static_cast<char>(HexValue(code(i + 2)) * 16 + HexValue(code(i + 3)));
+      i += 4;
     } else {
       reason = "an unknown escape (a quoted value knows \\\\, \\\" and \\xNN)";
       return std::nullopt;
@@ -154,46 +234,115 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(start, text.find_last_not_of(" \t") - start + 1);
 }
 
-}  // namespace
-
-TextEncoding LocaleEncoding() {
-  return LocaleIsUtf8() ? TextEncoding::utf8 : TextEncoding::bytes;
+// True when `name` is `known` but for the case of its letters.
+bool SameName(std::string_view name, std::string_view known) {
+  return std::equal(name.begin(), name.end(), known.begin(), known.end(), [](char a, char b) {
+    return std::toupper(static_cast<unsigned char>(a)) ==
+           std::toupper(static_cast<unsigned char>(b));
+  });
 }
 
-std::string LocaleText(std::string_view bytes, TextEncoding encoding, bool forTerminal) {
+}  // namespace
+
+TextEncoding::TextEncoding() : codeset_("UTF-8") {
+  for (int byte = 0; byte < 256; ++byte) {
+    shown_[byte] = VisibleText(static_cast<unsigned char>(byte), true);
+  }
+}
+
+TextEncoding::TextEncoding(std::string codeset) : codeset_(std::move(codeset)) {
+  const Conversion toCodeset(codeset_, codePoints);
+  for (int byte = 0; byte < 256; ++byte) {
+    const char32_t code = CodePage437(static_cast<unsigned char>(byte));
+    if (!toCodeset.Open()) {
+      if (byte >= 32 && byte <= 126) shown_[byte] = std::string(1, static_cast<char>(byte));
+      continue;
+    }
+    shown_[byte] = Encoded(toCodeset, code).value_or("");
+  }
+}
+
+TextEncoding EncodingOfCodeset(std::string_view codeset) {
+  for (const std::string_view utf8 : {"UTF-8", "UTF8", "ANSI_X3.4-1968", "ASCII", "US-ASCII", ""}) {
+    if (SameName(codeset, utf8)) return TextEncoding();
+  }
+  return TextEncoding(std::string(codeset));
+}
+
+TextEncoding LocaleEncoding() {
+  const char* codeset = nl_langinfo(CODESET);
+  return EncodingOfCodeset(codeset != nullptr ? codeset : "");
+}
+
+std::vector<LocaleCharacter> DecodeText(std::string_view text, const TextEncoding& encoding) {
+  std::vector<LocaleCharacter> characters;
+  if (encoding.IsUtf8()) {
+    for (std::string_view rest = text; !rest.empty();) {
+      const LocaleCharacter character = DecodeUtf8(rest);
+      if (character.length == 0) break;
+      characters.push_back(character);
+      rest.remove_prefix(character.length);
+    }
+    return characters;
+  }
+  const Conversion toCodePoints(codePoints, encoding.Codeset());
+  if (!toCodePoints.Open()) {
+    // A codeset that iconv does not know: its ASCII only.
+    for (const char c : text) {
+      if (static_cast<unsigned char>(c) >= 0x80) break;
+      characters.push_back({static_cast<unsigned char>(c), 1});
+    }
+    return characters;
+  }
+  // Room for one code point a call: each call gives the next character and the bytes it took.
+  std::string input(text);
+  char* inAt = input.data();
+  std::size_t inLeft = input.size();
+  while (inLeft > 0) {
+    unsigned char out[4];
+    char* outAt = reinterpret_cast<char*>(out);
+    std::size_t outLeft = sizeof out;
+    char* const start = inAt;
+    iconv(toCodePoints.Descriptor(), &inAt, &inLeft, &outAt, &outLeft);
+    if (outLeft != 0) break;  // no character: bytes that are none, or cut short
+    const char32_t code = out[0] | (out[1] << 8) | (out[2] << 16) | (char32_t{out[3]} << 24);
+    characters.push_back({code, static_cast<std::size_t>(inAt - start)});
+  }
+  return characters;
+}
+
+std::string LocaleText(std::string_view bytes, const TextEncoding& encoding) {
   std::string text;
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
-    if (encoding == TextEncoding::utf8) {
-      text += VisibleText(byte, true);
-    } else if (forTerminal && IsEscapedInBytes(byte)) {
+    const std::string& shown = encoding.Shown(byte);
+    if (shown.empty()) {
       AppendEscape(text, byte);
     } else {
-      text += c;
+      text += shown;
     }
   }
   return text;
 }
 
-std::string KeysText(std::string_view bytes, TextEncoding encoding) {
+std::string KeysText(std::string_view bytes, const TextEncoding& encoding) {
+  const auto escaped = [&encoding](unsigned char byte) {
+    return IsControl(byte) || encoding.Shown(byte).empty();
+  };
   bool quoted = bytes.empty() || bytes.front() == ' ' || bytes.back() == ' ' ||
                 bytes.front() == '"' || bytes.find_first_of(",\t") != std::string_view::npos;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    quoted =
-        quoted || IsControl(byte) || (encoding == TextEncoding::bytes && IsEscapedInBytes(byte));
-  }
-  if (!quoted) return LocaleText(bytes, encoding, false);
+  for (const char c : bytes) quoted = quoted || escaped(static_cast<unsigned char>(c));
+  if (!quoted) return LocaleText(bytes, encoding);
   std::string text = "\"";
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '\\' || c == '"') {
       text += '\\';
       text += c;
-    } else if (IsControl(byte) || (encoding == TextEncoding::bytes && IsEscapedInBytes(byte))) {
+    } else if (escaped(byte)) {
       AppendEscape(text, byte);
     } else {
-      text += LocaleText({&c, 1}, encoding, false);
+      text += encoding.Shown(byte);
     }
   }
   return text + "\"";
@@ -208,22 +357,44 @@ std::string JsonText(std::string_view bytes) {
   return text + "\"";
 }
 
-TextValue ReadScriptText(std::string_view value, TextEncoding encoding) {
+std::string MessageText(std::string_view text, const TextEncoding& encoding, std::size_t longest) {
+  std::string shown;
+  std::size_t count = 0;
+  for (std::string_view rest = text; !rest.empty();) {
+    const ReadText read = Read(rest, encoding);
+    for (const Character& character : read.characters) {
+      if (count++ == longest) return shown + "...";
+      if (character.code == '\\' || character.code == '"') {
+        shown += '\\';
+        shown += static_cast<char>(character.code);
+      } else if (IsShownInMessages(character.code)) {
+        shown += character.bytes;
+      } else {
+        for (const char c : character.bytes) AppendEscape(shown, static_cast<unsigned char>(c));
+      }
+    }
+    if (read.unread.empty()) break;
+    if (count++ == longest) return shown + "...";
+    AppendEscape(shown, static_cast<unsigned char>(read.unread.front()));
+    rest = read.unread.substr(1);
+  }
+  return shown;
+}
+
+TextValue ReadScriptText(std::string_view value, const TextEncoding& encoding) {
   const std::string_view text = Trimmed(value);
   std::string reason;
   std::optional<std::string> bytes;
   if (!text.empty() && text.front() == '"') {
-    bytes = Unquoted(text.substr(1), encoding, reason);
+    bytes = Unquoted(Read(text.substr(1), encoding), encoding, reason);
   } else {
+    const ReadText read = Read(text, encoding);
     bytes.emplace();
-    for (std::string_view rest = text; !rest.empty();) {
-      const std::size_t taken = TakeCharacter(rest, encoding, *bytes, reason);
-      if (taken == 0) {
-        bytes.reset();
-        break;
-      }
-      rest.remove_prefix(taken);
+    for (const Character& character : read.characters) {
+      if (!TakeCharacter(character, *bytes, reason)) break;
     }
+    if (reason.empty() && !read.unread.empty()) reason = NoCharacter(read.unread, encoding);
+    if (!reason.empty()) bytes.reset();
   }
   if (!bytes) return {std::nullopt, reason};
   if (bytes->find('\x1A') != std::string::npos) {

@@ -1,12 +1,13 @@
 // The commands for scripts as the built program runs them: the key listing without a file, "--"
-// ending the options, the locale's encoding, the lock against a dialogue in the same directory,
-// and a scripted save that keeps the link, owner, mode and inode flags of the file.
+// ending the options, the locale's encoding in every locale, the lock against a dialogue in the
+// same directory, and a scripted save that keeps the link, owner, mode and inode flags of the file.
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -78,23 +79,120 @@ TEST(ScriptProcessTest, TwoDashesEndTheOptions) {
   EXPECT_EQ(Snapshot(directory.path()), before);
 }
 
+// A Latin-1 locale made into `directory` by localedef, for LOCPATH; false where localedef or
+// its sources are not installed.
+bool MakeLatin1Locale(const TempDirectory& directory) {
+  const std::string command = "localedef -i fr_FR -f ISO-8859-1 '" +
+                              directory.PathOf("fr_FR.ISO-8859-1") + "' >/dev/null 2>&1";
+  std::system(command.c_str());
+  struct stat made {};
+  return ::stat(directory.PathOf("fr_FR.ISO-8859-1/LC_CTYPE").c_str(), &made) == 0;
+}
+
+// Texts in and out in the locale's encoding: the C and POSIX locales take and give UTF-8, as a
+// UTF-8 locale does; a Latin-1 locale its own bytes. What the code page or the locale's encoding
+// cannot hold is refused and named in the locale's encoding; what it cannot show goes out as
+// "\xNN"; key lines written in C.UTF-8 load unchanged in the C locale; JSON is UTF-8 everywhere.
 TEST(ScriptProcessTest, TextsTakeTheLocalesEncoding) {
-  TempDirectory directory;
-  directory.Write(configFileName, ExampleConfig());
-  const testing::Launch utf8{{}, {"LC_ALL=C.UTF-8"}, {}, {}, false};
-  const testing::Launch bytes{{}, {"LC_ALL=C"}, {}, {}, false};
-  EXPECT_EQ(RunConfigProgram(directory.path(), {"--set", "systemFile=Ç1"}, "", utf8).status, 0);
-  EXPECT_EQ(LoadConfigFromBytes(directory.Read(configFileName)).systemFile,
-            "\x80"
-            "1");
-  EXPECT_EQ(RunConfigProgram(directory.path(), {"--get", "systemFile"}, "", utf8).out, "Ç1\n");
-  EXPECT_EQ(RunConfigProgram(directory.path(), {"--get", "systemFile"}, "", bytes).out,
-            "\x80"
-            "1\n");
-  // JSON is UTF-8 whatever the locale.
-  EXPECT_NE(RunConfigProgram(directory.path(), {"--print=json"}, "", bytes)
-                .out.find("\"systemFile\": \"Ç1\""),
-            std::string::npos);
+  TempDirectory locales;
+  const bool latin1 = MakeLatin1Locale(locales);
+  struct Refusal {
+    std::string change;  // in the locale's encoding
+    std::string err;     // what follows "vantorel-config: "
+  };
+  struct Locale {
+    std::string name;
+    std::vector<std::string> environment;
+    std::string ecole;   // ÉCOLE in the locale's encoding
+    std::string shown;   // the file's "A\xCE\x14" as --get prints it
+    std::string keys;    // and as --print=keys writes it
+    bool loadsUtf8Keys;  // the key lines that C.UTF-8 writes load as they are
+    std::vector<Refusal> refusals;
+  };
+  const std::string unchanged = "; QKT.CNF is unchanged\n";
+  const std::vector<Refusal> utf8Refusals{
+      {"systemFile=€",
+       "systemFile: the character '€' (U+20AC) is not in the file's code page ('€')"},
+      {"systemFile=\xC9"
+       "COLE",
+       "systemFile: the byte \\xC9 is no character of UTF-8, the locale's encoding ('\\xC9COLE')"},
+      {"topEndFrequency=Ä", "topEndFrequency: not a number ('Ä')"},
+      {"Äbc=1", "Äbc: unknown key; the nearest is "},
+  };
+  std::vector<Locale> cases;
+  for (const char* name : {"C.UTF-8", "C", "POSIX"}) {
+    cases.push_back(
+        {name, {std::string("LC_ALL=") + name}, "ÉCOLE", "A╬¶", "\"A╬\\x14\"", true, utf8Refusals});
+  }
+  if (latin1) {
+    cases.push_back({"fr_FR.ISO-8859-1",
+                     {"LOCPATH=" + locales.path(), "LC_ALL=fr_FR.ISO-8859-1"},
+                     "\xC9"
+                     "COLE",
+                     "A\\xCE\xB6",
+                     "\"A\\xCE\\x14\"",
+                     false,
+                     {{"systemFile=\xCA",
+                       "systemFile: the character '\xCA' (U+00CA) is not in "
+                       "the file's code page ('\xCA')"},
+                      {"topEndFrequency=\xC4", "topEndFrequency: not a number ('\xC4')"}}});
+  }
+  TempDirectory written;
+  // ÉCOLE ╬ in the file's code page.
+  written.Write(configFileName,
+                std::string("\"\x90") + "COLE \xCE\"\r\n" + ExampleConfig().substr(12));
+  const testing::Launch inUtf8{{}, {"LC_ALL=C.UTF-8"}, {}, {}, false};
+  const std::string utf8Keys = RunConfigProgram(written.path(), {"--print=keys"}, "", inUtf8).out;
+  EXPECT_EQ(utf8Keys.rfind("systemFile=ÉCOLE ╬\n", 0), 0u) << utf8Keys;
+  written.Write("written.keys", utf8Keys);
+  for (const Locale& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testing::Launch launch{{}, c.environment, {}, {}, false};
+    const auto run = [&](const TempDirectory& in, const std::vector<std::string>& arguments) {
+      return RunConfigProgram(in.path(), arguments, "", launch);
+    };
+    TempDirectory directory;
+    directory.Write(configFileName, ExampleConfig());
+    const Outcome set = run(directory, {"--set", "-v", "systemFile=" + c.ecole});
+    EXPECT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(set.out, "-systemFile=MAINLINE\n+systemFile=" + c.ecole + "\n");
+    EXPECT_EQ(LoadConfigFromBytes(directory.Read(configFileName)).systemFile,
+              "\x90"
+              "COLE");
+    EXPECT_EQ(run(directory, {"--get", "systemFile"}).out, c.ecole + "\n");
+    EXPECT_EQ(run(directory, {"--diff"}).out,
+              "-systemFile=MAINLINE\n+systemFile=" + c.ecole + "\n");
+    EXPECT_NE(run(directory, {"--print=json"}).out.find("\"systemFile\": \"ÉCOLE\""),
+              std::string::npos);
+    const std::string saved = directory.Read(configFileName);
+    for (const Refusal& refusal : c.refusals) {
+      SCOPED_TRACE(refusal.change);
+      const Outcome refused = run(directory, {"--set", refusal.change});
+      EXPECT_EQ(refused.status, 2);
+      EXPECT_EQ(refused.out, "");
+      EXPECT_EQ(refused.err.rfind("vantorel-config: " + refusal.err, 0), 0u) << refused.err;
+      EXPECT_TRUE(refused.err.ends_with(unchanged)) << refused.err;
+    }
+    EXPECT_EQ(directory.Read(configFileName), saved);
+
+    // What the locale's encoding cannot show, and a control character, go out escaped.
+    EXPECT_EQ(run(directory, {"--set", "systemFile=\"A\\xCE\\x14\""}).status, 0);
+    EXPECT_EQ(run(directory, {"--get", "systemFile"}).out, c.shown + "\n");
+    const Outcome keys = run(directory, {"--print=keys"});
+    EXPECT_EQ(keys.out.rfind("systemFile=" + c.keys + "\n", 0), 0u) << keys.out;
+    TempDirectory loaded;
+    EXPECT_EQ(RunConfigProgram(loaded.path(), {"--load", "-", "--create"}, keys.out, launch).status,
+              0);
+    EXPECT_EQ(LoadConfigFromBytes(loaded.Read(configFileName)).systemFile, "A\xCE\x14");
+
+    // Key lines that C.UTF-8 wrote.
+    const Outcome fromUtf8 = run(loaded, {"--load", written.PathOf("written.keys")});
+    EXPECT_EQ(fromUtf8.status, c.loadsUtf8Keys ? 0 : 2) << fromUtf8.err;
+    if (c.loadsUtf8Keys) {
+      EXPECT_EQ(run(loaded, {"--diff", "QKT.CNF", written.PathOf(configFileName)}).status, 0);
+    }
+  }
+  if (!latin1) GTEST_SKIP() << "skipped Latin-1: localedef cannot make fr_FR.ISO-8859-1 here";
 }
 
 // While a dialogue edits the directory, a scripted change is refused and writes nothing; the

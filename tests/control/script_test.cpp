@@ -43,16 +43,13 @@ const std::string noBackupMade =
     "vantorel-config: QKTCNF.BAK was not made: the first save failed, and the next one makes it\n";
 
 ScriptOutcome RunIn(const TempDirectory& directory, std::vector<std::string_view> arguments,
-                    TextEncoding encoding = TextEncoding::bytes, FileSystem* through = nullptr,
+                    const TextEncoding& encoding = {}, FileSystem* through = nullptr,
                     const std::string& input = {}) {
   const Options options = ParseOptions(arguments);
   EXPECT_EQ(options.error, "");
   PosixFileSystem files(directory.path());
-  ScriptContext context{through != nullptr ? *through : files,
-                        directory.path(),
-                        [] { return today; },
-                        encoding,
-                        false,
+  ScriptContext context{through != nullptr ? *through : files, directory.path(),
+                        [] { return today; }, encoding,
                         [input](int&) { return std::optional<std::string>(input); }};
   return RunScriptCommand(options, context);
 }
@@ -163,7 +160,7 @@ TEST_F(ScriptTest, AFractionalCountThatTheFileHoldsIsNoChange) {
   const auto before = Snapshot(directory.path());
   const ScriptOutcome keys = RunIn(directory, {"--print=keys"});
   EXPECT_NE(keys.out.find("\ndcCount=1.5\n"), std::string::npos);
-  EXPECT_EQ(RunIn(directory, {"--load", "-"}, TextEncoding::bytes, nullptr, keys.out).status, 0);
+  EXPECT_EQ(RunIn(directory, {"--load", "-"}, TextEncoding(), nullptr, keys.out).status, 0);
   EXPECT_EQ(Snapshot(directory.path()), before);
   const ScriptOutcome refused = RunIn(directory, {"--set", "dcCount=2.5"});
   EXPECT_EQ(refused.status, 2);
@@ -237,13 +234,13 @@ TEST_F(ScriptTest, LoadReadsKeyLinesWithCommentsAndNamesTheLineOfARefusal) {
   EXPECT_EQ(directory.Read(configFileName), SavedToday(expected));
 
   const auto before = Snapshot(directory.path());
-  ScriptOutcome outcome = RunIn(directory, {"--load", "-"}, TextEncoding::bytes, nullptr,
+  ScriptOutcome outcome = RunIn(directory, {"--load", "-"}, TextEncoding(), nullptr,
                                 "topEndFrequency=1\nbad line\ntaps.2.value=1\n");
   EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(outcome.err,
             "vantorel-config: standard input:2: bad line: a change must be KEY=VALUE; QKT.CNF is "
             "unchanged\n");
-  outcome = RunIn(directory, {"--load", "-"}, TextEncoding::bytes, nullptr,
+  outcome = RunIn(directory, {"--load", "-"}, TextEncoding(), nullptr,
                   std::string(maxRequestBytes + 1, '#'));
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err,
@@ -374,7 +371,7 @@ TEST_F(ScriptTest, AFailingStepOfTheSaveLeavesTheFileAndBackupAsTheyWere) {
     here.Write(configFileName, ExampleConfig());
     PosixFileSystem posix(here.path());
     FaultFileSystem files(posix);
-    EXPECT_EQ(RunIn(here, batch, TextEncoding::bytes, &files).status, 0);
+    EXPECT_EQ(RunIn(here, batch, TextEncoding(), &files).status, 0);
     EXPECT_EQ(files.Count(FileOperation::rename), 1);
     EXPECT_EQ(here.Read(configFileName), SavedToday(expected));
   }
@@ -389,7 +386,7 @@ TEST_F(ScriptTest, AFailingStepOfTheSaveLeavesTheFileAndBackupAsTheyWere) {
         PosixFileSystem posix(here.path());
         FaultFileSystem files(posix);
         files.FailAt(static_cast<FileOperation>(operation), occurrence, EIO);
-        const ScriptOutcome outcome = RunIn(here, batch, TextEncoding::bytes, &files);
+        const ScriptOutcome outcome = RunIn(here, batch, TextEncoding(), &files);
         SCOPED_TRACE(std::string(testing::OperationName(static_cast<FileOperation>(operation))) +
                      " #" + std::to_string(occurrence) + (withBackup ? " with backup" : ""));
         const std::string backup = withBackup ? "old backup" : ExampleConfig();
@@ -437,7 +434,7 @@ TEST_F(ScriptTest, AFailedSaveSaysWhatItsCodeMeans) {
     FaultFileSystem files(posix);
     files.FailAt(FileOperation::sync, 1, error);
     const ScriptOutcome outcome =
-        RunIn(here, {"--set", "topEndFrequency=550"}, TextEncoding::bytes, &files);
+        RunIn(here, {"--set", "topEndFrequency=550"}, TextEncoding(), &files);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, "vantorel-config: QKT.CNF: failure " + meaning +
                                "; QKT.CNF is unchanged\n" + noBackupMade);
@@ -487,21 +484,26 @@ TEST_F(ScriptTest, GetPrintsEachValueOrNothing) {
 }
 
 // Texts go out in the locale's encoding through the code page the screen shows, and come back
-// into the file's bytes; what the code page cannot hold is refused.
+// into the file's bytes; what the code page or the locale's encoding cannot hold is refused, and
+// a character that the locale's encoding cannot show goes out escaped.
 TEST_F(ScriptTest, TextsPassThroughTheCodePage) {
+  const TextEncoding utf8;
+  const TextEncoding latin1("ISO-8859-1");
   struct Case {
-    TextEncoding encoding;
+    const TextEncoding& encoding;
     std::string value;  // as the script gives it
     std::string bytes;  // as the file holds it; empty: refused
     std::string got;    // as --get prints it
   };
   for (const Case& c : std::vector<Case>{
-           {TextEncoding::utf8, "Ç-é ½", "\x80-\x82 \xAB", "Ç-é ½"},
-           {TextEncoding::utf8, "\"\\x01\\x1B\"", "\x01\x1B", "☺←"},
-           {TextEncoding::bytes, "\x80-\x82", "\x80-\x82", "\x80-\x82"},
-           {TextEncoding::utf8, "€", "", ""},
-           {TextEncoding::utf8, "☺", "", ""},
-           {TextEncoding::utf8, "\xC3", "", ""},
+           {utf8, "Ç-é ½", "\x80-\x82 \xAB", "Ç-é ½"},
+           {utf8, "\"\\x01\\x1B\"", "\x01\x1B", "☺←"},
+           {latin1, "\xC7-\xE9 \xBD", "\x80-\x82 \xAB", "\xC7-\xE9 \xBD"},
+           {latin1, "\"\\xCE\\x14\\x01\"", "\xCE\x14\x01", "\\xCE\xB6\\x01"},
+           {utf8, "€", "", ""},
+           {utf8, "☺", "", ""},
+           {utf8, "\xC3", "", ""},
+           {latin1, "\xCA", "", ""},  // Ê, which the code page has not
        }) {
     SCOPED_TRACE(c.value);
     TempDirectory here;
@@ -581,7 +583,7 @@ TEST(ScriptRoundTripTest, KeyLinesLoadBackToTheSameRecord) {
   });
   records.push_back(full);
   for (int i = 0; i < 40; ++i) records.push_back(RandomRecord(random));
-  for (const TextEncoding encoding : {TextEncoding::bytes, TextEncoding::utf8}) {
+  for (const TextEncoding& encoding : {TextEncoding(), TextEncoding("ISO-8859-1")}) {
     for (const SystemConfig& record : records) {
       TempDirectory source;
       source.Write(configFileName, ConfigFileText(record));
@@ -742,7 +744,7 @@ TEST_F(ScriptTest, RestoreReplacesAFileThatDoesNotLoad) {
   EXPECT_EQ(outcome.status, 0);
   // The file had no settings to show as old ones.
   std::string shown;
-  for (const std::string& line : KeyLines(ExampleRecord(), TextEncoding::bytes)) {
+  for (const std::string& line : KeyLines(ExampleRecord(), TextEncoding())) {
     if (!line.starts_with("stampLine=")) shown += "+" + line + "\n";
   }
   EXPECT_EQ(outcome.out, shown);

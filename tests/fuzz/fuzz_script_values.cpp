@@ -1,6 +1,7 @@
 // A script's value and key over any bytes: a text that is taken reads back to the same bytes
-// from the KEY=VALUE form that --print=keys writes, in either encoding; a number that is taken
-// reads back from its shortest text; a key that is found has the name it was found by.
+// from the KEY=VALUE form that --print=keys writes, in UTF-8 or in Latin-1 (through iconv); a
+// number that is taken reads back from its shortest text; a key that is found has the name it
+// was found by.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,8 +14,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const auto encoding =
-      (data[0] & 1) != 0 ? vantorel::TextEncoding::utf8 : vantorel::TextEncoding::bytes;
+  static const vantorel::TextEncoding utf8;
+  static const vantorel::TextEncoding latin1("ISO-8859-1");
+  const vantorel::TextEncoding& encoding = (data[0] & 1) != 0 ? utf8 : latin1;
   const std::string_view value(reinterpret_cast<const char*>(data) + 1, size - 1);
 
   const vantorel::TextValue text = vantorel::ReadScriptText(value, encoding);
