@@ -166,8 +166,12 @@ std::string NoCharacter(std::string_view unread, const TextEncoding& encoding) {
 bool TakeCharacter(const Character& character, std::string& out, std::string& reason) {
   const char32_t code = character.code;
   if (IsControl(code)) {
-    reason = "a raw control character (write it as " + Escaped(static_cast<unsigned char>(code)) +
-             " inside double quotes)";
+    // NUL and control-Z no form of a text can carry; the others may be written as escapes.
+    reason = code == 0 || code == 0x1A
+                 ? "a raw control character (" + Escaped(static_cast<unsigned char>(code)) +
+                       "), which no text of the file can hold"
+                 : "a raw control character (write it as " +
+                       Escaped(static_cast<unsigned char>(code)) + " inside double quotes)";
     return false;
   }
   if (code < 0x80) {
@@ -399,6 +403,9 @@ TextValue ReadScriptText(std::string_view value, const TextEncoding& encoding) {
   if (!bytes) return {std::nullopt, reason};
   if (bytes->find('\x1A') != std::string::npos) {
     return {std::nullopt, "a control-Z, which ends the file where it stands"};
+  }
+  if (bytes->find('\0') != std::string::npos) {
+    return {std::nullopt, "a NUL byte, which a load takes for a damaged file"};
   }
   if (bytes->find('"') != std::string::npos) {
     return {std::nullopt, "a double quote, which the file cannot hold in a text"};

@@ -122,6 +122,14 @@ TEST_F(ScriptTest, ValuesOfEveryKindAreStoredOrRefusedLeavingTheFileAsItWas) {
             "('A\\x09B')"},
            {"systemFile=\"A\\x1AB\"", 2,
             "systemFile: a control-Z, which ends the file where it stands ('\\\"A\\\\x1AB\\\"')"},
+           {"systemFile=A\x1A" "B", 2,
+            "systemFile: a raw control character (\\x1A), which no text of the file can hold "
+            "('A\\x1AB')"},
+           {"systemFile=\"A\\x00B\"", 2,
+            "systemFile: a NUL byte, which a load takes for a damaged file ('\\\"A\\\\x00B\\\"')"},
+           {"topEndFrequency=1E-50", 2,
+            "topEndFrequency: too small for a single-precision number, which would hold it as 0 "
+            "('1E-50')"},
            {"systemFile=\"AB", 2,
             "systemFile: a quoted value must end in its closing double quote ('\\\"AB')"},
            {"systemFile=\"A\\qB\"", 2,
@@ -521,7 +529,8 @@ TEST_F(ScriptTest, TextsPassThroughTheCodePage) {
   }
 }
 
-// A record of random values: numbers of every kind, texts of any byte the file holds.
+// A record of random values: numbers of every kind, texts of any byte that a script may set (all
+// that the file holds but NUL, which a load takes for damage).
 SystemConfig RandomRecord(std::mt19937& random) {
   const auto below = [&](std::size_t bound) {
     return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random);
@@ -538,7 +547,7 @@ SystemConfig RandomRecord(std::mt19937& random) {
     const std::size_t length = below(3) == 0 ? 254 : below(20);
     while (bytes.size() < length) {
       const char c = static_cast<char>(below(2) == 0 ? " ,\\#=\t\r\n"[below(9)] : below(256));
-      if (c != '"' && c != '\x1a') bytes += c;
+      if (c != '"' && c != '\x1a' && c != '\0') bytes += c;
     }
     return bytes;
   };

@@ -107,7 +107,7 @@ TEST(ScriptTextTest, EachByteShowsAsItsCodePageCharacterOrAnEscape) {
 TEST(ScriptTextTest, EveryByteReadsBackFromItsKeyLine) {
   for (const TextEncoding* encoding : {&utf8, &latin1, &latin9, &ascii, &unknown}) {
     for (int byte = 0; byte < 256; ++byte) {
-      if (byte == '"' || byte == 0x1A) continue;
+      if (byte == '"' || byte == 0x1A || byte == 0) continue;  // no text of the file holds them
       for (const std::string& text : {std::string(1, static_cast<char>(byte)),
                                       "A" + std::string(1, static_cast<char>(byte)) + "B"}) {
         SCOPED_TRACE(encoding->Codeset() + " " + std::to_string(byte));
