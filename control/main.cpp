@@ -234,7 +234,7 @@ int main(int argc, char** argv) {
   IgnoreFileSizeLimitSignal();
   const vantorel::Options options = vantorel::ParseOptions({argv + 1, argv + argc});
   if (!options.error.empty()) {
-    std::fprintf(stderr, "vantorel-config: %s\n%s", options.error.c_str(), vantorel::usageText);
+    std::fprintf(stderr, "vantorel-config: %s\n%s", options.error.c_str(), vantorel::usageHint);
     return static_cast<int>(ExitStatus::usage);
   }
   if (options.command == vantorel::Command::help) {

@@ -66,7 +66,11 @@ TEST(ScriptProcessTest, TwoDashesEndTheOptions) {
             "",
             "vantorel-config: -v: unknown key; the nearest is "},
            {{"--set", "-n", "--", "-x=1"}, 2, "", "vantorel-config: -x: unknown key; "},
-           {{"--", "--check"}, 2, "", "vantorel-config: unknown argument '--check'\nUsage: "},
+           {{"--", "--check"},
+            2,
+            "",
+            "vantorel-config: unknown argument '--check'\nTry 'vantorel-config --help' for more "
+            "information.\n"},
            {{"--get", "topEndFrequency", "--"}, 0, "450\n", ""},
        }) {
     SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
