@@ -37,6 +37,8 @@ class Console {
   Key WaitAnswerKey();
   // Shows the screen and waits, reading and writing nothing.
   void Pause(std::chrono::milliseconds duration);
+  // Throws OperatorBreak or TerminationSignal when one is pending, as before every output.
+  void CheckInterrupts() { BeforeOutput(); }
 
  private:
   void BeforeOutput() { terminal_.CheckInterrupts(); }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -99,7 +100,7 @@ void KeepUnsavedChanges(const vantorel::Dialogue& dialogue, const vantorel::Syst
   std::fputs(vantorel::RescueMessage(copy, here).c_str(), stderr);
 }
 
-int Run() {
+int Run(const vantorel::Options& options) {
   IgnoreBrokenPipes();
   auto terminal = vantorel::OpenTerminal();
   vantorel::Console console(*terminal);
@@ -112,7 +113,9 @@ int Run() {
   bool breakInInput = false;
   int endingSignal = 0;
   try {
-    end = vantorel::RunProgram(dialogue, &lock, &loaded);
+    const auto patience = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(options.waitSeconds.value_or(0)));
+    end = vantorel::RunProgram(dialogue, &lock, &loaded, patience);
   } catch (const vantorel::OperatorBreak& caught) {
     // A break: the end as set above, nothing kept.
     breakInInput = caught.inInput;
@@ -229,7 +232,7 @@ int main(int argc, char** argv) {
   IgnoreFileSizeLimitSignal();
   const vantorel::Options options = vantorel::ParseOptions({argv + 1, argv + argc});
   if (!options.error.empty()) {
-    std::fprintf(stderr, "vantorel-config: %s\n%s", options.error.c_str(), vantorel::usageText);
+    std::fprintf(stderr, "vantorel-config: %s\n%s", options.error.c_str(), vantorel::usageHint);
     return static_cast<int>(ExitStatus::usage);
   }
   if (options.command == vantorel::Command::help) {
@@ -252,6 +255,6 @@ int main(int argc, char** argv) {
       return Check();
     default:
       if (vantorel::IsScriptCommand(options.command)) return Script(options);
-      return Run();
+      return Run(options);
   }
 }

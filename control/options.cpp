@@ -1,7 +1,15 @@
 #include "control/options.h"
 
+#include <getopt.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "control/escaped_text.h"
 
@@ -9,21 +17,74 @@ namespace vantorel {
 
 namespace {
 
-struct Flag {
-  std::string_view text;
-  Command command;
+// What getopt_long gives for each option: a short option's own letter, a long-only one a code
+// of its own from 256 up.
+enum OptionCode : int {
+  operandCode = 1,  // an operand, as a leading "-" in the short options asks
+  missingArgument = ':',
+  notAnOption = '?',
+  directoryCode = 'C',
+  fileCode = 'f',
+  dryRunCode = 'n',
+  verboseCode = 'v',
+  createCode = 256,
+  stampCode,
+  forceCode,
+  waitCode,
+  checkCode,
+  printCode,
+  getCode,
+  setCode,
+  loadCode,
+  diffCode,
+  restoreCode,
+  keysCode,
+  helpCode,
+  versionCode,
 };
 
-constexpr Flag commandFlags[] = {
-    {"--check", Command::check},     {"--print", Command::print}, {"--get", Command::get},
-    {"--set", Command::set},         {"--load", Command::load},   {"--diff", Command::diff},
-    {"--restore", Command::restore}, {"--keys", Command::keys},   {"--help", Command::help},
-    {"--version", Command::version},
+// "-": operands come back in their place among the options; ":": no message of getopt's own,
+// and a missing argument told apart from an unknown option.
+constexpr const char* shortOptions = "-:C:f:nv";
+
+constexpr option longOptions[] = {
+    {"directory", required_argument, nullptr, directoryCode},
+    {"dry-run", no_argument, nullptr, dryRunCode},
+    {"verbose", no_argument, nullptr, verboseCode},
+    {"create", no_argument, nullptr, createCode},
+    {"stamp", no_argument, nullptr, stampCode},
+    {"force", no_argument, nullptr, forceCode},
+    {"wait", optional_argument, nullptr, waitCode},
+    {"check", no_argument, nullptr, checkCode},
+    {"print", optional_argument, nullptr, printCode},
+    {"get", optional_argument, nullptr, getCode},
+    {"set", optional_argument, nullptr, setCode},
+    {"load", optional_argument, nullptr, loadCode},
+    {"diff", no_argument, nullptr, diffCode},
+    {"restore", optional_argument, nullptr, restoreCode},
+    {"keys", no_argument, nullptr, keysCode},
+    {"help", no_argument, nullptr, helpCode},
+    {"version", no_argument, nullptr, versionCode},
+    {nullptr, 0, nullptr, 0},
+};
+
+constexpr std::pair<int, Command> commandCodes[] = {
+    {checkCode, Command::check},     {printCode, Command::print}, {getCode, Command::get},
+    {setCode, Command::set},         {loadCode, Command::load},   {diffCode, Command::diff},
+    {restoreCode, Command::restore}, {keysCode, Command::keys},   {helpCode, Command::help},
+    {versionCode, Command::version},
 };
 
 constexpr const char* oneCommand =
     "only one of --check, --print, --get, --set, --load, --diff, --restore, --keys, --help and "
     "--version";
+
+std::optional<Command> CommandOf(int code) {
+  for (const auto& [commandCode, command] : commandCodes) {
+    if (commandCode == code) return command;
+  }
+  return std::nullopt;
+}
 
 std::optional<PrintForm> PrintFormNamed(std::string_view name) {
   if (name == "plain") return PrintForm::plain;
@@ -32,24 +93,79 @@ std::optional<PrintForm> PrintFormNamed(std::string_view name) {
   return std::nullopt;
 }
 
+// The seconds of --wait=SECONDS: a decimal number, 0 or more ("5", "0.5", "1e3").
+std::optional<double> SecondsNamed(std::string_view text) {
+  const bool decimal =
+      !text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.');
+  if (!decimal || text.find_first_of("xXpP") != std::string_view::npos) return std::nullopt;
+  const std::string digits(text);  // strtod reads to a NUL
+  char* end = nullptr;
+  errno = 0;
+  const double seconds = std::strtod(digits.c_str(), &end);
+  if (end != digits.c_str() + digits.size() || errno == ERANGE || !std::isfinite(seconds)) {
+    return std::nullopt;
+  }
+  return seconds;
+}
+
+// The long option named `code`, as "--name".
+std::string LongName(int code) {
+  for (const option& each : longOptions) {
+    if (each.name != nullptr && each.val == code) return std::string("--") + each.name;
+  }
+  return {};
+}
+
+// The usage error of a long option that getopt_long refused: `word` as given, `code` the option
+// it names where it named one (it then took no value).
+std::string LongOptionRefusal(std::string_view word, int code) {
+  std::string_view name = word.substr(2);
+  name = name.substr(0, name.find('='));
+  if (code != 0) return "option '" + LongName(code) + "' takes no value";
+  std::string candidates;
+  int count = 0;
+  for (const option& each : longOptions) {
+    if (each.name == nullptr || !std::string_view(each.name).starts_with(name)) continue;
+    candidates += (count++ == 0 ? "--" : ", --") + std::string(each.name);
+  }
+  if (count > 1 && !name.empty()) {
+    return "option '--" + EscapedText(name) + "' is ambiguous: " + candidates;
+  }
+  return "unknown argument '" + EscapedText(word) + "'";
+}
+
 bool Changes(Command command) {
   return command == Command::set || command == Command::load || command == Command::restore;
+}
+
+// The commands that take the run lock of the directory.
+bool TakesTheLock(Command command) {
+  return Changes(command) || command == Command::run;
 }
 
 // What the options given ask of the command, or a usage error.
 std::string Mismatch(const Options& options, bool fileGiven) {
   const Command command = options.command;
-  if (fileGiven && command != Command::get && command != Command::print) {
-    return "option '-f' is for --get and --print";
+  if (fileGiven && command != Command::get && command != Command::print &&
+      command != Command::keys) {
+    return "option '-f' is for --get, --print and --keys";
   }
   if ((options.dryRun || options.verbose || options.create) && !Changes(command)) {
     return "options '-n', '-v' and '--create' are for --set, --load and --restore";
   }
   if (options.withStamp && command != Command::diff) return "option '--stamp' is for --diff";
+  if (options.force && command != Command::restore) return "option '--force' is for --restore";
+  if (options.waitSeconds && !TakesTheLock(command)) {
+    return "option '--wait' is for the dialogue, --set, --load and --restore";
+  }
   const std::size_t count = options.operands.size();
   if (command == Command::get && count == 0) return "--get needs at least one key";
   if (command == Command::set && count == 0) return "--set needs at least one KEY=VALUE";
   if (command == Command::diff && count > 2) return "--diff takes at most two files";
+  if ((command == Command::load || command == Command::restore) && options.commandFile.empty()) {
+    return "option '" + LongName(command == Command::load ? loadCode : restoreCode) +
+           "' needs a file";
+  }
   const bool takesOperands =
       command == Command::get || command == Command::set || command == Command::diff;
   if (!takesOperands && count > 0) {
@@ -61,107 +177,120 @@ std::string Mismatch(const Options& options, bool fileGiven) {
 }  // namespace
 
 Options ParseOptions(const std::vector<std::string_view>& arguments) {
+  // getopt_long reads a C argument vector, the program's name first.
+  std::vector<std::string> words{"vantorel-config"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(words.size());
+
   Options options;
-  const auto fail = [&options](std::string message) {
-    options.error = std::move(message);
-    return options;
+  std::string error;  // the first usage error; the rest of the line is still read for --help
+  const auto fail = [&error](std::string message) {
+    if (error.empty()) error = std::move(message);
   };
   bool commandGiven = false;
   bool fileGiven = false;
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string_view argument = arguments[i];
-    if (optionsEnded) {
-      options.operands.emplace_back(argument);
-      continue;
-    }
-    if (argument == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    // An option's argument: what follows its "=" in this one, or the next one.
-    const auto value = [&](std::string_view option, std::string& into) {
-      if (argument != option) {
-        into = std::string(argument.substr(option.size() + 1));
-        return true;
-      }
-      if (i + 1 == arguments.size()) return false;
-      into = std::string(arguments[++i]);
-      return true;
-    };
-    if (argument == "-C" || argument == "--directory") {
-      if (i + 1 == arguments.size()) {
-        return fail("option '" + std::string(argument) + "' needs a directory");
-      }
-      options.directories.emplace_back(arguments[++i]);
-      continue;
-    }
-    if (argument.starts_with("--directory=")) {
-      options.directories.emplace_back(argument.substr(12));
-      continue;
-    }
-    if (argument.starts_with("-C")) {
-      options.directories.emplace_back(argument.substr(2));
-      continue;
-    }
-    if (argument == "-f") {
-      if (!value("-f", options.file) || options.file.empty()) {
-        return fail("option '-f' needs a file");
-      }
-      fileGiven = true;
-      continue;
-    }
-    if (argument == "-n" || argument == "--dry-run") {
-      options.dryRun = true;
-      continue;
-    }
-    if (argument == "-v" || argument == "--verbose") {
-      options.verbose = true;
-      continue;
-    }
-    if (argument == "--create") {
-      options.create = true;
-      continue;
-    }
-    if (argument == "--stamp") {
-      options.withStamp = true;
-      continue;
-    }
-    std::optional<Command> command;
-    for (const Flag& flag : commandFlags) {
-      const bool withValue = argument.starts_with(flag.text) &&
-                             argument.size() > flag.text.size() &&
-                             argument[flag.text.size()] == '=';
-      if (argument != flag.text && !withValue) continue;
-      if (withValue && flag.command != Command::print && flag.command != Command::load &&
-          flag.command != Command::restore) {
+  bool help = false;
+  // getopt keeps its place between calls: 0 starts it afresh on this line.
+  optind = 0;
+  for (;;) {
+    // The word that holds the option read next (several short ones may share one).
+    const std::string_view word = words[std::min(std::max(optind, 1), argc - 1)];
+    const int code = getopt_long(argc, argv.data(), shortOptions, longOptions, nullptr);
+    if (code == -1) break;
+    const bool longForm = word.starts_with("--");
+    const std::string_view value = optarg != nullptr ? std::string_view(optarg) : "";
+    switch (code) {
+      case operandCode:
+        options.operands.emplace_back(value);
+        continue;
+      case missingArgument:
+        fail("option '" +
+             (longForm ? LongName(optopt) : "-" + std::string(1, static_cast<char>(optopt))) +
+             "' needs " + (optopt == directoryCode ? "a directory" : "a file"));
+        continue;
+      case notAnOption:
+        fail(longForm ? LongOptionRefusal(word, optopt)
+                      : "unknown argument '-" +
+                            EscapedText(std::string(1, static_cast<char>(optopt))) + "'");
+        continue;
+      case directoryCode:
+        options.directories.emplace_back(value);
+        continue;
+      case fileCode:
+        // An empty name (an unset variable) would read QKT.CNF instead.
+        if (value.empty()) fail("option '-f' needs a file");
+        options.file = std::string(value);
+        fileGiven = true;
+        continue;
+      case dryRunCode:
+        options.dryRun = true;
+        continue;
+      case verboseCode:
+        options.verbose = true;
+        continue;
+      case createCode:
+        options.create = true;
+        continue;
+      case stampCode:
+        options.withStamp = true;
+        continue;
+      case forceCode:
+        options.force = true;
+        continue;
+      case waitCode:
+        options.waitSeconds = optarg != nullptr ? SecondsNamed(value) : defaultWaitSeconds;
+        if (!options.waitSeconds) {
+          fail("--wait takes a number of seconds, 0 or more ('" + EscapedText(value) + "')");
+        }
+        continue;
+      default:
         break;
-      }
-      command = flag.command;
     }
-    if (command) {
-      if (commandGiven) return fail(oneCommand);
-      commandGiven = true;
-      options.command = *command;
-      if (*command == Command::print && argument != "--print") {
-        const std::optional<PrintForm> form = PrintFormNamed(argument.substr(8));
-        if (!form) return fail("--print takes plain, keys or json");
-        options.printForm = *form;
-      }
-      if ((*command == Command::load || *command == Command::restore) &&
-          !value(*command == Command::load ? "--load" : "--restore", options.commandFile)) {
-        return fail("option '" + std::string(argument) + "' needs a file");
-      }
+    const std::optional<Command> command = CommandOf(code);
+    if (!command) continue;  // no other code is asked for
+    if (*command == Command::help) {
+      help = true;
       continue;
     }
-    if (argument.size() > 1 && argument.front() == '-') {
-      return fail("unknown argument '" + EscapedText(argument) + "'");
+    // --get and --set add up: their operands go to the one command.
+    const bool adds = *command == Command::get || *command == Command::set;
+    if (commandGiven && !(adds && options.command == *command)) fail(oneCommand);
+    commandGiven = true;
+    options.command = *command;
+    if (optarg == nullptr) continue;
+    if (*command == Command::print) {
+      const std::optional<PrintForm> form = PrintFormNamed(value);
+      if (!form) fail("--print takes plain, keys or json");
+      if (form) options.printForm = *form;
+    } else if (adds) {
+      options.operands.emplace_back(value);
+    } else if (value.empty()) {
+      fail("option '" + LongName(code) + "' needs a file");
+    } else {
+      options.commandFile = std::string(value);  // --load=FILE, --restore=FILE
     }
-    options.operands.emplace_back(argument);
   }
-  if (std::string mismatch = Mismatch(options, fileGiven); !mismatch.empty()) {
-    return fail(std::move(mismatch));
+  // After "--": operands.
+  for (int i = std::max(optind, 1); i < argc; ++i) options.operands.push_back(words[i]);
+  if (help) {
+    Options asked;
+    asked.command = Command::help;
+    return asked;
   }
+  if (!error.empty()) {
+    options.error = std::move(error);
+    return options;
+  }
+  // The file of --load and --restore is their operand, unless it came after "=".
+  const bool takesFile = options.command == Command::load || options.command == Command::restore;
+  if (takesFile && options.commandFile.empty() && !options.operands.empty()) {
+    options.commandFile = options.operands.front();
+    options.operands.erase(options.operands.begin());
+  }
+  options.error = Mismatch(options, fileGiven);
   return options;
 }
 

@@ -19,7 +19,7 @@ enum class Command {
   load,     // --load FILE: the changes of a file's KEY=VALUE lines, in one save
   diff,     // --diff [OLD [NEW]]: the settings that differ
   restore,  // --restore FILE: a whole file's settings, in one save
-  keys,     // --keys: every key of the key space
+  keys,     // --keys: every key of the key space, or with -f those a file has in use
 };
 
 // The forms of --print.
@@ -30,23 +30,28 @@ struct Options {
   std::vector<std::string> directories;  // -C DIR, each entered in turn from the one before
   std::vector<std::string> operands;     // the keys, changes or files a command takes
   std::string commandFile;               // --load FILE, --restore FILE
-  std::string file;                      // -f FILE: the file that --get and --print read
+  std::string file;                      // -f FILE: the file that --get, --print and --keys read
   PrintForm printForm = PrintForm::plain;
   bool dryRun = false;     // -n, --dry-run: check and show the changes, write nothing
   bool verbose = false;    // -v, --verbose: show the changes made
   bool create = false;     // --create: a missing QKT.CNF starts from the empty record
   bool withStamp = false;  // --stamp: --diff compares the stamps too
-  // --wait[=SECONDS]: a command waits this long for the run lock that another run holds
+  bool force = false;      // --force: --restore takes a file that does not check clean
+  // --wait[=SECONDS]: how long to wait for the run lock of the directory (60 when no number
+  // is given); nothing: a lock held by another run is refused at once.
   std::optional<double> waitSeconds;
-  bool force = false;  // --force: --restore of a file that does not check clean
-  std::string error;   // a usage error, or empty
+  std::string error;  // a usage error, or empty
 };
+
+// What --wait waits for the run lock when it names no number of seconds.
+inline constexpr double defaultWaitSeconds = 60;
 
 inline constexpr const char* usageText =
     "Usage: vantorel-config [-C DIR] [COMMAND] [OPTION...] [--] [OPERAND...]\n"
     "Reviews and changes the configuration file QKT.CNF in the current directory:\n"
     "without a command, through the dialogue.\n"
-    "  -C DIR, --directory=DIR  work in DIR instead of the current directory\n"
+    "  -C DIR, --directory=DIR  work in DIR instead of the current directory; the files\n"
+    "             named on the line (FILE, OLD, NEW) are read there too, as make -C does\n"
     "  --check    tell whether QKT.CNF loads and what a save would not keep; change nothing\n"
     "  --print[=plain|keys|json]  print every setting: as lines with the screens'\n"
     "             labels, as KEY=VALUE lines that --load reads back, or as JSON\n"
@@ -55,21 +60,32 @@ inline constexpr const char* usageText =
     "  --load FILE|-          the changes of a file's KEY=VALUE lines, in one save\n"
     "  --diff [OLD [NEW]]     the settings that differ (QKTCNF.BAK against QKT.CNF)\n"
     "  --restore FILE         the settings of FILE (a backup, a rescue copy), saved\n"
-    "  --keys     print every key, one a line\n"
-    "  -f FILE    --get and --print read FILE instead of QKT.CNF\n"
+    "  --keys     print every key, one a line; with -f FILE only those FILE has in use\n"
+    "  -f FILE    --get, --print and --keys read FILE instead of QKT.CNF\n"
     "  -n, --dry-run  check and show the changes; write nothing\n"
     "  -v, --verbose  show the changes made\n"
     "  --create   --set, --load and --restore may create a missing QKT.CNF\n"
+    "  --force    --restore of a file that does not check clean\n"
+    "  --wait[=SECONDS]  wait for the run lock (60 seconds) instead of giving up\n"
     "  --stamp    --diff compares the stamps of the last saves too\n"
     "  --         end of the options: what follows is an operand\n"
     "  --help     show this text\n"
     "  --version  show the version\n"
+    "Short options combine (-nv), a long one may be shortened while it stays unambiguous\n"
+    "(--dry), and --get KEY and --set KEY=VALUE may be given more than once.\n"
     "Exit status: 0 done, 1 a file cannot be read or written, 2 a bad request,\n"
-    "3 warnings, 4 no such entry; --diff: 0 equal, 1 different, 2 trouble.\n";
+    "3 warnings, 4 no such entry, 5 another run holds the lock;\n"
+    "--diff: 0 equal, 1 different, 2 trouble.\n";
 
-// The options of `arguments` (the command line without the program's name). At most one
-// command; -C DIR, -CDIR, --directory=DIR and --directory DIR any number of times. After "--"
-// every argument is an operand.
+// The line that follows the reason of a usage error.
+inline constexpr const char* usageHint = "Try 'vantorel-config --help' for more information.\n";
+
+// The options of `arguments` (the command line without the program's name), read as getopt_long
+// reads them: short options combined, long ones shortened, an option's argument after "=" or in
+// the next argument, operands among the options in their order, and after "--" every argument an
+// operand. At most one command, but --get and --set any number of times, their operands added
+// up; -C DIR any number of times. --help anywhere before "--" asks for the help, whatever else
+// the line holds.
 Options ParseOptions(const std::vector<std::string_view>& arguments);
 
 }  // namespace vantorel

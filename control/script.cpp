@@ -288,7 +288,9 @@ std::vector<Change> ReadChanges(const Options& options, ScriptContext& context,
     return changes;
   }
   std::size_t lineNumber = 0;
-  for (std::size_t start = 0; start < text->size();) {
+  // A byte-order mark that an editor put before the first line is no part of it.
+  const std::size_t first = text->starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  for (std::size_t start = first; start < text->size();) {
     std::size_t end = text->find('\n', start);
     if (end == std::string::npos) end = text->size();
     std::string_view line = std::string_view(*text).substr(start, end - start);
@@ -505,10 +507,18 @@ ScriptOutcome Restore(const Options& options, ScriptContext& context) {
   return Save(options, context, *base, restored.config, refusals);
 }
 
+// A key as a command line gives it, without the blanks around it (as the key of KEY=VALUE).
+std::string_view TrimmedKey(std::string_view name) {
+  name.remove_prefix(std::min(name.find_first_not_of(" \t"), name.size()));
+  name.remove_suffix(name.size() - (name.find_last_not_of(" \t") + 1));
+  return name;
+}
+
 ScriptOutcome Get(const Options& options, ScriptContext& context) {
   Refusals refusals(false);
   std::vector<ConfigKey> keys;
-  for (const std::string& name : options.operands) {
+  for (const std::string& operand : options.operands) {
+    const std::string_view name = TrimmedKey(operand);
     const KeyLookup lookup = FindKey(name);
     if (lookup.key) keys.push_back(*lookup.key);
     if (!lookup.key)
@@ -580,9 +590,22 @@ ScriptOutcome Diff(const Options& options, ScriptContext& context) {
   return {lines.empty() ? 0 : 1, JoinedLines(lines), {}};
 }
 
-ScriptOutcome Keys() {
+// Every key of the key space; with -f, only those the file has in use (its record fields, the
+// counts among them, and the entries its counts hold), such as a completion offers.
+ScriptOutcome Keys(const Options& options, ScriptContext& context) {
   ScriptOutcome outcome;
-  ForEachKey([&outcome](const ConfigKey& key) { outcome.out += KeyName(key) + "\n"; });
+  const auto list = [&outcome](const ConfigKey& key) { outcome.out += KeyName(key) + "\n"; };
+  if (options.file.empty()) {
+    ForEachKey(list);
+    return outcome;
+  }
+  const ObservedLoad load = LoadNamed(context.files, options.file);
+  if (load.failure) {
+    return {StatusOf(ScriptStatus::fileTrouble),
+            {},
+            programName + LoadFailureLine(context.files, load, options.file) + "\n"};
+  }
+  ForEachKeyInUse(load.config, list);
   return outcome;
 }
 
@@ -617,7 +640,7 @@ ScriptOutcome RunScriptCommand(const Options& options, ScriptContext& context) {
     case Command::diff:
       return Diff(options, context);
     case Command::keys:
-      return Keys();
+      return Keys(options, context);
     default:
       return {StatusOf(ScriptStatus::badRequest), {}, "vantorel-config: not a script command\n"};
   }

@@ -31,6 +31,23 @@ RunEnd Reported(const Console& console) {
   return {ExitStatus::failureReported, {}, console.screen().RowsInUse()};
 }
 
+// Takes the run lock, waiting on the title screen while another run holds it, at most
+// `patience`; the operator's break or a termination signal ends the wait.
+void TakeWaiting(Console& console, DirectoryLock& lock,
+                 std::chrono::steady_clock::duration patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    try {
+      lock.Take();
+      return;
+    } catch (const Failure&) {
+      if (std::chrono::steady_clock::now() >= deadline) throw;
+    }
+    console.Pause(std::chrono::milliseconds(50));
+    console.CheckInterrupts();
+  }
+}
+
 }  // namespace
 
 void RunCategory(Dialogue& dialogue, int selector) {
@@ -65,12 +82,13 @@ SaveFileResult RunDialogue(Dialogue& dialogue) {
   return SaveConfig(dialogue);
 }
 
-RunEnd RunProgram(Dialogue& dialogue, DirectoryLock* lock, SystemConfig* loaded) {
+RunEnd RunProgram(Dialogue& dialogue, DirectoryLock* lock, SystemConfig* loaded,
+                  std::chrono::steady_clock::duration lockPatience) {
   try {
     ShowTitleScreen(dialogue.console);
     dialogue.console.Pause(titlePause);
     if (lock != nullptr) {
-      lock->Take();
+      TakeWaiting(dialogue.console, *lock, lockPatience);
       // Only a run that holds the directory may clear what ended runs left in it.
       if (lock->Held()) RemoveStaleTemporaries(dialogue.files);
     }

@@ -44,7 +44,9 @@ class DirectoryLock;  // control/run_lock.h
 // the load and kept for the rest of the run; another run holding it is a load failure. A
 // `loaded`, when given, receives the record as the dialogue begins with it (as loaded, or
 // all-zero for a file to be created), so that the caller can tell what the run has changed.
-RunEnd RunProgram(Dialogue& dialogue, DirectoryLock* lock = nullptr,
-                  SystemConfig* loaded = nullptr);
+// While another run holds the lock, the title screen stands for up to `lockPatience` (the
+// operator may break off meanwhile) before the run reports it.
+RunEnd RunProgram(Dialogue& dialogue, DirectoryLock* lock = nullptr, SystemConfig* loaded = nullptr,
+                  std::chrono::steady_clock::duration lockPatience = {});
 
 }  // namespace vantorel

@@ -198,6 +198,35 @@ TEST(LockTest, ARunFindingTheLockTakenReportsItBelowTheTitle) {
   }
 }
 
+// A dialogue told to wait for the lock stands at the title while another run holds it, and goes
+// on once the holder lets it go; one whose patience runs out first reports it as before.
+TEST(LockTest, ARunThatWaitsForTheLockGoesOnOnceItIsFree) {
+  using namespace std::chrono_literals;
+  {
+    Session s("2\r4\r");
+    s.directory.Write(configFileName, ExampleConfig());
+    auto otherRun = std::make_unique<PathLock>(s.directory.path());
+    otherRun->Take();
+    std::thread release([&] {
+      std::this_thread::sleep_for(100ms);
+      otherRun.reset();
+    });
+    DirectoryLock lock(s.files);
+    EXPECT_EQ(RunProgram(s.dialogue, &lock, nullptr, 30s).status, ExitStatus::saved);
+    release.join();
+    EXPECT_EQ(s.directory.Names(), (Rows{"QKT.CNF", "QKTCNF.BAK"}));
+  }
+  {
+    Session s("2\r4\r");
+    s.directory.Write(configFileName, ExampleConfig());
+    PathLock otherRun(s.directory.path());
+    otherRun.Take();
+    DirectoryLock lock(s.files);
+    EXPECT_EQ(RunProgram(s.dialogue, &lock, nullptr, 30ms).status, ExitStatus::failureReported);
+    EXPECT_EQ(s.console.screen().Rows(), TitleRowsWith(lockReport));
+  }
+}
+
 TEST(LockTest, ARunWithTheLockFreeHoldsItToItsEnd) {
   Session s("2\r4\r");
   s.directory.Write(configFileName, ExampleConfig());

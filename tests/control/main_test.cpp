@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -32,9 +33,16 @@ Outcome RunProgramIn(const TempDirectory& directory, const std::vector<std::stri
 
 TEST(MainTest, HelpAndVersion) {
   TempDirectory directory;
-  Outcome help = RunProgramIn(directory, {"--help"}, "");
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: vantorel-config", 0), 0u) << help.out;
+  // --help anywhere before "--" shows the help, whatever else the line holds.
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--help"},
+                                                    {"--help", "--version"},
+                                                    {"--set", "topEndFrequency=1", "--help"},
+                                                    {"-x", "--he"}}) {
+    Outcome help = RunProgramIn(directory, arguments, "");
+    EXPECT_EQ(help.status, 0) << arguments.back();
+    EXPECT_EQ(help.out.rfind("Usage: vantorel-config", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+  }
   Outcome version = RunProgramIn(directory, {"--version"}, "");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out,
@@ -46,14 +54,18 @@ TEST(MainTest, AnyOtherArgumentIsAUsageErrorThatTouchesNoFile) {
   for (const std::vector<std::string>& arguments : {std::vector<std::string>{"-x"},
                                                     {"QKT.CNF"},
                                                     {""},
-                                                    {"--help", "--version"},
+                                                    {"--version", "--check"},
                                                     {"--version", "extra"}}) {
     TempDirectory directory;
     directory.Write(configFileName, testing::ExampleConfig());
     Outcome outcome = RunProgramIn(directory, arguments, "2\n4\n");
     EXPECT_EQ(outcome.status, 2) << arguments[0];
     EXPECT_EQ(outcome.out, "");
-    EXPECT_NE(outcome.err.find("Usage: vantorel-config"), std::string::npos) << outcome.err;
+    // One line of the reason and one that points to the help, not the whole help.
+    EXPECT_EQ(outcome.err.rfind("vantorel-config: ", 0), 0u) << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 2) << outcome.err;
+    EXPECT_TRUE(outcome.err.ends_with("\nTry 'vantorel-config --help' for more information.\n"))
+        << outcome.err;
     EXPECT_EQ(directory.Names(), Names{"QKT.CNF"});
     EXPECT_EQ(directory.Read(configFileName), testing::ExampleConfig());
   }

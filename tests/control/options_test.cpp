@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,7 +69,7 @@ TEST(OptionsTest, UsageErrors) {
                 "--help and --version"},
            Case{{"--check", "-C"}, "option '-C' needs a directory"},
            Case{{"--directory"}, "option '--directory' needs a directory"},
-           Case{{"--check=yes"}, "unknown argument '--check=yes'"},
+           Case{{"--check=yes"}, "option '--check' takes no value"},
            Case{{"\x1b[2J"}, "unknown argument '\\x1B[2J'"},
            // An empty name (an unset variable) would read QKT.CNF instead.
            Case{{"--get", "dcCount", "-f", ""}, "option '-f' needs a file"},
@@ -121,9 +122,226 @@ TEST(OptionsTest, ScriptCommandsAndTheEndOfTheOptions) {
            {"--check", "-f", "x"},
            {"--diff", "-v"},
            {"--get", "a", "--stamp"},
-           {"--get=a"},
        }) {
     EXPECT_NE(ParseOptions(bad).error, "") << bad[0];
+  }
+}
+
+// The habits of getopt_long: short options combined, an option's argument after "=" or in the
+// next word, long options shortened, --get and --set given again adding to the one command,
+// --load and --restore taking their file as an operand, and --wait and --force.
+TEST(OptionsTest, ReadsTheLineAsGetoptLongDoes) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    Command command;
+    Names operands;
+    std::string commandFile;
+    Names directories;
+    bool dryRun;
+    bool verbose;
+    std::optional<double> waitSeconds;
+    bool force;
+  };
+  const std::optional<double> none;
+  for (
+      const Case& c : {
+          Case{{"--set", "-nv", "a=1"}, Command::set, {"a=1"}, "", {}, true, true, none, false},
+          Case{{"-vn", "--set=a=1"}, Command::set, {"a=1"}, "", {}, true, true, none, false},
+          Case{{"-nvCdir", "--set", "a=1"},
+               Command::set,
+               {"a=1"},
+               "",
+               {"dir"},
+               true,
+               true,
+               none,
+               false},
+          Case{{"-nC", "dir", "--set", "a=1"},
+               Command::set,
+               {"a=1"},
+               "",
+               {"dir"},
+               true,
+               false,
+               none,
+               false},
+          Case{{"--get=a"}, Command::get, {"a"}, "", {}, false, false, none, false},
+          Case{{"--get", "a", "--get", "b", "c", "--get=d"},
+               Command::get,
+               {"a", "b", "c", "d"},
+               "",
+               {},
+               false,
+               false,
+               none,
+               false},
+          Case{{"--set", "a=1", "-n", "--set", "b=2"},
+               Command::set,
+               {"a=1", "b=2"},
+               "",
+               {},
+               true,
+               false,
+               none,
+               false},
+          Case{{"--dry", "--verb", "--se", "a=1"},
+               Command::set,
+               {"a=1"},
+               "",
+               {},
+               true,
+               true,
+               none,
+               false},
+          Case{{"--dir=x", "--dir", "y", "--ch"},
+               Command::check,
+               {},
+               "",
+               {"x", "y"},
+               false,
+               false,
+               none,
+               false},
+          Case{{"--load", "f", "-v"}, Command::load, {}, "f", {}, false, true, none, false},
+          Case{{"-n", "--load", "--", "-v"}, Command::load, {}, "-v", {}, true, false, none, false},
+          Case{{"--lo=-"}, Command::load, {}, "-", {}, false, false, none, false},
+          Case{
+              {"--restore", "--", "-x"}, Command::restore, {}, "-x", {}, false, false, none, false},
+          Case{{"--restore", "a", "--force"},
+               Command::restore,
+               {},
+               "a",
+               {},
+               false,
+               false,
+               none,
+               true},
+          Case{{"--diff", "--", "-a", "-b"},
+               Command::diff,
+               {"-a", "-b"},
+               "",
+               {},
+               false,
+               false,
+               none,
+               false},
+          Case{
+              {"--set", "a=1", "--wait"}, Command::set, {"a=1"}, "", {}, false, false, 60.0, false},
+          Case{{"--wait=2.5", "--load", "f"}, Command::load, {}, "f", {}, false, false, 2.5, false},
+          Case{{"--wa=0", "--restore=f", "--fo"},
+               Command::restore,
+               {},
+               "f",
+               {},
+               false,
+               false,
+               0.0,
+               true},
+          Case{{"--wait=1e3"}, Command::run, {}, "", {}, false, false, 1000.0, false},
+          Case{{"--get", "--", "--wait"},
+               Command::get,
+               {"--wait"},
+               "",
+               {},
+               false,
+               false,
+               none,
+               false},
+      }) {
+    SCOPED_TRACE(std::string(c.arguments[0]) + " " + std::string(c.arguments.back()));
+    const Options options = ParseOptions(c.arguments);
+    EXPECT_EQ(options.error, "");
+    EXPECT_EQ(options.command, c.command);
+    EXPECT_EQ(options.operands, c.operands);
+    EXPECT_EQ(options.commandFile, c.commandFile);
+    EXPECT_EQ(options.directories, c.directories);
+    EXPECT_EQ(options.dryRun, c.dryRun);
+    EXPECT_EQ(options.verbose, c.verbose);
+    EXPECT_EQ(options.waitSeconds, c.waitSeconds);
+    EXPECT_EQ(options.force, c.force);
+  }
+}
+
+TEST(OptionsTest, UsageErrorsOfTheGetoptForms) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    std::string error;
+  };
+  const std::string oneCommand =
+      "only one of --check, --print, --get, --set, --load, --diff, --restore, --keys, --help and "
+      "--version";
+  const std::string seconds = "--wait takes a number of seconds, 0 or more ";
+  for (const Case& c : {
+           Case{{"-nx"}, "unknown argument '-x'"},
+           Case{{"--frob=1"}, "unknown argument '--frob=1'"},
+           Case{{"--d"}, "option '--d' is ambiguous: --directory, --dry-run, --diff"},
+           Case{{"--s", "a=1"}, "option '--s' is ambiguous: --stamp, --set"},
+           Case{{"--keys=1"}, "option '--keys' takes no value"},
+           Case{{"--dif=a"}, "option '--diff' takes no value"},
+           Case{{"--dir"}, "option '--directory' needs a directory"},
+           Case{{"--print", "-nf"}, "option '-f' needs a file"},
+           Case{{"--restore"}, "option '--restore' needs a file"},
+           Case{{"--load="}, "option '--load' needs a file"},
+           Case{{"--restore", "a", "b"}, "unknown argument 'b'"},
+           Case{{"--load=a", "b"}, "unknown argument 'b'"},
+           Case{{"--get", "a", "--set", "b=1"}, oneCommand},
+           Case{{"--diff", "--diff"}, oneCommand},
+           Case{{"--wait=", "--set", "a=1"}, seconds + "('')"},
+           Case{{"--wait=-1", "--set", "a=1"}, seconds + "('-1')"},
+           Case{{"--wait=x", "--set", "a=1"}, seconds + "('x')"},
+           Case{{"--wait=inf", "--set", "a=1"}, seconds + "('inf')"},
+           Case{{"--wait=nan", "--set", "a=1"}, seconds + "('nan')"},
+           Case{{"--wait=0x10", "--set", "a=1"}, seconds + "('0x10')"},
+           Case{{"--wait=1e999", "--set", "a=1"}, seconds + "('1e999')"},
+           Case{{"--wait= 5", "--set", "a=1"}, seconds + "(' 5')"},
+           Case{{"--get", "a", "--wait"},
+                "option '--wait' is for the dialogue, --set, --load and --restore"},
+           Case{{"--check", "--wait=1"},
+                "option '--wait' is for the dialogue, --set, --load and --restore"},
+           Case{{"--set", "a=1", "--force"}, "option '--force' is for --restore"},
+           Case{{"--keys", "-f", "x", "-n"},
+                "options '-n', '-v' and '--create' are for --set, --load and --restore"},
+           Case{{"--diff", "-f", "x"}, "option '-f' is for --get, --print and --keys"},
+       }) {
+    EXPECT_EQ(ParseOptions(c.arguments).error, c.error) << c.arguments[0];
+  }
+}
+
+// --help anywhere before "--" asks for the help alone, even on a line that is wrong otherwise;
+// after "--" it is an operand.
+TEST(OptionsTest, HelpAnywhereBeforeTheEndOfTheOptions) {
+  for (const std::vector<std::string_view>& arguments : std::vector<std::vector<std::string_view>>{
+           {"--help"},
+           {"--set", "a=1", "--help"},
+           {"--help", "--version"},
+           {"-x", "--help"},
+           {"--check", "--print", "--he"},
+           {"--load", "--help"},
+       }) {
+    const Options options = ParseOptions(arguments);
+    EXPECT_EQ(options.error, "") << arguments.back();
+    EXPECT_EQ(options.command, Command::help) << arguments.back();
+    EXPECT_EQ(options.operands, Names{});
+  }
+  const Options operand = ParseOptions({"--get", "a", "--", "--help"});
+  EXPECT_EQ(operand.command, Command::get);
+  EXPECT_EQ(operand.operands, (Names{"a", "--help"}));
+}
+
+// getopt keeps its place in globals of its own: each line is read afresh, also after one that
+// ended inside a group of short options or on an error.
+TEST(OptionsTest, EachLineIsReadAfresh) {
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(ParseOptions({"-nxv"}).error, "unknown argument '-x'");
+    EXPECT_EQ(ParseOptions({"-nC"}).error, "option '-C' needs a directory");
+    const Options afterwards = ParseOptions({"-vC", "d", "--set", "a=1"});
+    EXPECT_EQ(afterwards.error, "");
+    EXPECT_EQ(afterwards.directories, Names{"d"});
+    EXPECT_TRUE(afterwards.verbose);
+    EXPECT_FALSE(afterwards.dryRun);
+    EXPECT_EQ(afterwards.operands, Names{"a=1"});
+    EXPECT_EQ(ParseOptions({"--get", "--", "-n"}).operands, Names{"-n"});
+    EXPECT_EQ(ParseOptions({}).command, Command::run);
   }
 }
 
@@ -230,7 +448,9 @@ TEST(OptionsTest, ADirectoryThatCannotBeEnteredIsAUsageErrorTouchingNothing) {
   }
   const testing::Outcome missing = testing::RunConfigProgram(current.path(), {"--check", "-C"});
   EXPECT_EQ(missing.status, 2);
-  EXPECT_EQ(missing.err.rfind("vantorel-config: option '-C' needs a directory\nUsage: ", 0), 0u);
+  EXPECT_EQ(missing.err,
+            "vantorel-config: option '-C' needs a directory\nTry 'vantorel-config --help' for "
+            "more information.\n");
 }
 
 bool CommandExists(const std::string& name) {

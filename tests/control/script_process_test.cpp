@@ -67,7 +67,11 @@ TEST(ScriptProcessTest, TwoDashesEndTheOptions) {
             "",
             "vantorel-config: -v: unknown key; the nearest is "},
            {{"--set", "-n", "--", "-x=1"}, 2, "", "vantorel-config: -x: unknown key; "},
-           {{"--", "--check"}, 2, "", "vantorel-config: unknown argument '--check'\nUsage: "},
+           {{"--", "--check"},
+            2,
+            "",
+            "vantorel-config: unknown argument '--check'\nTry 'vantorel-config --help' for more "
+            "information.\n"},
            {{"--get", "topEndFrequency", "--"}, 0, "450\n", ""},
        }) {
     SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
@@ -93,6 +97,97 @@ bool MakeLatin1Locale(const TempDirectory& directory) {
 // UTF-8 locale does; a Latin-1 locale its own bytes. What the code page or the locale's encoding
 // cannot hold is refused and named in the locale's encoding; what it cannot show goes out as
 // "\xNN"; key lines written in C.UTF-8 load unchanged in the C locale; JSON is UTF-8 everywhere.
+// The line as scripters write it for the tools they know, run by the built program: combined
+// short options, --get=KEY, a shortened option, --get and --set given again, --help anywhere,
+// "--" before a file that looks like an option, a byte-order mark, the files named read in the
+// -C directory, and a usage error told in two lines. None of them writes anything.
+TEST(ScriptProcessTest, TheCommandLineAsScriptersWriteIt) {
+  TempDirectory directory;
+  directory.Write(configFileName, ExampleConfig());
+  directory.Write("-x", "\"OTHER\"\r\n" + ExampleConfig().substr(12));
+  directory.Write("-a", ExampleConfig());
+  directory.Write("-b", "\"OTHER\"\r\n" + ExampleConfig().substr(12));
+  directory.Write("marked.keys", "\xEF\xBB\xBFtopEndFrequency=550\n");
+  ASSERT_EQ(::mkdir(directory.PathOf("sub").c_str(), 0755), 0);
+  directory.Write("sub/QKT.CNF", "\"SUB\"\r\n" + ExampleConfig().substr(12));
+  directory.Write("sub/raise.keys", "dcCount=0\n");
+  const auto before = Snapshot(directory.path());
+  const auto beforeSub = Snapshot(directory.PathOf("sub"));
+  const std::string raised = "-topEndFrequency=450\n+topEndFrequency=550\n";
+  const std::string renamed = "-systemFile=MAINLINE\n+systemFile=OTHER\n";
+  const std::string hint = "\nTry 'vantorel-config --help' for more information.\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string input;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--set", "-nv", "topEndFrequency=550"}, "", 0, raised, ""},
+           {{"--dry", "--set=topEndFrequency=550"}, "", 0, raised, ""},
+           {{"--set", "topEndFrequency=550", "-n", "--set", "systemFile=OTHER"},
+            "",
+            0,
+            "-systemFile=MAINLINE\n+systemFile=OTHER\n" + raised,
+            ""},
+           {{"--get=topEndFrequency", "--get", "dcCount", " systemFile "},
+            "",
+            0,
+            "450\n1\nMAINLINE\n",
+            ""},
+           {{"--set", "topEndFrequency=550", "--help"}, "", 0, "Usage: ", ""},
+           {{"--restore", "-n", "--", "-x"}, "", 0, renamed, ""},
+           {{"--diff", "--", "-a", "-b"}, "", 1, renamed, ""},
+           {{"--load", "marked.keys", "-n"}, "", 0, raised, ""},
+           {{"--load", "-", "-n"}, "\xEF\xBB\xBFtopEndFrequency=550\n", 0, raised, ""},
+           {{"-C", "sub", "--load", "raise.keys", "-n"},
+            "",
+            0,
+            "-dcCount=1\n+dcCount=0\n-dcs.1.value=8\n-dcs.1.hiLoss=1.5\n-dcs.1.loLoss=0.5\n",
+            ""},
+           {{"-Csub", "--get", "-f", "QKT.CNF", "systemFile"}, "", 0, "SUB\n", ""},
+           {{"-C", "sub", "--diff", "../QKT.CNF", "QKT.CNF"},
+            "",
+            1,
+            "-systemFile=MAINLINE\n+systemFile=SUB\n",
+            ""},
+           {{"-C", "sub", "--load", "marked.keys"},
+            "",
+            1,
+            "",
+            "vantorel-config: marked.keys: cannot be read: No such file or directory; QKT.CNF is "
+            "unchanged\n"},
+           {{"--frob", "--get", "dcCount"},
+            "",
+            2,
+            "",
+            "vantorel-config: unknown argument '--frob'" + hint},
+           {{"--d"},
+            "",
+            2,
+            "",
+            "vantorel-config: option '--d' is ambiguous: --directory, --dry-run, --diff" + hint},
+           {{"--set", "-n", "dcCount=0", "--wait=soon"},
+            "",
+            2,
+            "",
+            "vantorel-config: --wait takes a number of seconds, 0 or more ('soon')" + hint},
+       }) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+    const Outcome outcome = RunConfigProgram(directory.path(), c.arguments, c.input);
+    EXPECT_EQ(outcome.status, c.status);
+    if (c.out == "Usage: ") {
+      EXPECT_EQ(outcome.out.rfind(c.out, 0), 0u) << outcome.out;
+    } else {
+      EXPECT_EQ(outcome.out, c.out);
+    }
+    EXPECT_EQ(outcome.err, c.err);
+  }
+  EXPECT_EQ(Snapshot(directory.path()), before);
+  EXPECT_EQ(Snapshot(directory.PathOf("sub")), beforeSub);
+}
+
 TEST(ScriptProcessTest, TextsTakeTheLocalesEncoding) {
   TempDirectory locales;
   const bool latin1 = MakeLatin1Locale(locales);

@@ -122,7 +122,9 @@ TEST_F(ScriptTest, ValuesOfEveryKindAreStoredOrRefusedLeavingTheFileAsItWas) {
             "('A\\x09B')"},
            {"systemFile=\"A\\x1AB\"", 2,
             "systemFile: a control-Z, which ends the file where it stands ('\\\"A\\\\x1AB\\\"')"},
-           {"systemFile=A\x1A" "B", 2,
+           {"systemFile=A\x1A"
+            "B",
+            2,
             "systemFile: a raw control character (\\x1A), which no text of the file can hold "
             "('A\\x1AB')"},
            {"systemFile=\"A\\x00B\"", 2,
@@ -759,6 +761,85 @@ TEST_F(ScriptTest, RestoreReplacesAFileThatDoesNotLoad) {
   EXPECT_EQ(outcome.out, shown);
   EXPECT_EQ(directory.Read(configFileName), SavedToday(ExampleRecord()));
   EXPECT_EQ(directory.Read(backupFileName), "\"cut");
+}
+
+// A byte-order mark that an editor wrote before the first line is passed over, in a file and on
+// the standard input; one anywhere else is part of its line.
+TEST_F(ScriptTest, AByteOrderMarkBeforeTheFirstLineIsPassedOver) {
+  const std::string mark = "\xEF\xBB\xBF";
+  directory.Write("marked", mark + "topEndFrequency=550\n");
+  directory.Write("marked comment", mark + "# a comment\ntopEndFrequency=550\n");
+  directory.Write("marked later", "dcCount=1\n" + mark + "topEndFrequency=550\n");
+  struct Case {
+    std::vector<std::string_view> arguments;
+    std::string input;
+    int status;
+    std::string out;
+  };
+  const std::string raised = "-topEndFrequency=450\n+topEndFrequency=550\n";
+  for (const Case& c : std::vector<Case>{
+           {{"--load", "marked", "-n"}, "", 0, raised},
+           {{"--load", "marked comment", "-n"}, "", 0, raised},
+           {{"--load", "-", "-n"}, mark + "topEndFrequency=550\r\n", 0, raised},
+           {{"--load", "-", "-n"}, mark, 0, ""},
+           {{"--load", "marked later", "-n"}, "", 2, ""},
+       }) {
+    SCOPED_TRACE(std::string(c.arguments[1]));
+    const ScriptOutcome outcome = RunIn(directory, c.arguments, TextEncoding(), nullptr, c.input);
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    EXPECT_EQ(outcome.out, c.out);
+    if (c.status == 0) {
+      EXPECT_EQ(outcome.err, "");
+    }
+  }
+  EXPECT_EQ(RunIn(directory, {"--load", "marked later", "-n"}).err,
+            "vantorel-config: marked later:2: \\xEF\\xBB\\xBFtopEndFrequency: unknown key; the "
+            "nearest is topEndFrequency; QKT.CNF is unchanged\n");
+  EXPECT_EQ(directory.Read(configFileName), ExampleConfig());
+}
+
+// --get takes a key with blanks around it, as --set takes the key of KEY=VALUE.
+TEST_F(ScriptTest, GetTakesAKeyWithBlanksAroundIt) {
+  const ScriptOutcome outcome =
+      RunIn(directory, {"--get", " dcCount", "topEndFrequency\t", " \tsystemFile  "});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, "1\n450\nMAINLINE\n");
+  const ScriptOutcome unknown = RunIn(directory, {"--get", " dcCont "});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.err.rfind("vantorel-config: dcCont: unknown key; the nearest is dcCount", 0),
+            0u)
+      << unknown.err;
+  EXPECT_EQ(RunIn(directory, {"--get", " "}).status, 2);
+}
+
+// With -f, --keys lists the keys that the file has in use: its record fields, the counts among
+// them, and the entries up to each count; a file that does not load is trouble.
+TEST_F(ScriptTest, KeysOfAFileAreThoseItHasInUse) {
+  SystemConfig config = ExampleRecord();
+  config.tapCount = 2;
+  directory.Write("two taps", ConfigFileText(config));
+  for (const char* name : {configFileName, "two taps"}) {
+    SCOPED_TRACE(name);
+    const ScriptOutcome outcome = RunIn(directory, {"--keys", "-f", name});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    std::string expected;
+    ForEachKeyInUse(LoadConfigFromBytes(directory.Read(name)),
+                    [&](const ConfigKey& key) { expected += KeyName(key) + "\n"; });
+    EXPECT_EQ(outcome.out, expected);
+  }
+  const std::string twoTaps = RunIn(directory, {"--keys", "-f", "two taps"}).out;
+  for (const char* key : {"\ntapCount\n", "\ntaps.2.loLoss2Port\n", "\ndcs.1.value\n",
+                          "\nbridgerCount\n", "\nstampLine\n"}) {
+    EXPECT_NE(twoTaps.find(key), std::string::npos) << key;
+  }
+  for (const char* key : {"taps.3.", "dcs.2."}) {
+    EXPECT_EQ(twoTaps.find(key), std::string::npos) << key;
+  }
+  const ScriptOutcome missing = RunIn(directory, {"--keys", "-f", "missing"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err,
+            "vantorel-config: missing: failure 53 in line# 310: there is no such file\n");
 }
 
 TEST(ScriptKeysTest, EveryKeyOnALineOfItsOwnWithoutAFile) {

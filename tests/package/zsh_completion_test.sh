@@ -4,8 +4,10 @@
 # (zpty), Tab offers what it should. Each match offered is recorded by a compadd that wraps the
 # builtin one; a widget bound to Tab marks the end of each completion.
 # Usage: zsh_completion_test.sh _vantorel-config PROGRAM options|keys
-#   options  loading; options, the formats of --print=, directories after -C, files after --diff
-#   keys     the keys after --get and --set, as PROGRAM --keys lists them
+#   options  loading; options, the formats of --print=, directories after -C, files after
+#            --diff, --load and --restore, in the directory of -C
+#   keys     the keys after --get and --set: those the directory's file has in use, as PROGRAM
+#            --keys -f lists them, or every key where it has none
 set -u
 completion=$1 program=$2 group=$3
 if ! command -v zsh >/dev/null 2>&1; then
@@ -14,8 +16,9 @@ if ! command -v zsh >/dev/null 2>&1; then
 fi
 work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/functions" "$work/net1" "$work/net2" "$work/other"
+mkdir "$work/functions" "$work/net1" "$work/net2" "$work/other" "$work/net1/sub"
 : >"$work/network.txt"
+: >"$work/net1/QKTCNF.BAK"
 cp "$completion" "$work/functions/" || exit 1
 case $program in /*) ;; *) program=$PWD/$program ;; esac
 
@@ -85,7 +88,14 @@ expect() {
 
 case $group in
   options)
-    expect '--ver' --version
+    expect '--ver' --verbose --version
+    expect '--vers' --version
+    expect '--st' --stamp
+    expect '--fo' --force
+    expect '-C net1 --restore QKT' QKTCNF.BAK
+    expect '-C net1 --load Q' QKTCNF.BAK
+    expect '-C . -C net1 --diff QK' QKTCNF.BAK
+    expect '-Cnet1 --print -f QK' QKTCNF.BAK
     expect '--print=' plain keys json
     expect '--print=k' keys
     expect '-C ne' net1 net2
@@ -101,6 +111,14 @@ case $group in
     expect '--get systemFile stamp' stampLine
     expect '--set topEnd' topEndFrequency
     expect '-C net1 --set tapC' tapCount
+    # In a directory with a QKT.CNF, only the keys it has in use.
+    $program -C $work/net2 --set --create tapCount=2 >/dev/null 2>&1 ||
+      { print -r -- "FAIL: cannot make $work/net2/QKT.CNF"; (( failures++ )) }
+    expect '-C net2 --get taps.2.v' taps.2.value
+    expect '-C net2 --get taps.3' ''
+    expect '-C net2 --set tapC' tapCount
+    expect '--get -f net2/QKT.CNF taps.2.v' taps.2.value
+    expect '--get taps.3.v' taps.3.value
     ;;
 esac
 exit $(( failures > 0 ))
