@@ -383,6 +383,19 @@ std::vector<Warning> Warnings(const ObservedLoad& load) {
   return warnings;
 }
 
+bool HoldsNoNumber(const CollectedField& field) {
+  if (field.isText) return false;
+  std::string_view text = field.text;
+  text = text.substr(0, text.find_last_not_of('\t') + 1);
+  return !text.empty() && NumberLength(text) == 0;
+}
+
+std::string NoNumberWarning(const CollectedField& field, std::string_view key) {
+  return std::to_string(field.start.line) + ":" + std::to_string(field.start.column) + ": " +
+         std::string(key) + ": the field " + Quoted(field.text) +
+         " holds no number; it reads, and is shown, as 0 (--check tells more)";
+}
+
 bool SaveChangesField(const CollectedField& field) {
   if (!field.isText) return NumberLoss(field, {}).has_value();
   if (field.location == stampReadLocation) return false;

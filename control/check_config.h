@@ -88,6 +88,13 @@ std::vector<Warning> Warnings(const ObservedLoad& load);
 // with a double quote or of more than 254 characters. Never the stamp: every save writes it.
 bool SaveChangesField(const CollectedField& field);
 
+// Whether a number field of a load that succeeded holds no number at all (N/A, a tab before
+// the digits), which reads as 0; an empty field is 0 as the file means it.
+bool HoldsNoNumber(const CollectedField& field);
+
+// "LINE:COLUMN: KEY: the field ... holds no number; ..." for such a field.
+std::string NoNumberWarning(const CollectedField& field, std::string_view key);
+
 CheckReport CheckConfig(FileSystem& files);
 
 }  // namespace vantorel

@@ -321,6 +321,30 @@ std::optional<ConfigKey> SettingASaveChanges(const ObservedLoad& load,
   return changed;
 }
 
+// One line for standard error for each setting of `load`, of those in `only` where given, whose
+// field in the file `name` holds no number (N/A): the record holds it as 0, and so does what a
+// command prints of it.
+std::string NoNumberLines(const ObservedLoad& load, const std::string& name,
+                          const std::vector<ConfigKey>* only = nullptr) {
+  std::string lines;
+  std::size_t index = 0;
+  ForEachKeyInUse(load.config, [&](const ConfigKey& key) {
+    const std::size_t at = index++;
+    if (at >= load.fields.size() || !HoldsNoNumber(load.fields[at])) return;
+    if (only && std::find(only->begin(), only->end(), key) == only->end()) return;
+    lines += programName + EscapedText(name) + ":" +
+             NoNumberWarning(load.fields[at], KeyName(key)) + "\n";
+  });
+  return lines;
+}
+
+// The outcome of a command that printed `out`, with the lines of settings that hold no number:
+// its output stands, and its status tells of them.
+ScriptOutcome PrintedWith(std::string out, std::string noNumbers, int status = 0) {
+  const int warned = StatusOf(ScriptStatus::warnings);
+  return {noNumbers.empty() ? status : warned, std::move(out), std::move(noNumbers)};
+}
+
 // The record that a changing command starts from: "QKT.CNF" as loaded, or the empty record of
 // the create answer where there is none and --create is given.
 struct Base {
@@ -483,6 +507,7 @@ ScriptOutcome Restore(const Options& options, ScriptContext& context) {
     return refusals.Outcome();
   }
   const std::string own = configFileName;
+  std::string forced;
   const std::vector<Warning> warnings = Warnings(restored);
   for (std::size_t i = 0; i < warnings.size(); ++i) {
     const Warning& found = warnings[i];
@@ -493,10 +518,16 @@ ScriptOutcome Restore(const Options& options, ScriptContext& context) {
     if (!found.saveChanges && !nulBytes) continue;
     std::string warning = found.line;
     if (name != own && warning.starts_with(own)) warning.replace(0, own.size(), EscapedText(name));
-    refusals.Add(ScriptStatus::warnings, warning);
+    // --force restores the record as the program read it, and tells what it took so.
+    if (options.force) {
+      forced += programName + warning + "; restored as read (--force)\n";
+    } else {
+      refusals.Add(ScriptStatus::warnings, warning);
+    }
   }
   if (refusals.Any()) {
-    refusals.Add(ScriptStatus::warnings, EscapedText(name) + ": does not check clean");
+    refusals.Add(ScriptStatus::warnings,
+                 EscapedText(name) + ": does not check clean (--force restores it as read)");
     return refusals.Outcome();
   }
   DirectoryLock lock(context.files);
@@ -504,7 +535,9 @@ ScriptOutcome Restore(const Options& options, ScriptContext& context) {
     return refusals.Outcome();
   const std::optional<Base> base = LoadBase(options, context, refusals, std::nullopt);
   if (!base) return refusals.Outcome();
-  return Save(options, context, *base, restored.config, refusals);
+  ScriptOutcome outcome = Save(options, context, *base, restored.config, refusals);
+  outcome.err = forced + outcome.err;
+  return outcome;
 }
 
 // A key as a command line gives it, without the blanks around it (as the key of KEY=VALUE).
@@ -546,7 +579,7 @@ ScriptOutcome Get(const Options& options, ScriptContext& context) {
     outcome.out += '\n';
   }
   if (refusals.Any()) return refusals.Outcome();
-  return outcome;
+  return PrintedWith(std::move(outcome.out), NoNumberLines(load, name, &keys));
 }
 
 ScriptOutcome Print(const Options& options, ScriptContext& context) {
@@ -568,8 +601,10 @@ ScriptOutcome Print(const Options& options, ScriptContext& context) {
             {},
             programName + LoadFailureLine(context.files, load, name) + "\n"};
   }
-  if (options.printForm == PrintForm::json) return {0, ConfigJson(load.config), {}};
-  return {0, JoinedLines(KeyLines(load.config, context.encoding)), {}};
+  std::string out = options.printForm == PrintForm::json
+                        ? ConfigJson(load.config)
+                        : JoinedLines(KeyLines(load.config, context.encoding));
+  return PrintedWith(std::move(out), NoNumberLines(load, name));
 }
 
 ScriptOutcome Diff(const Options& options, ScriptContext& context) {
@@ -577,17 +612,19 @@ ScriptOutcome Diff(const Options& options, ScriptContext& context) {
   const std::string newName = options.operands.size() >= 2 ? options.operands[1] : configFileName;
   constexpr int trouble = 2;
   std::string err;
+  std::string noNumbers;
   SystemConfig configs[2];
   int index = 0;
   for (const std::string& name : {oldName, newName}) {
     const ObservedLoad load = LoadNamed(context.files, name);
     if (load.failure) err += programName + LoadFailureLine(context.files, load, name) + "\n";
+    noNumbers += NoNumberLines(load, name);
     configs[index++] = load.config;
   }
   if (!err.empty()) return {trouble, {}, err};
   const std::vector<std::string> lines =
       DiffLines(configs[0], configs[1], options.withStamp, context.encoding);
-  return {lines.empty() ? 0 : 1, JoinedLines(lines), {}};
+  return PrintedWith(JoinedLines(lines), noNumbers, lines.empty() ? 0 : 1);
 }
 
 // Every key of the key space; with -f, only those the file has in use (its record fields, the

@@ -545,5 +545,68 @@ TEST(ScriptProcessTest, TheRescueNoticeNamesTheRestoreThatPutsTheChangesInPlace)
   EXPECT_EQ(directory.Read(backupFileName), ExampleConfig());
 }
 
+// Values that a later command would refuse are refused when they are set, and a field of the
+// file that holds no number is printed as the record holds it (0), told of on standard error
+// with the status of warnings; --restore of such a file takes --force.
+TEST(ScriptProcessTest, WhatALaterCommandWouldRefuseIsToldAtOnce) {
+  TempDirectory directory;
+  std::string noNumber = ExampleConfig();
+  noNumber.replace(noNumber.find("48,40"), 5, "48,N/A");
+  directory.Write(configFileName, ExampleConfig());
+  directory.Write("na.cnf", noNumber);
+  const int line = 1 + static_cast<int>(std::count(
+                           noNumber.begin(), noNumber.begin() + noNumber.find("48,N/A"), '\n'));
+  const auto told = [&](const std::string& name) {
+    return "vantorel-config: " + name + ":" + std::to_string(line) +
+           ":4: feederLevelLo: the field \"N/A\" holds no number; it reads, and is shown, as 0 "
+           "(--check tells more)\n";
+  };
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;  // the start of standard output
+    std::string err;  // the start of standard error
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--set", "systemFile=\"A\\x00B\""},
+            2,
+            "",
+            "vantorel-config: systemFile: a NUL byte, which a load takes for a damaged file"},
+           {{"--set", "topEndFrequency=1E-50"},
+            2,
+            "",
+            "vantorel-config: topEndFrequency: too small for a single-precision number"},
+           {{"--set", "topEndFrequency=-1E-306"},
+            2,
+            "",
+            "vantorel-config: topEndFrequency: too small for a single-precision number"},
+           {{"--get", "-f", "na.cnf", "feederLevelLo", "trunkLevelHi"},
+            3,
+            "0\n46\n",
+            told("na.cnf")},
+           {{"--get", "-f", "na.cnf", "trunkLevelHi"}, 0, "46\n", ""},
+           {{"--print=keys", "-f", "na.cnf"}, 3, "systemFile=MAINLINE\n", told("na.cnf")},
+           {{"--print=json", "-f", "na.cnf"}, 3, "{", told("na.cnf")},
+           {{"--diff", "QKT.CNF", "na.cnf"},
+            3,
+            "-feederLevelLo=40\n+feederLevelLo=0\n",
+            told("na.cnf")},
+           {{"--restore", "na.cnf"}, 3, "", "vantorel-config: na.cnf:"},
+       }) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments.back());
+    const auto before = Snapshot(directory.path());
+    const Outcome outcome = RunConfigProgram(directory.path(), c.arguments);
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    EXPECT_EQ(outcome.out.substr(0, c.out.size()), c.out) << outcome.out;
+    EXPECT_EQ(outcome.err.substr(0, c.err.size()), c.err) << outcome.err;
+    EXPECT_EQ(Snapshot(directory.path()), before);
+  }
+  const Outcome forced = RunConfigProgram(directory.path(), {"--restore", "--force", "na.cnf"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_NE(forced.err.find("; restored as read (--force)\n"), std::string::npos) << forced.err;
+  EXPECT_EQ(RunConfigProgram(directory.path(), {"--get", "feederLevelLo"}).out, "0\n");
+  EXPECT_EQ(RunConfigProgram(directory.path(), {"--check"}).status, 0);
+}
+
 }  // namespace
 }  // namespace vantorel

@@ -719,10 +719,10 @@ TEST_F(ScriptTest, RestoreSavesACleanFileInOneSaveKeepingTheBackup) {
   outcome = RunIn(directory, {"--restore", "warned"});
   EXPECT_EQ(outcome.status, 3);
   EXPECT_NE(outcome.err.find("vantorel-config: warned:"), std::string::npos) << outcome.err;
-  EXPECT_NE(outcome.err.find("vantorel-config: warned: does not check clean; QKT.CNF is "
-                             "unchanged\n"),
+  EXPECT_NE(outcome.err.find("vantorel-config: warned: does not check clean (--force restores it "
+                             "as read); QKT.CNF is unchanged\n"),
             std::string::npos);
-  outcome = RunIn(directory, {"--restore", "broken"});
+  outcome = RunIn(directory, {"--restore", "broken", "--force"});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err.rfind("vantorel-config: broken:1:5: failure 62 in line# 320: ", 0), 0u)
       << outcome.err;
