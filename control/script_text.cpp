@@ -13,6 +13,12 @@ namespace {
 
 constexpr char hexDigits[] = "0123456789ABCDEF";
 
+// A control-Z ends the file where it stands, in a text as anywhere: no form of a value, raw or
+// escaped, can put one into a text.
+constexpr unsigned char controlZ = 0x1A;
+constexpr const char* controlZRefusal =
+    "a control-Z, which ends the file where it stands: no text can hold it";
+
 bool IsControl(unsigned char byte) {
   return byte < 32 || byte == 127;
 }
@@ -83,6 +89,10 @@ std::string Hex(char32_t code) {
 std::size_t TakeCharacter(std::string_view text, TextEncoding encoding, std::string& out,
                           std::string& reason) {
   const auto first = static_cast<unsigned char>(text.front());
+  if (first == controlZ) {
+    reason = controlZRefusal;
+    return 0;
+  }
   if (IsControl(first)) {
     reason = "a raw control character (write it as \\x" + std::string(1, hexDigits[first >> 4]) +
              hexDigits[first & 15] + " inside double quotes)";
@@ -226,8 +236,8 @@ TextValue ReadScriptText(std::string_view value, TextEncoding encoding) {
     }
   }
   if (!bytes) return {std::nullopt, reason};
-  if (bytes->find('\x1A') != std::string::npos) {
-    return {std::nullopt, "a control-Z, which ends the file where it stands"};
+  if (bytes->find(static_cast<char>(controlZ)) != std::string::npos) {
+    return {std::nullopt, controlZRefusal};
   }
   if (bytes->find('"') != std::string::npos) {
     return {std::nullopt, "a double quote, which the file cannot hold in a text"};

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -332,6 +333,52 @@ TEST(ScriptProcessTest, AnotherUsersDirectoryRefusesOrIsWrittenInPlace) {
             "directory refuses a new file\n");
   EXPECT_EQ(LoadConfigFromBytes(directory.Read(configFileName)).topEndFrequency, 550);
   EXPECT_EQ(directory.PermissionBits(configFileName), 0666u);
+}
+
+// Each message says what is so, and the status and the directory afterwards agree with it.
+TEST(ScriptProcessTest, EachMessageSaysWhatIsSo) {
+  struct Case {
+    const char* what;
+    std::function<void(const TempDirectory&)> make;  // the directory beside the example QKT.CNF
+    std::vector<std::string> arguments;
+    testing::Launch launch;
+    int status;
+    std::string out;
+    std::string err;
+    Names names;  // in the directory afterwards
+  };
+  const std::vector<Case> cases{
+      {"a raw control-Z in a file of changes, which no form of a value carries",
+       [](const TempDirectory& d) {
+         d.Write("z.keys",
+                 "systemFile=A\x1A"
+                 "B\n");
+       },
+       {"--load", "z.keys"},
+       {},
+       2,
+       "",
+       "vantorel-config: z.keys:1: systemFile: a control-Z, which ends the file where it stands: "
+       "no text can hold it ('A\\x1AB'); QKT.CNF is unchanged\n",
+       {configFileName, "z.keys"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDirectory directory;
+    directory.Write(configFileName, ExampleConfig());
+    c.make(directory);
+    const Outcome outcome = RunConfigProgram(directory.path(), c.arguments, "", c.launch);
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.err, c.err);
+    EXPECT_EQ(directory.Names(), c.names);
+    struct stat status {};
+    if (::lstat(directory.PathOf(configFileName).c_str(), &status) == 0 &&
+        S_ISREG(status.st_mode)) {
+      EXPECT_EQ(directory.Read(configFileName), ExampleConfig());
+    }
+  }
 }
 
 // The rescue notice of a run that ends without saving names the command that puts its changes

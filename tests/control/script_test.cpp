@@ -121,7 +121,13 @@ TEST_F(ScriptTest, ValuesOfEveryKindAreStoredOrRefusedLeavingTheFileAsItWas) {
             "systemFile: a raw control character (write it as \\x09 inside double quotes) "
             "('A\\x09B')"},
            {"systemFile=\"A\\x1AB\"", 2,
-            "systemFile: a control-Z, which ends the file where it stands ('\\\"A\\\\x1AB\\\"')"},
+            "systemFile: a control-Z, which ends the file where it stands: no text can hold it "
+            "('\\\"A\\\\x1AB\\\"')"},
+           {"systemFile=A\x1A"
+            "B",
+            2,
+            "systemFile: a control-Z, which ends the file where it stands: no text can hold it "
+            "('A\\x1AB')"},
            {"systemFile=\"AB", 2,
             "systemFile: a quoted value must end in its closing double quote ('\\\"AB')"},
            {"systemFile=\"A\\qB\"", 2,
@@ -506,6 +512,35 @@ TEST_F(ScriptTest, TextsPassThroughTheCodePage) {
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(LoadConfigFromBytes(here.Read(configFileName)).systemFile, c.bytes);
     EXPECT_EQ(RunIn(here, {"--get", "systemFile"}, c.encoding).out, c.got + "\n");
+  }
+}
+
+// Every control byte, raw and unquoted, raw inside double quotes and escaped: where a refusal
+// names a form to write it in, that form is taken; the control-Z, which no form carries, is
+// refused alike in all three, as one that no text can hold.
+TEST(ScriptTextTest, ARefusedControlCharacterIsToldAFormThatIsTaken) {
+  constexpr char hex[] = "0123456789ABCDEF";
+  for (int byte = 0; byte < 128; byte = byte == 31 ? 127 : byte + 1) {
+    SCOPED_TRACE(byte);
+    const char raw = static_cast<char>(byte);
+    const std::string escape = std::string("\\x") + hex[byte >> 4] + hex[byte & 15];
+    const std::string unquoted = std::string("A") + raw + "B";
+    const TextValue refused = ReadScriptText(unquoted, TextEncoding::bytes);
+    ASSERT_FALSE(refused.bytes);
+    EXPECT_EQ(ReadScriptText("\"A" + std::string(1, raw) + "B\"", TextEncoding::utf8).reason,
+              refused.reason);
+    const TextValue escaped = ReadScriptText("\"A" + escape + "B\"", TextEncoding::bytes);
+    if (byte == 0x1A) {
+      EXPECT_EQ(refused.reason,
+                "a control-Z, which ends the file where it stands: no text can hold it");
+      EXPECT_FALSE(escaped.bytes);
+      EXPECT_EQ(escaped.reason, refused.reason);
+      continue;
+    }
+    EXPECT_EQ(refused.reason,
+              "a raw control character (write it as " + escape + " inside double quotes)");
+    ASSERT_TRUE(escaped.bytes) << escaped.reason;
+    EXPECT_EQ(*escaped.bytes, unquoted);
   }
 }
 
