@@ -57,15 +57,9 @@ TEST(ScriptProcessTest, TwoDashesEndTheOptions) {
     std::string errStart;
   };
   for (const Case& c : std::vector<Case>{
-           {{"--get", "--", "--help"},
-            2,
-            "",
-            "vantorel-config: --help: unknown key; the nearest is "},
+           {{"--get", "--", "--help"}, 2, "", "vantorel-config: --help: unknown key\n"},
            {{"--diff", "--", "-n", "QKT.CNF"}, 0, "", ""},
-           {{"--get", "--", "topEndFrequency", "-v"},
-            2,
-            "",
-            "vantorel-config: -v: unknown key; the nearest is "},
+           {{"--get", "--", "topEndFrequency", "-v"}, 2, "", "vantorel-config: -v: unknown key\n"},
            {{"--set", "-n", "--", "-x=1"}, 2, "", "vantorel-config: -x: unknown key; "},
            {{"--", "--check"}, 2, "", "vantorel-config: unknown argument '--check'\nUsage: "},
            {{"--get", "topEndFrequency", "--"}, 0, "450\n", ""},
@@ -361,6 +355,22 @@ TEST(ScriptProcessTest, EachMessageSaysWhatIsSo) {
        "vantorel-config: z.keys:1: systemFile: a control-Z, which ends the file where it stands: "
        "no text can hold it ('A\\x1AB'); QKT.CNF is unchanged\n",
        {configFileName, "z.keys"}},
+      {"an unknown key with a key near it",
+       [](const TempDirectory&) {},
+       {"--set", "tapCnt=1"},
+       {},
+       2,
+       "",
+       "vantorel-config: tapCnt: unknown key; the nearest is tapCount; QKT.CNF is unchanged\n",
+       {configFileName}},
+      {"an unknown key with no key near it",
+       [](const TempDirectory&) {},
+       {"--get", "topEndFreq"},
+       {},
+       2,
+       "",
+       "vantorel-config: topEndFreq: unknown key\n",
+       {configFileName}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
