@@ -244,6 +244,9 @@ bool HasNonZeroDigit(std::string_view number) {
 // the save only spells in its own way (9.99 saved as 9.989999771118164, 0450 as 450, an empty
 // field as 0): a save writes the value read, and that text reads back as the same Real.
 std::optional<std::string> NumberLoss(const CollectedField& field, const std::string& of) {
+  constexpr std::string_view notTaken =
+      "one a load does not take (more than 18 digits, an exponent out of range, more than 16 bits "
+      "after &)";
   std::string_view text = field.text;
   text = text.substr(0, text.find_last_not_of('\t') + 1);  // tabs, as the blanks around fields
   if (text.empty()) return std::nullopt;
@@ -254,14 +257,24 @@ std::optional<std::string> NumberLoss(const CollectedField& field, const std::st
   const std::size_t length = NumberLength(text);
   if (length == 0) return "the field " + Quoted(text) + of + " holds no number" + saved();
   if (length < text.size()) {
-    return "the number " + Quoted(text) + of + " holds more than a number (" +
-           Quoted(text.substr(length)) + " after " + Quoted(text.substr(0, length)) + ")" + saved();
+    const std::string_view number = text.substr(0, length);
+    std::string what = "the number " + Quoted(text) + of + " holds more than a number (" +
+                       Quoted(text.substr(length)) + " after " + Quoted(number) + ")";
+    // A letter of an exponent right after the number ("1E", "1.5dB") is taken for an exponent
+    // without digits, which makes the whole field read as 0, not as the number before it.
+    const double before = ParseNumber(number);
+    if (read != before) {
+      what += "; a load takes its " + Quoted(text.substr(length, 1)) +
+              " for an exponent without digits and reads the field as " +
+              NumberText(StoreReal(read, field.location)) + ", not " +
+              NumberText(StoreReal(before, field.location));
+    } else if (read == 0 && HasNonZeroDigit(number)) {
+      what += ", and " + Quoted(number) + " is " + std::string(notTaken);
+    }
+    return what + saved();
   }
   if (read == 0 && HasNonZeroDigit(text)) {
-    return "the number " + Quoted(text) + of +
-           " is one a load does not take (more than 18 digits, an exponent out of range, more "
-           "than 16 bits after &)" +
-           saved();
+    return "the number " + Quoted(text) + of + " is " + std::string(notTaken) + saved();
   }
   return std::nullopt;
 }

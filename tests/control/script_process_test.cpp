@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -371,23 +372,42 @@ TEST(ScriptProcessTest, EachMessageSaysWhatIsSo) {
        "",
        "vantorel-config: topEndFreq: unknown key\n",
        {configFileName}},
+      {"a number field of 1E, which reads as 0",
+       [](const TempDirectory& d) {
+         std::string bytes = ExampleConfig();
+         bytes.replace(bytes.find("\n450\r"), 4, "\n1E");
+         d.Write(configFileName, bytes);
+       },
+       {"--check"},
+       {},
+       3,
+       "QKT.CNF:2:1: warning: the number \"1E\" of the top end frequency holds more than a number "
+       "(\"E\" after \"1\"); a load takes its \"E\" for an exponent without digits and reads the "
+       "field as 0, not 1: a save writes \"0\"\n"
+       "QKT.CNF: loads, with 1 warning: a save would not write back what the file holds\n",
+       "",
+       {configFileName}},
+  };
+  // The bytes of "QKT.CNF" where it is a regular file, or nothing.
+  const auto configBytes = [](const TempDirectory& directory) -> std::optional<std::string> {
+    struct stat status {};
+    if (::lstat(directory.PathOf(configFileName).c_str(), &status) != 0) return std::nullopt;
+    if (!S_ISREG(status.st_mode)) return std::nullopt;
+    return directory.Read(configFileName);
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDirectory directory;
     directory.Write(configFileName, ExampleConfig());
     c.make(directory);
+    const std::optional<std::string> before = configBytes(directory);
     const Outcome outcome = RunConfigProgram(directory.path(), c.arguments, "", c.launch);
     EXPECT_EQ(outcome.signal, 0);
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_EQ(outcome.out, c.out);
     EXPECT_EQ(outcome.err, c.err);
     EXPECT_EQ(directory.Names(), c.names);
-    struct stat status {};
-    if (::lstat(directory.PathOf(configFileName).c_str(), &status) == 0 &&
-        S_ISREG(status.st_mode)) {
-      EXPECT_EQ(directory.Read(configFileName), ExampleConfig());
-    }
+    EXPECT_EQ(configBytes(directory), before);  // no message here is of a save that was made
   }
 }
 
