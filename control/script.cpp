@@ -270,9 +270,13 @@ std::vector<Change> ReadChanges(const Options& options, ScriptContext& context,
     // A file of changes is a regular file (a pipe or a device is read as the standard input).
     const std::optional<std::string_view> kind =
         name != "-" ? RefusedKind(context.files, name, error) : std::nullopt;
-    const std::string reason =
+    std::string reason =
         kind ? std::string(*kind) + ", not a regular file (--load - reads the standard input)"
              : std::string(std::strerror(error));
+    if (error == EFBIG) {
+      reason = "larger than " + std::to_string(maxRequestBytes >> 20) + " MB (" +
+               std::to_string(maxRequestBytes) + " bytes), the most a file of changes may hold";
+    }
     refusals.Add(ScriptStatus::fileTrouble, shownName + ": cannot be read: " + reason);
     return changes;
   }

@@ -19,6 +19,7 @@
 #include "config/config_file.h"
 #include "config/config_keys.h"
 #include "config/file_system.h"
+#include "control/script.h"
 #include "tests/control/program_process.h"
 #include "tests/support/inode_flags.h"
 #include "tests/support/temp_directory.h"
@@ -372,6 +373,15 @@ TEST(ScriptProcessTest, EachMessageSaysWhatIsSo) {
        "",
        "vantorel-config: topEndFreq: unknown key\n",
        {configFileName}},
+      {"a file of changes over the size limit",
+       [](const TempDirectory& d) { d.Write("big.keys", std::string(maxRequestBytes + 1, '#')); },
+       {"--load", "big.keys"},
+       {},
+       1,
+       "",
+       "vantorel-config: big.keys: cannot be read: larger than 1 MB (1048576 bytes), the most a "
+       "file of changes may hold; QKT.CNF is unchanged\n",
+       {configFileName, "big.keys"}},
       {"a number field of 1E, which reads as 0",
        [](const TempDirectory& d) {
          std::string bytes = ExampleConfig();

@@ -250,8 +250,8 @@ TEST_F(ScriptTest, LoadReadsKeyLinesWithCommentsAndNamesTheLineOfARefusal) {
                   std::string(maxRequestBytes + 1, '#'));
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err,
-            "vantorel-config: standard input: cannot be read: File too large; QKT.CNF is "
-            "unchanged\n");
+            "vantorel-config: standard input: cannot be read: larger than 1 MB (1048576 bytes), "
+            "the most a file of changes may hold; QKT.CNF is unchanged\n");
   outcome = RunIn(directory, {"--load=missing"});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err,
