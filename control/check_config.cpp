@@ -66,7 +66,7 @@ std::string_view FieldsAt(int location) {
 // The meaning of the failure's code, and the system's own words where it gave a reason.
 // `opened`: what stands in for the system's words where the file did not open, if anything.
 std::string Reason(const ObservedLoad& load, std::string_view opened = {}) {
-  std::string reason(CodeMeaning(load.failure->code));
+  std::string reason(FailureMeaning(*load.failure));
   if (load.systemError != 0) {
     reason +=
         " (" +
@@ -309,6 +309,14 @@ std::string_view CodeMeaning(FailureCode code) {
       return "access refused";
   }
   return "failure";
+}
+
+std::string_view FailureMeaning(const Failure& failure) {
+  if (failure.code == FailureCode::diskFull) {
+    if (failure.systemError == EFBIG) return "file size limit (ulimit -f) reached";
+    if (failure.systemError == EDQUOT) return "disk quota exceeded";
+  }
+  return CodeMeaning(failure.code);
 }
 
 ObservedLoad ObserveLoad(FileSystem& files) {

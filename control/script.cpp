@@ -390,7 +390,7 @@ ScriptOutcome Save(const Options& options, ScriptContext& context, const Base& b
   } catch (const Failure& failure) {
     refusals.Add(ScriptStatus::fileTrouble,
                  FailureOfConfig(failure, "the save did not complete (" +
-                                              std::string(CodeMeaning(failure.code)) + ")"));
+                                              std::string(FailureMeaning(failure)) + ")"));
     if (base.loaded && ChangedSinceLoaded(context.files, *base.loaded)) {
       refusals.Note(std::string(programName) + "'" + configFileName +
                     "' was changed by someone else since it was loaded; it was not saved over\n");

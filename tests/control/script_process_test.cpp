@@ -382,6 +382,16 @@ TEST(ScriptProcessTest, EachMessageSaysWhatIsSo) {
        "vantorel-config: big.keys: cannot be read: larger than 1 MB (1048576 bytes), the most a "
        "file of changes may hold; QKT.CNF is unchanged\n",
        {configFileName, "big.keys"}},
+      // SIGXFSZ is ignored: the write fails (EFBIG) and is reported, the program goes on.
+      {"a save beyond the file size limit",
+       [](const TempDirectory& d) { d.Write(backupFileName, ExampleConfig()); },
+       {"--set", "topEndFrequency=500"},
+       {{"sh", "-c", "ulimit -f 0 && exec \"$0\" \"$@\""}, {}, {}, {}, false},
+       1,
+       "",
+       "vantorel-config: QKT.CNF: failure 61 in line# 2130: the save did not complete (file size "
+       "limit (ulimit -f) reached); QKT.CNF is unchanged\n",
+       {configFileName, backupFileName}},
       {"a number field of 1E, which reads as 0",
        [](const TempDirectory& d) {
          std::string bytes = ExampleConfig();

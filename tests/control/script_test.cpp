@@ -426,7 +426,10 @@ TEST_F(ScriptTest, AFailingStepOfTheSaveLeavesTheFileAndBackupAsTheyWere) {
 TEST_F(ScriptTest, AFailedSaveSaysWhatItsCodeMeans) {
   for (const auto& [error, meaning] : std::vector<std::pair<int, std::string>>{
            {EIO, "57 in line# 2590: the save did not complete (device input/output error)"},
-           {ENOSPC, "61 in line# 2590: the save did not complete (disk full)"}}) {
+           {ENOSPC, "61 in line# 2590: the save did not complete (disk full)"},
+           {EDQUOT, "61 in line# 2590: the save did not complete (disk quota exceeded)"},
+           {EFBIG,
+            "61 in line# 2590: the save did not complete (file size limit (ulimit -f) reached)"}}) {
     TempDirectory here;
     here.Write(configFileName, ExampleConfig());
     PosixFileSystem posix(here.path());
