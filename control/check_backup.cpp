@@ -1,5 +1,7 @@
 #include "control/check_backup.h"
 
+#include <cerrno>
+#include <string>
 #include <string_view>
 
 #include "config/config_file.h"
@@ -72,6 +74,14 @@ std::optional<std::string_view> NotRegularFile(FileSystem& files, const std::str
   const Look look = LookAt(files, name);
   if (look.presence != Presence::other) return std::nullopt;
   return look.what;
+}
+
+std::string NotOpenedReason(FileSystem& files, const std::string& name, const ObservedLoad& load) {
+  if (!load.failure || load.stop) return {};
+  // A directory has its own error, EISDIR; what else is no regular file is refused with EPERM.
+  if (load.systemError != EPERM) return {};
+  const std::optional<std::string_view> kind = NotRegularFile(files, name);
+  return kind ? std::string(*kind) + ", not a regular file" : std::string();
 }
 
 CheckReport CheckConfigAndBackup(FileSystem& files) {

@@ -24,6 +24,11 @@ std::vector<std::string> NameWarnings(FileSystem& files);
 // file at all, or one whose status cannot be read.
 std::optional<std::string_view> NotRegularFile(FileSystem& files, const std::string& name);
 
+// Why a load that failed at the opening of `name` could not open it, where what stands under
+// the name tells more than the system's error: "a named pipe, not a regular file" for one
+// refused as no regular file; empty otherwise (and for a load that opened the file).
+std::string NotOpenedReason(FileSystem& files, const std::string& name, const ObservedLoad& load);
+
 // CheckConfig over `files` with those warnings first. A file that loads cleanly but has such a
 // warning checks with status 3.
 CheckReport CheckConfigAndBackup(FileSystem& files);

@@ -14,6 +14,7 @@
 #include "config/config_file.h"
 #include "config/config_layout.h"
 #include "config/number_text.h"
+#include "control/check_backup.h"
 #include "control/escaped_text.h"
 
 namespace vantorel {
@@ -421,7 +422,7 @@ CheckReport CheckConfig(FileSystem& files) {
                              "warning: " + NulBytesWarning(load.nulBytes.count));
     }
     report.lines.insert(report.lines.end(),
-                        {FailureLine(load),
+                        {FailureLine(load, NotOpenedReason(files, configFileName, load)),
                          name + (load.failure->code == FailureCode::fileNotFound && !load.stop
                                      ? "does not exist; nothing was changed"
                                      : "does not load: a run would end with this failure report")});

@@ -93,9 +93,7 @@ std::string LoadFailureLine(FileSystem& files, const ObservedLoad& load, const s
   if (name != configFileName && load.failure->code == FailureCode::fileNotFound && !load.stop) {
     return shown + ": failure 53 in line# 310: there is no such file";
   }
-  const std::optional<std::string_view> kind =
-      load.stop ? std::nullopt : RefusedKind(files, name, load.systemError);
-  std::string line = FailureLine(load, kind ? std::string(*kind) + ", not a regular file" : "");
+  std::string line = FailureLine(load, NotOpenedReason(files, name, load));
   if (name == configFileName) return line;
   const std::string_view own = configFileName;
   if (std::string_view(line).starts_with(own)) line.replace(0, own.size(), shown);

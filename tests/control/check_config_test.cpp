@@ -398,7 +398,7 @@ TEST(CheckTest, TheSystemsReasonStandsBesideTheCode) {
          ::close(s);
        },
        "QKT.CNF: failure 75 in line# 310: QKT.CNF cannot be opened for reading: access refused "
-       "(Operation not permitted)"},
+       "(a socket, not a regular file)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -392,6 +392,20 @@ TEST(ScriptProcessTest, EachMessageSaysWhatIsSo) {
        "vantorel-config: QKT.CNF: failure 61 in line# 2130: the save did not complete (file size "
        "limit (ulimit -f) reached); QKT.CNF is unchanged\n",
        {configFileName, backupFileName}},
+      {"--check on a named pipe, in the words of --print",
+       [](const TempDirectory& d) {
+         ::unlink(d.PathOf(configFileName).c_str());
+         ::mkfifo(d.PathOf(configFileName).c_str(), 0644);
+       },
+       {"--check"},
+       {},
+       1,
+       "QKT.CNF: warning: is a named pipe, not a regular file: no run loads or saves it\n"
+       "QKT.CNF: failure 75 in line# 310: QKT.CNF cannot be opened for reading: access refused (a "
+       "named pipe, not a regular file)\n"
+       "QKT.CNF: does not load: a run would end with this failure report\n",
+       "",
+       {configFileName}},
       {"a number field of 1E, which reads as 0",
        [](const TempDirectory& d) {
          std::string bytes = ExampleConfig();
