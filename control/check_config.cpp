@@ -68,10 +68,10 @@ std::string_view FieldsAt(int location) {
 // `opened`: what stands in for the system's words where the file did not open, if anything.
 std::string Reason(const ObservedLoad& load, std::string_view opened = {}) {
   std::string reason(FailureMeaning(*load.failure));
-  if (load.systemError != 0) {
-    reason +=
-        " (" +
-        (opened.empty() ? std::string(std::strerror(load.systemError)) : std::string(opened)) + ")";
+  if (!opened.empty()) {
+    reason += " (" + std::string(opened) + ")";
+  } else if (load.systemError != 0) {
+    reason += " (" + std::string(std::strerror(load.systemError)) + ")";
   }
   return reason;
 }
@@ -344,7 +344,7 @@ std::string FailureLine(const ObservedLoad& load, std::string_view notOpened) {
                              " in line# " + std::to_string(failure.location) + ": ";
   if (!load.stop) {  // nothing was read: the file did not open
     const std::string opening = std::string(configFileName) + ": " + report;
-    if (failure.code == FailureCode::fileNotFound) {
+    if (failure.code == FailureCode::fileNotFound && notOpened.empty()) {
       return opening + "there is no " + configFileName +
              " in this directory (a run offers to create it)";
     }
@@ -421,11 +421,13 @@ CheckReport CheckConfig(FileSystem& files) {
       report.lines.push_back(Where(load.nulBytes.first) +
                              "warning: " + NulBytesWarning(load.nulBytes.count));
     }
-    report.lines.insert(report.lines.end(),
-                        {FailureLine(load, NotOpenedReason(files, configFileName, load)),
-                         name + (load.failure->code == FailureCode::fileNotFound && !load.stop
-                                     ? "does not exist; nothing was changed"
-                                     : "does not load: a run would end with this failure report")});
+    const std::string notOpened = NotOpenedReason(files, configFileName, load);
+    std::string summary = "does not load: a run would end with this failure report";
+    if (load.failure->code == FailureCode::fileNotFound && !load.stop) {
+      summary = notOpened.empty() ? "does not exist; nothing was changed"
+                                  : "leads to no file; nothing was changed";
+    }
+    report.lines.insert(report.lines.end(), {FailureLine(load, notOpened), name + summary});
     return report;
   }
   const std::vector<Warning> warnings = Warnings(load);

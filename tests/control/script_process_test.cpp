@@ -343,6 +343,13 @@ TEST(ScriptProcessTest, EachMessageSaysWhatIsSo) {
     std::string err;
     Names names;  // in the directory afterwards
   };
+  const auto danglingLink = [](const TempDirectory& d) {
+    ::unlink(d.PathOf(configFileName).c_str());
+    ::symlink("gone/QKT.CNF", d.PathOf(configFileName).c_str());
+  };
+  const std::string linkFailure =
+      "QKT.CNF: failure 53 in line# 310: QKT.CNF cannot be opened for reading: file not found (a "
+      "link to a missing file, 'gone/QKT.CNF')";
   const std::vector<Case> cases{
       {"a raw control-Z in a file of changes, which no form of a value carries",
        [](const TempDirectory& d) {
@@ -405,6 +412,47 @@ TEST(ScriptProcessTest, EachMessageSaysWhatIsSo) {
        "named pipe, not a regular file)\n"
        "QKT.CNF: does not load: a run would end with this failure report\n",
        "",
+       {configFileName}},
+      {"--check on a dangling link",
+       danglingLink,
+       {"--check"},
+       {},
+       1,
+       linkFailure + "\nQKT.CNF: leads to no file; nothing was changed\n",
+       "",
+       {configFileName}},
+      {"--get through a dangling link",
+       danglingLink,
+       {"--get", "dcCount"},
+       {},
+       1,
+       "",
+       "vantorel-config: " + linkFailure + "\n",
+       {configFileName}},
+      {"--set through a dangling link, which --create would not mend",
+       danglingLink,
+       {"--set", "dcCount=0"},
+       {},
+       1,
+       "",
+       "vantorel-config: " + linkFailure + "; QKT.CNF is unchanged\n",
+       {configFileName}},
+      {"--create through a dangling link, which makes nothing",
+       danglingLink,
+       {"--set", "--create", "dcCount=0"},
+       {},
+       1,
+       "",
+       "vantorel-config: " + linkFailure +
+           "; --create makes no file through a dangling link; QKT.CNF is unchanged\n",
+       {configFileName}},
+      {"--diff of a dangling link",
+       danglingLink,
+       {"--diff", "QKT.CNF", "QKT.CNF"},
+       {},
+       2,
+       "",
+       "vantorel-config: " + linkFailure + "\nvantorel-config: " + linkFailure + "\n",
        {configFileName}},
       {"a number field of 1E, which reads as 0",
        [](const TempDirectory& d) {
