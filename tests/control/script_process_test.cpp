@@ -350,6 +350,9 @@ TEST(ScriptProcessTest, EachMessageSaysWhatIsSo) {
   const std::string linkFailure =
       "QKT.CNF: failure 53 in line# 310: QKT.CNF cannot be opened for reading: file not found (a "
       "link to a missing file, 'gone/QKT.CNF')";
+  const testing::Launch full{{}, {}, {}, "/dev/full", false};
+  const std::string cannotWrite =
+      "vantorel-config: the output cannot be written: No space left on device\n";
   const std::vector<Case> cases{
       {"a raw control-Z in a file of changes, which no form of a value carries",
        [](const TempDirectory& d) {
@@ -453,6 +456,34 @@ TEST(ScriptProcessTest, EachMessageSaysWhatIsSo) {
        2,
        "",
        "vantorel-config: " + linkFailure + "\nvantorel-config: " + linkFailure + "\n",
+       {configFileName}},
+      {"--diff whose output cannot be written: trouble, as diff(1)",
+       [](const TempDirectory& d) {
+         std::string bytes = ExampleConfig();
+         bytes.replace(bytes.find("\n450\r"), 4, "\n550");
+         d.Write("other", bytes);
+       },
+       {"--diff", "other", "QKT.CNF"},
+       full,
+       2,
+       "",
+       cannotWrite,
+       {configFileName, "other"}},
+      {"--get whose output cannot be written",
+       [](const TempDirectory&) {},
+       {"--get", "topEndFrequency"},
+       full,
+       1,
+       "",
+       cannotWrite,
+       {configFileName}},
+      {"--print whose output cannot be written",
+       [](const TempDirectory&) {},
+       {"--print"},
+       full,
+       1,
+       "",
+       cannotWrite,
        {configFileName}},
       {"a number field of 1E, which reads as 0",
        [](const TempDirectory& d) {
