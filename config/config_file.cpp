@@ -84,7 +84,7 @@ auto AtLocation(int location, Step step) {
   try {
     return step();
   } catch (const FileError& error) {
-    throw Failure{FailureCodeFromErrno(error.error), location};
+    throw FailureOfErrno(error.error, location);
   }
 }
 
@@ -233,7 +233,7 @@ std::unique_ptr<InputFile> OpenConfigFile(FileSystem& files) {
   try {
     return files.OpenForReading(configFileName);
   } catch (const FileError& error) {
-    throw Failure{FailureCodeFromErrno(error.error), fileOpenLocation};
+    throw FailureOfErrno(error.error, fileOpenLocation);
   }
 }
 
@@ -433,7 +433,7 @@ struct FileSink {
     try {
       out.Write(line);
     } catch (const FileError& error) {
-      throw Failure{FailureCodeFromErrno(error.error), location};
+      throw FailureOfErrno(error.error, location);
     }
   }
 };

@@ -182,12 +182,13 @@ std::size_t EntryNumberWithin(std::string_view name, std::size_t capacity) {
   return entry && *entry >= 1 && *entry <= capacity ? *entry : 1;
 }
 
-// The known key nearest to `name`: each record field, and each entry field under the entry
-// number the name holds.
-std::string NearestKey(std::string_view name) {
-  name = name.substr(0, 64);  // far longer than any key: its start tells enough
-  std::string nearest;
-  std::size_t best = static_cast<std::size_t>(-1);
+// The known key nearest to `name` (each record field, and each entry field under the entry
+// number the name holds), where one is near: at most a third of the name's length (rounded
+// down) of edits away; nothing otherwise.
+std::optional<std::string> NearestKey(std::string_view name) {
+  std::optional<std::string> nearest;
+  // A name far longer than every key is told at once by the lengths alone.
+  std::size_t best = name.size() / 3 + 1;
   const auto consider = [&](const ConfigKey& key) {
     std::string candidate = KeyName(key);
     const std::size_t distance = Distance(name, candidate, best);
@@ -317,7 +318,8 @@ KeyLookup FindKey(std::string_view name) {
       }
     }
   }
-  return {std::nullopt, "unknown key; the nearest is " + NearestKey(name)};
+  const std::optional<std::string> nearest = NearestKey(name);
+  return {std::nullopt, nearest ? "unknown key; the nearest is " + *nearest : "unknown key"};
 }
 
 Real NumberOf(const SystemConfig& config, const ConfigKey& key) {

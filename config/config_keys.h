@@ -65,8 +65,9 @@ void ForEachKey(const std::function<void(const ConfigKey&)>& visit);
 void ForEachKeyInUse(const SystemConfig& config,
                      const std::function<void(const ConfigKey&)>& visit);
 
-// The key named `name`, or why there is none: an unknown name with the nearest known key, or
-// an entry number beyond its list's capacity.
+// The key named `name`, or why there is none: an unknown name, with the nearest known key where
+// one is near (at most a third of the name's length, rounded down, of single-character edits
+// away), or an entry number beyond its list's capacity.
 struct KeyLookup {
   std::optional<ConfigKey> key;
   std::string reason;

@@ -28,4 +28,8 @@ FailureCode FailureCodeFromErrno(int error) {
   }
 }
 
+Failure FailureOfErrno(int error, int location) {
+  return {FailureCodeFromErrno(error), location, error};
+}
+
 }  // namespace vantorel

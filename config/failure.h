@@ -20,14 +20,22 @@ enum class FailureCode : int {
 };
 
 // A failing step throws this with its own fixed location number; HandleFailure is the only
-// place that catches it.
+// place that catches it. The failure is its code and location; the system's error number, where
+// a file operation gave one, only tells in words which of the causes a code stands for it was
+// (code 61: a full disk, a quota, the file size limit).
 struct Failure {
   FailureCode code;
   int location;
-  bool operator==(const Failure&) const = default;
+  int systemError = 0;
+  bool operator==(const Failure& other) const {
+    return code == other.code && location == other.location;
+  }
 };
 
 // The failure code of a system error number (errno).
 FailureCode FailureCodeFromErrno(int error);
+
+// The failure at `location` of a file operation that failed with the system's error `error`.
+Failure FailureOfErrno(int error, int location);
 
 }  // namespace vantorel

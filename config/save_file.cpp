@@ -22,7 +22,7 @@ constexpr int createLocation = 2120;
 constexpr int closeLocation = 2590;  // the sync, the close and the rename of the new file
 
 Failure FailureAt(int error, int location) {
-  return {FailureCodeFromErrno(error), location};
+  return FailureOfErrno(error, location);
 }
 
 // Errors by which a file system says that it keeps no second names for a file.

@@ -1,8 +1,12 @@
 #include "control/check_backup.h"
 
+#include <cerrno>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "config/config_file.h"
+#include "control/escaped_text.h"
 
 namespace vantorel {
 
@@ -72,6 +76,35 @@ std::optional<std::string_view> NotRegularFile(FileSystem& files, const std::str
   const Look look = LookAt(files, name);
   if (look.presence != Presence::other) return std::nullopt;
   return look.what;
+}
+
+std::optional<std::string> MissingLinkTarget(FileSystem& files, const std::string& name) {
+  try {
+    const std::optional<FileStatus> status = files.Status(name);
+    if (!status || status->kind != FileKind::symbolicLink) return std::nullopt;
+    ResolvedName target = FollowLinks(files, name);
+    if (target.status) return std::nullopt;
+    return std::move(target.name);
+  } catch (const FileError&) {
+    return std::nullopt;
+  }
+}
+
+std::string NotOpenedReason(FileSystem& files, const std::string& name, int error) {
+  if (error == ENOENT) {
+    const std::optional<std::string> target = MissingLinkTarget(files, name);
+    return target ? "a link to a missing file, '" + EscapedText(*target) + "'" : std::string();
+  }
+  // A directory has its own error, EISDIR; what else is no regular file is refused with EPERM.
+  if (error != EPERM) return {};
+  const std::optional<std::string_view> kind = NotRegularFile(files, name);
+  return kind ? std::string(*kind) + ", not a regular file" : std::string();
+}
+
+std::string NotOpenedReason(FileSystem& files, const std::string& name, const ObservedLoad& load) {
+  if (!load.failure || load.stop) return {};
+  const bool missing = load.failure->code == FailureCode::fileNotFound;
+  return NotOpenedReason(files, name, missing ? ENOENT : load.systemError);
 }
 
 CheckReport CheckConfigAndBackup(FileSystem& files) {

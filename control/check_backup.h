@@ -24,6 +24,19 @@ std::vector<std::string> NameWarnings(FileSystem& files);
 // file at all, or one whose status cannot be read.
 std::optional<std::string_view> NotRegularFile(FileSystem& files, const std::string& name);
 
+// The name that the links of `name` lead to where no file stands there (a dangling link), as
+// the working directory names it; nothing where `name` is no link, leads to a file, or cannot be
+// looked at.
+std::optional<std::string> MissingLinkTarget(FileSystem& files, const std::string& name);
+
+// Why `name` could not be opened with the system's error `error`, where what stands under the
+// name tells more than the error: "a named pipe, not a regular file" for one refused as no
+// regular file (EPERM), "a link to a missing file, 'TARGET'" for a dangling link (ENOENT); empty
+// otherwise.
+std::string NotOpenedReason(FileSystem& files, const std::string& name, int error);
+// The same for a load that failed at the opening of `name`; empty for one that opened it.
+std::string NotOpenedReason(FileSystem& files, const std::string& name, const ObservedLoad& load);
+
 // CheckConfig over `files` with those warnings first. A file that loads cleanly but has such a
 // warning checks with status 3.
 CheckReport CheckConfigAndBackup(FileSystem& files);

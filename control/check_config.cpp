@@ -14,6 +14,7 @@
 #include "config/config_file.h"
 #include "config/config_layout.h"
 #include "config/number_text.h"
+#include "control/check_backup.h"
 #include "control/escaped_text.h"
 
 namespace vantorel {
@@ -66,11 +67,11 @@ std::string_view FieldsAt(int location) {
 // The meaning of the failure's code, and the system's own words where it gave a reason.
 // `opened`: what stands in for the system's words where the file did not open, if anything.
 std::string Reason(const ObservedLoad& load, std::string_view opened = {}) {
-  std::string reason(CodeMeaning(load.failure->code));
-  if (load.systemError != 0) {
-    reason +=
-        " (" +
-        (opened.empty() ? std::string(std::strerror(load.systemError)) : std::string(opened)) + ")";
+  std::string reason(FailureMeaning(*load.failure));
+  if (!opened.empty()) {
+    reason += " (" + std::string(opened) + ")";
+  } else if (load.systemError != 0) {
+    reason += " (" + std::string(std::strerror(load.systemError)) + ")";
   }
   return reason;
 }
@@ -244,6 +245,9 @@ bool HasNonZeroDigit(std::string_view number) {
 // the save only spells in its own way (9.99 saved as 9.989999771118164, 0450 as 450, an empty
 // field as 0): a save writes the value read, and that text reads back as the same Real.
 std::optional<std::string> NumberLoss(const CollectedField& field, const std::string& of) {
+  constexpr std::string_view notTaken =
+      "one a load does not take (more than 18 digits, an exponent out of range, more than 16 bits "
+      "after &)";
   std::string_view text = field.text;
   text = text.substr(0, text.find_last_not_of('\t') + 1);  // tabs, as the blanks around fields
   if (text.empty()) return std::nullopt;
@@ -254,14 +258,24 @@ std::optional<std::string> NumberLoss(const CollectedField& field, const std::st
   const std::size_t length = NumberLength(text);
   if (length == 0) return "the field " + Quoted(text) + of + " holds no number" + saved();
   if (length < text.size()) {
-    return "the number " + Quoted(text) + of + " holds more than a number (" +
-           Quoted(text.substr(length)) + " after " + Quoted(text.substr(0, length)) + ")" + saved();
+    const std::string_view number = text.substr(0, length);
+    std::string what = "the number " + Quoted(text) + of + " holds more than a number (" +
+                       Quoted(text.substr(length)) + " after " + Quoted(number) + ")";
+    // A letter of an exponent right after the number ("1E", "1.5dB") is taken for an exponent
+    // without digits, which makes the whole field read as 0, not as the number before it.
+    const double before = ParseNumber(number);
+    if (read != before) {
+      what += "; a load takes its " + Quoted(text.substr(length, 1)) +
+              " for an exponent without digits and reads the field as " +
+              NumberText(StoreReal(read, field.location)) + ", not " +
+              NumberText(StoreReal(before, field.location));
+    } else if (read == 0 && HasNonZeroDigit(number)) {
+      what += ", and " + Quoted(number) + " is " + std::string(notTaken);
+    }
+    return what + saved();
   }
   if (read == 0 && HasNonZeroDigit(text)) {
-    return "the number " + Quoted(text) + of +
-           " is one a load does not take (more than 18 digits, an exponent out of range, more "
-           "than 16 bits after &)" +
-           saved();
+    return "the number " + Quoted(text) + of + " is " + std::string(notTaken) + saved();
   }
   return std::nullopt;
 }
@@ -298,6 +312,14 @@ std::string_view CodeMeaning(FailureCode code) {
   return "failure";
 }
 
+std::string_view FailureMeaning(const Failure& failure) {
+  if (failure.code == FailureCode::diskFull) {
+    if (failure.systemError == EFBIG) return "file size limit (ulimit -f) reached";
+    if (failure.systemError == EDQUOT) return "disk quota exceeded";
+  }
+  return CodeMeaning(failure.code);
+}
+
 ObservedLoad ObserveLoad(FileSystem& files) {
   ObservedLoad load;
   Recorder recorder(load);
@@ -322,7 +344,7 @@ std::string FailureLine(const ObservedLoad& load, std::string_view notOpened) {
                              " in line# " + std::to_string(failure.location) + ": ";
   if (!load.stop) {  // nothing was read: the file did not open
     const std::string opening = std::string(configFileName) + ": " + report;
-    if (failure.code == FailureCode::fileNotFound) {
+    if (failure.code == FailureCode::fileNotFound && notOpened.empty()) {
       return opening + "there is no " + configFileName +
              " in this directory (a run offers to create it)";
     }
@@ -412,11 +434,13 @@ CheckReport CheckConfig(FileSystem& files) {
       report.lines.push_back(Where(load.nulBytes.first) +
                              "warning: " + NulBytesWarning(load.nulBytes.count));
     }
-    report.lines.insert(report.lines.end(),
-                        {FailureLine(load),
-                         name + (load.failure->code == FailureCode::fileNotFound && !load.stop
-                                     ? "does not exist; nothing was changed"
-                                     : "does not load: a run would end with this failure report")});
+    const std::string notOpened = NotOpenedReason(files, configFileName, load);
+    std::string summary = "does not load: a run would end with this failure report";
+    if (load.failure->code == FailureCode::fileNotFound && !load.stop) {
+      summary = notOpened.empty() ? "does not exist; nothing was changed"
+                                  : "leads to no file; nothing was changed";
+    }
+    report.lines.insert(report.lines.end(), {FailureLine(load, notOpened), name + summary});
     return report;
   }
   const std::vector<Warning> warnings = Warnings(load);

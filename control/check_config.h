@@ -46,6 +46,10 @@ struct ObservedLoad {
 // What a failure's code means, in a few words ("disk full").
 std::string_view CodeMeaning(FailureCode code);
 
+// What a failure means, in a few words: its code's meaning, or where the system's error tells
+// which of the code's causes it was, that one ("file size limit (ulimit -f) reached" for 61).
+std::string_view FailureMeaning(const Failure& failure);
+
 // Loads "QKT.CNF" through `files` exactly as a run does, recording each field and where the
 // reading stopped.
 ObservedLoad ObserveLoad(FileSystem& files);

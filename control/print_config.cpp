@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "control/check_backup.h"
 #include "control/check_config.h"
 #include "control/escaped_text.h"
 #include "editors/editors.h"
@@ -25,7 +26,7 @@ PrintReport PrintConfig(FileSystem& files) {
   PrintReport report;
   if (load.failure) {
     report.status = 1;
-    report.error = FailureLine(load);
+    report.error = FailureLine(load, NotOpenedReason(files, configFileName, load));
     return report;
   }
   report.lines = SettingLines(load.config, QuotedText);

@@ -87,23 +87,16 @@ class NamedFileView final : public FileSystem {
   std::string name_;
 };
 
-// What stands under `name` where the file system refused it as no regular file (`error` EPERM;
-// a directory has its own, EISDIR).
-std::optional<std::string_view> RefusedKind(FileSystem& files, const std::string& name, int error) {
-  if (error != EPERM) return std::nullopt;
-  return NotRegularFile(files, name);
-}
-
 // A failed load's line, the file named as the operator named it; for one that is no regular
 // file, what stands there is the reason rather than the system's error.
 std::string LoadFailureLine(FileSystem& files, const ObservedLoad& load, const std::string& name) {
   const std::string shown = EscapedText(name);
-  if (name != configFileName && load.failure->code == FailureCode::fileNotFound && !load.stop) {
+  const std::string notOpened = NotOpenedReason(files, name, load);
+  if (name != configFileName && load.failure->code == FailureCode::fileNotFound && !load.stop &&
+      notOpened.empty()) {
     return shown + ": failure 53 in line# 310: there is no such file";
   }
-  const std::optional<std::string_view> kind =
-      load.stop ? std::nullopt : RefusedKind(files, name, load.systemError);
-  std::string line = FailureLine(load, kind ? std::string(*kind) + ", not a regular file" : "");
+  std::string line = FailureLine(load, notOpened);
   if (name == configFileName) return line;
   const std::string_view own = configFileName;
   if (std::string_view(line).starts_with(own)) line.replace(0, own.size(), shown);
@@ -279,11 +272,14 @@ std::vector<Change> ReadChanges(const Options& options, ScriptContext& context,
   const std::string shownName = name == "-" ? "standard input" : EscapedText(name);
   if (!text) {
     // A file of changes is a regular file (a pipe or a device is read as the standard input).
-    const std::optional<std::string_view> kind =
-        name != "-" ? RefusedKind(context.files, name, error) : std::nullopt;
-    const std::string reason =
-        kind ? std::string(*kind) + ", not a regular file (--load - reads the standard input)"
-             : std::string(std::strerror(error));
+    const std::string notOpened =
+        name != "-" ? NotOpenedReason(context.files, name, error) : std::string();
+    std::string reason = notOpened.empty() ? std::string(std::strerror(error)) : notOpened;
+    if (error == EPERM && !notOpened.empty()) reason += " (--load - reads the standard input)";
+    if (error == EFBIG) {
+      reason = "larger than " + std::to_string(maxRequestBytes >> 20) + " MB (" +
+               std::to_string(maxRequestBytes) + " bytes), the most a file of changes may hold";
+    }
     refusals.Add(ScriptStatus::fileTrouble, shownName + ": cannot be read: " + reason);
     return changes;
   }
@@ -371,6 +367,13 @@ std::optional<Base> LoadBase(const Options& options, ScriptContext& context, Ref
     return Base{load.config, false, load.file};
   }
   if (IsMissing(load)) {
+    // A dangling link is no missing file: what it should lead to is not made through it.
+    if (MissingLinkTarget(context.files, configFileName)) {
+      refusals.Add(ScriptStatus::fileTrouble,
+                   LoadFailureLine(context.files, load, configFileName) +
+                       (options.create ? "; --create makes no file through a dangling link" : ""));
+      return std::nullopt;
+    }
     if (options.create) return Base{SystemConfig{}, true, LoadedFile{}};
     refusals.Add(ScriptStatus::fileTrouble, FailureLine(load) + "; --create makes a new one");
     return std::nullopt;
@@ -431,7 +434,7 @@ ScriptOutcome Save(const Options& options, ScriptContext& context, const Base& b
   } catch (const Failure& failure) {
     refusals.Add(ScriptStatus::fileTrouble,
                  FailureOfConfig(failure, "the save did not complete (" +
-                                              std::string(CodeMeaning(failure.code)) + ")"));
+                                              std::string(FailureMeaning(failure)) + ")"));
     if (base.loaded && ChangedSinceLoaded(context.files, *base.loaded)) {
       refusals.Note(std::string(programName) + "'" + configFileName +
                     "' was changed by someone else since it was loaded; it was not saved over\n");

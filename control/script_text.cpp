@@ -16,6 +16,14 @@ namespace {
 
 constexpr char hexDigits[] = "0123456789ABCDEF";
 
+// A control-Z ends the file where it stands, in a text as anywhere: no form of a value, raw or
+// escaped, can put one into a text.
+constexpr char32_t controlZ = 0x1A;
+constexpr const char* controlZRefusal =
+    "a control-Z, which ends the file where it stands: no text can hold it";
+// A NUL byte is what a crash or a full disk leaves in a file: a load takes it for damage.
+constexpr const char* nulRefusal = "a NUL byte, which a load takes for a damaged file";
+
 bool IsControl(char32_t code) {
   return code < 32 || code == 127;
 }
@@ -165,13 +173,13 @@ std::string NoCharacter(std::string_view unread, const TextEncoding& encoding) {
 // Appends the file byte of `character`; false with `reason` where it cannot be stored.
 bool TakeCharacter(const Character& character, std::string& out, std::string& reason) {
   const char32_t code = character.code;
+  if (code == controlZ || code == 0) {
+    reason = code == 0 ? nulRefusal : controlZRefusal;
+    return false;
+  }
   if (IsControl(code)) {
-    // NUL and control-Z no form of a text can carry; the others may be written as escapes.
-    reason = code == 0 || code == 0x1A
-                 ? "a raw control character (" + Escaped(static_cast<unsigned char>(code)) +
-                       "), which no text of the file can hold"
-                 : "a raw control character (write it as " +
-                       Escaped(static_cast<unsigned char>(code)) + " inside double quotes)";
+    reason = "a raw control character (write it as " + Escaped(static_cast<unsigned char>(code)) +
+             " inside double quotes)";
     return false;
   }
   if (code < 0x80) {
@@ -401,11 +409,11 @@ TextValue ReadScriptText(std::string_view value, const TextEncoding& encoding) {
     if (!reason.empty()) bytes.reset();
   }
   if (!bytes) return {std::nullopt, reason};
-  if (bytes->find('\x1A') != std::string::npos) {
-    return {std::nullopt, "a control-Z, which ends the file where it stands"};
+  if (bytes->find(static_cast<char>(controlZ)) != std::string::npos) {
+    return {std::nullopt, controlZRefusal};
   }
   if (bytes->find('\0') != std::string::npos) {
-    return {std::nullopt, "a NUL byte, which a load takes for a damaged file"};
+    return {std::nullopt, nulRefusal};
   }
   if (bytes->find('"') != std::string::npos) {
     return {std::nullopt, "a double quote, which the file cannot hold in a text"};

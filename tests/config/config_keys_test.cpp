@@ -75,14 +75,21 @@ TEST(ConfigKeysTest, KeysInUseFollowTheCounts) {
   EXPECT_TRUE(InUse(config, *FindKey("stationCount").key));
 }
 
-TEST(ConfigKeysTest, AnUnknownNameGetsTheNearestKey) {
+// The nearest key is named only where it is near: no more edits away than a third of the
+// typed name's length, rounded down.
+TEST(ConfigKeysTest, AnUnknownNameGetsTheNearestKeyWhereOneIsNear) {
   struct Case {
     const char* name;
     const char* reason;
   };
   for (const Case& c : {
            Case{"topendfrequency", "unknown key; the nearest is topEndFrequency"},
-           Case{"topEndFreq", "unknown key; the nearest is topEndFrequency"},
+           // The edits to the nearest key, and the most that a name of that length allows:
+           Case{"topEndFreq", "unknown key"},                                    // 5, 3
+           Case{"topEndFrequ", "unknown key"},                                   // 4, 3
+           Case{"topEndFreque", "unknown key; the nearest is topEndFrequency"},  // 3, 4
+           Case{"tapCnt", "unknown key; the nearest is tapCount"},               // 2, 2
+           Case{"dcCou", "unknown key"},                                         // 2, 1
            Case{"taps.1.valu", "unknown key; the nearest is taps.1.value"},
            Case{"tap.3.value", "unknown key; the nearest is taps.3.value"},
            Case{"taps.13.value", "no such key: taps are numbered 1 to 12"},
@@ -90,12 +97,19 @@ TEST(ConfigKeysTest, AnUnknownNameGetsTheNearestKey) {
            Case{"dcs.0.value", "no such key: dcs are numbered 1 to 10"},
            Case{"dcs.01.value", "unknown key; the nearest is dcs.1.value"},
            Case{"dcs.1.value.x", "unknown key; the nearest is dcs.1.value"},
-           Case{"", "unknown key; the nearest is dcCount"},
+           Case{"", "unknown key"},
+           Case{"dcs.1.valueXXXXX", "unknown key; the nearest is dcs.1.value"},  // 5, 5
+           Case{"dcs.1.valueXXXXXX", "unknown key"},                             // 6, 5
+           Case{"x", "unknown key"},
+           Case{"bogus", "unknown key"},
+           Case{"--help", "unknown key"},
        }) {
     const KeyLookup lookup = FindKey(c.name);
     EXPECT_FALSE(lookup.key) << c.name;
     EXPECT_EQ(lookup.reason, c.reason) << c.name;
   }
+  // A name far longer than every key is near none, however it begins.
+  EXPECT_EQ(FindKey("topEndFrequency" + std::string(100000, 'x')).reason, "unknown key");
 }
 
 TEST(ConfigKeysTest, TheShortestNumberTextReadsBackToTheSameReal) {

@@ -237,11 +237,20 @@ TEST(FailureCodeTest, FromErrno) {
       {EROFS, FailureCode::diskWriteProtected},
       {ENOSPC, FailureCode::diskFull},
       {EDQUOT, FailureCode::diskFull},
+      {EFBIG, FailureCode::diskFull},
       {EIO, FailureCode::deviceIoError},
       {EINVAL, FailureCode::fileError},
       {0, FailureCode::fileError},
   };
-  for (const auto& [error, code] : cases) EXPECT_EQ(FailureCodeFromErrno(error), code) << error;
+  for (const auto& [error, code] : cases) {
+    EXPECT_EQ(FailureCodeFromErrno(error), code) << error;
+    // The failure of a file operation keeps the system's error, which words it; its identity is
+    // the code and the location alone.
+    const Failure failure = FailureOfErrno(error, 2130);
+    EXPECT_EQ(failure.systemError, error);
+    EXPECT_EQ(failure, (Failure{code, 2130}));
+    EXPECT_NE(failure, (Failure{code, 2140}));
+  }
 }
 
 }  // namespace

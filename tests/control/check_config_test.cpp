@@ -157,10 +157,25 @@ TEST(CheckTest, WarningsTellWhatASaveWouldNotKeep) {
                  "\"450\"): a save writes \"450\""}},
       {Edited("8,1.5,.5", "8,1.5dB,.5"),
        {"QKT.CNF:6:3: warning: the number \"1.5dB\" of a directional coupler holds more than a "
-        "number (\"dB\" after \"1.5\"): a save writes \"0\""}},
+        "number (\"dB\" after \"1.5\"); a load takes its \"d\" for an exponent without digits "
+        "and reads the field as 0, not 1.5: a save writes \"0\""}},
       {Edited("450", "1E"),
-       {number + "1E\" of the top end frequency holds more than a number (\"E\" after \"1\"): a "
-                 "save writes \"0\""}},
+       {number + "1E\" of the top end frequency holds more than a number (\"E\" after \"1\"); a "
+                 "load takes its \"E\" for an exponent without digits and reads the field as 0, "
+                 "not 1: a save writes \"0\""}},
+      {Edited("450", "-2.5e+x"),
+       {number + "-2.5e+x\" of the top end frequency holds more than a number (\"e+x\" after "
+                 "\"-2.5\"); a load takes its \"e\" for an exponent without digits and reads the "
+                 "field as 0, not -2.5: a save writes \"0\""}},
+      // With the exponent's digits the number reads as it stands.
+      {Edited("450", "1E2x"),
+       {number + "1E2x\" of the top end frequency holds more than a number (\"x\" after "
+                 "\"1E2\"): a save writes \"100\""}},
+      {Edited("450", "1234567890123456789x"),
+       {number + "1234567890123456789x\" of the top end frequency holds more than a number "
+                 "(\"x\" after \"1234567890123456789\"), and \"1234567890123456789\" is one a "
+                 "load does not take (more than 18 digits, an exponent out of range, more than "
+                 "16 bits after &): a save writes \"0\""}},
       {Edited("8,1.5,.5", "8,N/A,-"),
        {"QKT.CNF:6:3: warning: the field \"N/A\" of a directional coupler holds no number: a save "
         "writes \"0\"",
@@ -383,7 +398,7 @@ TEST(CheckTest, TheSystemsReasonStandsBesideTheCode) {
          ::close(s);
        },
        "QKT.CNF: failure 75 in line# 310: QKT.CNF cannot be opened for reading: access refused "
-       "(Operation not permitted)"},
+       "(a socket, not a regular file)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -47,11 +47,13 @@ std::string KindWords(testing::NodeKind kind) {
 // A run, --check and --print end with the report of a file that may not be opened, at the
 // opening, without waiting on the node; nothing is renamed over it or written into it.
 TEST(GuardProcessTest, ANameThatIsNoRegularFileIsNeitherLoadedNorSaved) {
-  const std::string failure =
-      "QKT.CNF: failure 75 in line# 310: QKT.CNF cannot be opened for reading: access refused "
-      "(Operation not permitted)";
   for (const testing::NodeCase& c : testing::NodeCases()) {
     SCOPED_TRACE(c.what);
+    // What stands there stands for the system's reason.
+    const std::string failure =
+        "QKT.CNF: failure 75 in line# 310: QKT.CNF cannot be opened for reading: access refused "
+        "(" +
+        KindWords(c.kind) + ", not a regular file)";
     TempDirectory directory;
     if (const std::string refused = testing::MakeNode(directory, configFileName, c);
         !refused.empty()) {
@@ -76,10 +78,8 @@ TEST(GuardProcessTest, ANameThatIsNoRegularFileIsNeitherLoadedNorSaved) {
                   "\nQKT.CNF: does not load: a run would end with this failure report\n");
     const Outcome print = RunConfigProgram(directory.path(), {"--print"});
     EXPECT_EQ(print.status, 1);
-    // --print gives the same report, with what stands there for the system's reason.
-    const std::string system = "(Operation not permitted)";
-    EXPECT_EQ(print.err, "vantorel-config: " + failure.substr(0, failure.size() - system.size()) +
-                             "(" + KindWords(c.kind) + ", not a regular file)\n");
+    // --print gives the same report in the same words.
+    EXPECT_EQ(print.err, "vantorel-config: " + failure + "\n");
 
     struct stat after {};
     ASSERT_EQ(::lstat(node.c_str(), &after), 0);

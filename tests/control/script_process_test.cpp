@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "config/config_file.h"
 #include "config/config_keys.h"
 #include "config/file_system.h"
+#include "control/script.h"
 #include "tests/control/program_process.h"
 #include "tests/support/inode_flags.h"
 #include "tests/support/temp_directory.h"
@@ -57,15 +60,9 @@ TEST(ScriptProcessTest, TwoDashesEndTheOptions) {
     std::string errStart;
   };
   for (const Case& c : std::vector<Case>{
-           {{"--get", "--", "--help"},
-            2,
-            "",
-            "vantorel-config: --help: unknown key; the nearest is "},
+           {{"--get", "--", "--help"}, 2, "", "vantorel-config: --help: unknown key\n"},
            {{"--diff", "--", "-n", "QKT.CNF"}, 0, "", ""},
-           {{"--get", "--", "topEndFrequency", "-v"},
-            2,
-            "",
-            "vantorel-config: -v: unknown key; the nearest is "},
+           {{"--get", "--", "topEndFrequency", "-v"}, 2, "", "vantorel-config: -v: unknown key\n"},
            {{"--set", "-n", "--", "-x=1"}, 2, "", "vantorel-config: -x: unknown key; "},
            {{"--", "--check"},
             2,
@@ -212,7 +209,7 @@ TEST(ScriptProcessTest, TextsTakeTheLocalesEncoding) {
        "COLE",
        "systemFile: the byte \\xC9 is no character of UTF-8, the locale's encoding ('\\xC9COLE')"},
       {"topEndFrequency=Ä", "topEndFrequency: not a number ('Ä')"},
-      {"Äbc=1", "Äbc: unknown key; the nearest is "},
+      {"Äbc=1", "Äbc: unknown key; QKT.CNF is unchanged\n"},
   };
   std::vector<Locale> cases;
   for (const char* name : {"C.UTF-8", "C", "POSIX"}) {
@@ -525,6 +522,199 @@ TEST(ScriptProcessTest, AnotherUsersDirectoryRefusesOrIsWrittenInPlace) {
             "directory refuses a new file\n");
   EXPECT_EQ(LoadConfigFromBytes(directory.Read(configFileName)).topEndFrequency, 550);
   EXPECT_EQ(directory.PermissionBits(configFileName), 0666u);
+}
+
+// Each message says what is so, and the status and the directory afterwards agree with it.
+TEST(ScriptProcessTest, EachMessageSaysWhatIsSo) {
+  struct Case {
+    const char* what;
+    std::function<void(const TempDirectory&)> make;  // the directory beside the example QKT.CNF
+    std::vector<std::string> arguments;
+    testing::Launch launch;
+    int status;
+    std::string out;
+    std::string err;
+    Names names;  // in the directory afterwards
+  };
+  const auto danglingLink = [](const TempDirectory& d) {
+    ::unlink(d.PathOf(configFileName).c_str());
+    ::symlink("gone/QKT.CNF", d.PathOf(configFileName).c_str());
+  };
+  const std::string linkFailure =
+      "QKT.CNF: failure 53 in line# 310: QKT.CNF cannot be opened for reading: file not found (a "
+      "link to a missing file, 'gone/QKT.CNF')";
+  const testing::Launch full{{}, {}, {}, "/dev/full", false};
+  const std::string cannotWrite =
+      "vantorel-config: the output cannot be written: No space left on device\n";
+  const std::vector<Case> cases{
+      {"a raw control-Z in a file of changes, which no form of a value carries",
+       [](const TempDirectory& d) {
+         d.Write("z.keys",
+                 "systemFile=A\x1A"
+                 "B\n");
+       },
+       {"--load", "z.keys"},
+       {},
+       2,
+       "",
+       "vantorel-config: z.keys:1: systemFile: a control-Z, which ends the file where it stands: "
+       "no text can hold it ('A\\x1AB'); QKT.CNF is unchanged\n",
+       {configFileName, "z.keys"}},
+      {"an unknown key with a key near it",
+       [](const TempDirectory&) {},
+       {"--set", "tapCnt=1"},
+       {},
+       2,
+       "",
+       "vantorel-config: tapCnt: unknown key; the nearest is tapCount; QKT.CNF is unchanged\n",
+       {configFileName}},
+      {"an unknown key with no key near it",
+       [](const TempDirectory&) {},
+       {"--get", "topEndFreq"},
+       {},
+       2,
+       "",
+       "vantorel-config: topEndFreq: unknown key\n",
+       {configFileName}},
+      {"a file of changes over the size limit",
+       [](const TempDirectory& d) { d.Write("big.keys", std::string(maxRequestBytes + 1, '#')); },
+       {"--load", "big.keys"},
+       {},
+       1,
+       "",
+       "vantorel-config: big.keys: cannot be read: larger than 1 MB (1048576 bytes), the most a "
+       "file of changes may hold; QKT.CNF is unchanged\n",
+       {configFileName, "big.keys"}},
+      // SIGXFSZ is ignored: the write fails (EFBIG) and is reported, the program goes on.
+      {"a save beyond the file size limit",
+       [](const TempDirectory& d) { d.Write(backupFileName, ExampleConfig()); },
+       {"--set", "topEndFrequency=500"},
+       {{"sh", "-c", "ulimit -f 0 && exec \"$0\" \"$@\""}, {}, {}, {}, false},
+       1,
+       "",
+       "vantorel-config: QKT.CNF: failure 61 in line# 2130: the save did not complete (file size "
+       "limit (ulimit -f) reached); QKT.CNF is unchanged\n",
+       {configFileName, backupFileName}},
+      {"--check on a named pipe, in the words of --print",
+       [](const TempDirectory& d) {
+         ::unlink(d.PathOf(configFileName).c_str());
+         ::mkfifo(d.PathOf(configFileName).c_str(), 0644);
+       },
+       {"--check"},
+       {},
+       1,
+       "QKT.CNF: warning: is a named pipe, not a regular file: no run loads or saves it\n"
+       "QKT.CNF: failure 75 in line# 310: QKT.CNF cannot be opened for reading: access refused (a "
+       "named pipe, not a regular file)\n"
+       "QKT.CNF: does not load: a run would end with this failure report\n",
+       "",
+       {configFileName}},
+      {"--check on a dangling link",
+       danglingLink,
+       {"--check"},
+       {},
+       1,
+       linkFailure + "\nQKT.CNF: leads to no file; nothing was changed\n",
+       "",
+       {configFileName}},
+      {"--get through a dangling link",
+       danglingLink,
+       {"--get", "dcCount"},
+       {},
+       1,
+       "",
+       "vantorel-config: " + linkFailure + "\n",
+       {configFileName}},
+      {"--set through a dangling link, which --create would not mend",
+       danglingLink,
+       {"--set", "dcCount=0"},
+       {},
+       1,
+       "",
+       "vantorel-config: " + linkFailure + "; QKT.CNF is unchanged\n",
+       {configFileName}},
+      {"--create through a dangling link, which makes nothing",
+       danglingLink,
+       {"--set", "--create", "dcCount=0"},
+       {},
+       1,
+       "",
+       "vantorel-config: " + linkFailure +
+           "; --create makes no file through a dangling link; QKT.CNF is unchanged\n",
+       {configFileName}},
+      {"--diff of a dangling link",
+       danglingLink,
+       {"--diff", "QKT.CNF", "QKT.CNF"},
+       {},
+       2,
+       "",
+       "vantorel-config: " + linkFailure + "\nvantorel-config: " + linkFailure + "\n",
+       {configFileName}},
+      {"--diff whose output cannot be written: trouble, as diff(1)",
+       [](const TempDirectory& d) {
+         std::string bytes = ExampleConfig();
+         bytes.replace(bytes.find("\n450\r"), 4, "\n550");
+         d.Write("other", bytes);
+       },
+       {"--diff", "other", "QKT.CNF"},
+       full,
+       2,
+       "",
+       cannotWrite,
+       {configFileName, "other"}},
+      {"--get whose output cannot be written",
+       [](const TempDirectory&) {},
+       {"--get", "topEndFrequency"},
+       full,
+       1,
+       "",
+       cannotWrite,
+       {configFileName}},
+      {"--print whose output cannot be written",
+       [](const TempDirectory&) {},
+       {"--print"},
+       full,
+       1,
+       "",
+       cannotWrite,
+       {configFileName}},
+      {"a number field of 1E, which reads as 0",
+       [](const TempDirectory& d) {
+         std::string bytes = ExampleConfig();
+         bytes.replace(bytes.find("\n450\r"), 4, "\n1E");
+         d.Write(configFileName, bytes);
+       },
+       {"--check"},
+       {},
+       3,
+       "QKT.CNF:2:1: warning: the number \"1E\" of the top end frequency holds more than a number "
+       "(\"E\" after \"1\"); a load takes its \"E\" for an exponent without digits and reads the "
+       "field as 0, not 1: a save writes \"0\"\n"
+       "QKT.CNF: loads, with 1 warning: a save would not write back what the file holds\n",
+       "",
+       {configFileName}},
+  };
+  // The bytes of "QKT.CNF" where it is a regular file, or nothing.
+  const auto configBytes = [](const TempDirectory& directory) -> std::optional<std::string> {
+    struct stat status {};
+    if (::lstat(directory.PathOf(configFileName).c_str(), &status) != 0) return std::nullopt;
+    if (!S_ISREG(status.st_mode)) return std::nullopt;
+    return directory.Read(configFileName);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDirectory directory;
+    directory.Write(configFileName, ExampleConfig());
+    c.make(directory);
+    const std::optional<std::string> before = configBytes(directory);
+    const Outcome outcome = RunConfigProgram(directory.path(), c.arguments, "", c.launch);
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.err, c.err);
+    EXPECT_EQ(directory.Names(), c.names);
+    EXPECT_EQ(configBytes(directory), before);  // no message here is of a save that was made
+  }
 }
 
 // The rescue notice of a run that ends without saving names the command that puts its changes

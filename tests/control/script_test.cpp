@@ -121,11 +121,12 @@ TEST_F(ScriptTest, ValuesOfEveryKindAreStoredOrRefusedLeavingTheFileAsItWas) {
             "systemFile: a raw control character (write it as \\x09 inside double quotes) "
             "('A\\x09B')"},
            {"systemFile=\"A\\x1AB\"", 2,
-            "systemFile: a control-Z, which ends the file where it stands ('\\\"A\\\\x1AB\\\"')"},
+            "systemFile: a control-Z, which ends the file where it stands: no text can hold it "
+            "('\\\"A\\\\x1AB\\\"')"},
            {"systemFile=A\x1A"
             "B",
             2,
-            "systemFile: a raw control character (\\x1A), which no text of the file can hold "
+            "systemFile: a control-Z, which ends the file where it stands: no text can hold it "
             "('A\\x1AB')"},
            {"systemFile=\"A\\x00B\"", 2,
             "systemFile: a NUL byte, which a load takes for a damaged file ('\\\"A\\\\x00B\\\"')"},
@@ -254,8 +255,8 @@ TEST_F(ScriptTest, LoadReadsKeyLinesWithCommentsAndNamesTheLineOfARefusal) {
                   std::string(maxRequestBytes + 1, '#'));
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err,
-            "vantorel-config: standard input: cannot be read: File too large; QKT.CNF is "
-            "unchanged\n");
+            "vantorel-config: standard input: cannot be read: larger than 1 MB (1048576 bytes), "
+            "the most a file of changes may hold; QKT.CNF is unchanged\n");
   outcome = RunIn(directory, {"--load=missing"});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err,
@@ -437,7 +438,10 @@ TEST_F(ScriptTest, AFailingStepOfTheSaveLeavesTheFileAndBackupAsTheyWere) {
 TEST_F(ScriptTest, AFailedSaveSaysWhatItsCodeMeans) {
   for (const auto& [error, meaning] : std::vector<std::pair<int, std::string>>{
            {EIO, "57 in line# 2590: the save did not complete (device input/output error)"},
-           {ENOSPC, "61 in line# 2590: the save did not complete (disk full)"}}) {
+           {ENOSPC, "61 in line# 2590: the save did not complete (disk full)"},
+           {EDQUOT, "61 in line# 2590: the save did not complete (disk quota exceeded)"},
+           {EFBIG,
+            "61 in line# 2590: the save did not complete (file size limit (ulimit -f) reached)"}}) {
     TempDirectory here;
     here.Write(configFileName, ExampleConfig());
     PosixFileSystem posix(here.path());
@@ -472,10 +476,7 @@ TEST_F(ScriptTest, GetPrintsEachValueOrNothing) {
             4,
             "",
             "vantorel-config: taps.1.value: no such entry: tapCount is 0\n"},
-           {{"--get", "topEndFrequency", "bogus"},
-            2,
-            "",
-            "vantorel-config: bogus: unknown key; the nearest is dcCount\n"},
+           {{"--get", "topEndFrequency", "bogus"}, 2, "", "vantorel-config: bogus: unknown key\n"},
            {{"--get", "-f", "missing", "dcCount"},
             1,
             "",
@@ -528,6 +529,37 @@ TEST_F(ScriptTest, TextsPassThroughTheCodePage) {
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(LoadConfigFromBytes(here.Read(configFileName)).systemFile, c.bytes);
     EXPECT_EQ(RunIn(here, {"--get", "systemFile"}, c.encoding).out, c.got + "\n");
+  }
+}
+
+// Every control byte, raw and unquoted, raw inside double quotes and escaped: where a refusal
+// names a form to write it in, that form is taken; the control-Z, which no form carries, is
+// refused alike in all three, as one that no text can hold.
+TEST(ScriptTextTest, ARefusedControlCharacterIsToldAFormThatIsTaken) {
+  constexpr char hex[] = "0123456789ABCDEF";
+  for (int byte = 0; byte < 128; byte = byte == 31 ? 127 : byte + 1) {
+    SCOPED_TRACE(byte);
+    const char raw = static_cast<char>(byte);
+    const std::string escape = std::string("\\x") + hex[byte >> 4] + hex[byte & 15];
+    const std::string unquoted = std::string("A") + raw + "B";
+    const TextValue refused = ReadScriptText(unquoted, TextEncoding());
+    ASSERT_FALSE(refused.bytes);
+    EXPECT_EQ(ReadScriptText("\"A" + std::string(1, raw) + "B\"", TextEncoding()).reason,
+              refused.reason);
+    const TextValue escaped = ReadScriptText("\"A" + escape + "B\"", TextEncoding());
+    if (byte == 0x1A || byte == 0) {
+      EXPECT_EQ(refused.reason,
+                byte == 0
+                    ? "a NUL byte, which a load takes for a damaged file"
+                    : "a control-Z, which ends the file where it stands: no text can hold it");
+      EXPECT_FALSE(escaped.bytes);
+      EXPECT_EQ(escaped.reason, refused.reason);
+      continue;
+    }
+    EXPECT_EQ(refused.reason,
+              "a raw control character (write it as " + escape + " inside double quotes)");
+    ASSERT_TRUE(escaped.bytes) << escaped.reason;
+    EXPECT_EQ(*escaped.bytes, unquoted);
   }
 }
 
