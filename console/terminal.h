@@ -48,7 +48,8 @@ class Terminal {
   // The screen is about to be cleared. A form that keeps a transcript prints what `screen`
   // shows that it has not printed yet; a form that shows the screen itself has nothing to do.
   virtual void BeforeClear(const Screen& screen) { (void)screen; }
-  // Waits for `duration`, reading nothing and writing nothing; typed keys stay queued.
+  // Waits for `duration`, reading nothing and writing nothing but the screen anew for a new
+  // window size; typed keys stay queued.
   virtual void Pause(std::chrono::milliseconds duration) = 0;
   // Called once as the run ends, with the screen as the run left it: gives the terminal back as
   // it was found, and leaves `rowsToKeep` readable for the user afterwards (none, the save's

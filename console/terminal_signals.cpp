@@ -12,13 +12,21 @@ namespace vantorel {
 
 namespace {
 
-constexpr int watchedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals that end the run, then SIGWINCH (SignalWatch::resizeIndex).
+constexpr int watchedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH};
+constexpr int endingSignals = 4;
 constexpr int fatalSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
 
 volatile sig_atomic_t pendingSignal = 0;
 
+volatile sig_atomic_t resizePending = 0;
+
 void RecordSignal(int signo) {
   pendingSignal = signo;
+}
+
+void RecordResize(int) {
+  resizePending = 1;
 }
 
 // What the fatal-signal handler needs, written once before the handler is installed and only
@@ -48,23 +56,39 @@ sigset_t WatchedSet() {
 
 }  // namespace
 
-SignalWatch::SignalWatch() {
+SignalWatch::SignalWatch(Resizes resizes) {
   pendingSignal = 0;
+  resizePending = 0;
   struct sigaction action {};
   action.sa_handler = RecordSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocked read returns with EINTR
-  for (int i = 0; i < 4; ++i) {
+  struct sigaction resize {};
+  resize.sa_handler = RecordResize;
+  sigemptyset(&resize.sa_mask);
+  resize.sa_flags = SA_RESTART;  // the run goes on: nothing but the waits is to see EINTR
+  const int count = resizes == Resizes::watched ? endingSignals + 1 : endingSignals;
+  for (int i = 0; i < count; ++i) {
     if (sigaction(watchedSignals[i], nullptr, &previous_[i]) != 0) continue;
     if (previous_[i].sa_handler == SIG_IGN) continue;  // the user asked for it to be ignored
-    replaced_[i] = sigaction(watchedSignals[i], &action, nullptr) == 0;
+    replaced_[i] = sigaction(watchedSignals[i], i == resizeIndex ? &resize : &action, nullptr) == 0;
   }
 }
 
 SignalWatch::~SignalWatch() {
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < endingSignals + 1; ++i) {
     if (replaced_[i]) sigaction(watchedSignals[i], &previous_[i], nullptr);
   }
+}
+
+bool SignalWatch::EndPending() const {
+  return pendingSignal != 0;
+}
+
+bool SignalWatch::TakeResize() {
+  if (resizePending == 0) return false;
+  resizePending = 0;
+  return true;
 }
 
 void SignalWatch::ThrowIfPending() const {
@@ -91,7 +115,7 @@ bool SignalWatch::Wait(int fd, const timespec* limit) const {
   sigset_t original;
   sigprocmask(SIG_BLOCK, &watched, &original);
   bool readable = false;
-  if (pendingSignal == 0) {
+  if (pendingSignal == 0 && resizePending == 0) {
     pollfd entry{fd, POLLIN, 0};
     int ready = ppoll(&entry, 1, limit, &original);
     readable = ready > 0 && entry.revents != 0;  // input, its end, or an error to read

@@ -24,9 +24,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int defaultEscapeDelay = 25;                     // milliseconds, unless ESCDELAY is set
-constexpr std::chrono::milliseconds lookInterval{5};       // CheckInterrupts reads no more often
-constexpr std::chrono::milliseconds resizeHeartbeat{250};  // a new window size is seen by then
+constexpr int defaultEscapeDelay = 25;                // milliseconds, unless ESCDELAY is set
+constexpr std::chrono::milliseconds lookInterval{5};  // CheckInterrupts reads no more often
+// Without SIGWINCH (found ignored), a new window size is looked for this often while idle.
+constexpr std::chrono::milliseconds resizeHeartbeat{250};
 constexpr const char* tooSmallNotice =
     "Please make this window at least 80 columns by 24 rows.\n"
     "Keys typed until then are ignored.";
@@ -109,6 +110,7 @@ class TtyTerminal final : public Terminal {
   std::string Repaint();
   bool UpdateSize();
   void CheckSize();
+  bool WaitInput(int fd, std::optional<Clock::time_point> deadline);
   void ArmCrashRestore();
   void ThrowIfInterrupted() const;
   void Drain();
@@ -157,7 +159,7 @@ std::string TtyTerminal::Start() {
   decoder_ = KeyDecoder(std::move(description->keys));
   escapeDelay_ = EscapeDelay();
 
-  signals_.emplace();
+  signals_.emplace(SignalWatch::Resizes::watched);
   process_.Push([this] { signals_.reset(); });
 
   // Ctrl+Z arrives as a key in raw mode; a stop request from elsewhere waits for it.
@@ -172,6 +174,7 @@ std::string TtyTerminal::Start() {
   process_.Push([this] { crashRestore_.reset(); });
 
   active_ = true;
+  UpdateSize();  // a resize before SIGWINCH was watched is seen here
   fits_ = WindowFits(terminal_.rows, terminal_.columns);
   std::string entering = Enter();
   Output(entering + Repaint());
@@ -245,8 +248,33 @@ bool TtyTerminal::UpdateSize() {
   return true;
 }
 
+// Takes a new window size over once SIGWINCH has told of one (at every look where it is not
+// watched), and shows the screen or the notice for it at once.
 void TtyTerminal::CheckSize() {
+  if (signals_->WatchesResizes() && !signals_->TakeResize()) return;
   if (UpdateSize()) Output(Repaint());
+}
+
+// Waits until `fd` (none when negative) has input or `deadline` passes, taking every new window
+// size as it comes; a resize neither ends the wait nor shortens it. True when a read of `fd`
+// will not block; false at the deadline, or at once when a signal that ends the run has come.
+bool TtyTerminal::WaitInput(int fd, std::optional<Clock::time_point> deadline) {
+  for (;;) {
+    if (signals_->EndPending()) return false;
+    bool readable = false;
+    if (deadline) {
+      const Clock::time_point now = Clock::now();
+      if (now >= *deadline) return false;
+      readable =
+          signals_->WaitReadable(fd, std::chrono::ceil<std::chrono::milliseconds>(*deadline - now));
+    } else if (signals_->WatchesResizes()) {
+      readable = signals_->WaitReadable(fd);
+    } else {
+      readable = signals_->WaitReadable(fd, resizeHeartbeat);
+    }
+    CheckSize();
+    if (readable) return true;
+  }
 }
 
 void TtyTerminal::Show(const Screen& screen) {
@@ -263,8 +291,11 @@ void TtyTerminal::ThrowIfInterrupted() const {
   if (breakPending_) throw OperatorBreak{};
 }
 
-// Reads what has arrived and turns it into keys. Keys read while the window is too small are
-// dropped: the operator cannot see what they would answer. The break and the suspend still act.
+// Reads what has arrived and turns it into keys. Keys read while the notice stands are dropped:
+// the operator cannot see what they would answer. The break and the suspend still act. Each
+// key is taken by what the terminal showed while it was typed: the keys read are taken before a
+// new window size is, so that those typed on the screen before it shrank are kept, and every
+// key that follows a repaint of the screen is read after it, and kept.
 void TtyTerminal::Drain() {
   char chunk[256];
   while (!inputEnded_ && signals_->WaitReadable(STDIN_FILENO, std::chrono::milliseconds(0))) {
@@ -277,8 +308,8 @@ void TtyTerminal::Drain() {
     decoder_.Feed(std::string_view(chunk, static_cast<std::size_t>(count)));
   }
   if (inputEnded_) decoder_.Expire();
-  CheckSize();
   while (std::optional<DecodedInput> input = decoder_.Next()) Take(*input);
+  CheckSize();
   lastLook_ = Clock::now();
 }
 
@@ -326,11 +357,13 @@ Key TtyTerminal::WaitKey() {
     }
     if (inputEnded_) throw InputEnded{};
     if (decoder_.Waiting()) {
-      if (!signals_->WaitReadable(STDIN_FILENO, escapeDelay_)) decoder_.Expire();
+      // Only the delay itself decides the held bytes; a resize meanwhile does not.
+      if (!WaitInput(STDIN_FILENO, Clock::now() + escapeDelay_) && !signals_->EndPending()) {
+        decoder_.Expire();
+      }
       continue;
     }
-    signals_->WaitReadable(STDIN_FILENO, resizeHeartbeat);
-    CheckSize();
+    WaitInput(STDIN_FILENO, std::nullopt);
   }
 }
 
@@ -343,7 +376,7 @@ void TtyTerminal::CheckInterrupts() {
 }
 
 void TtyTerminal::Pause(std::chrono::milliseconds duration) {
-  if (active_) signals_->WaitReadable(-1, duration);
+  if (active_) WaitInput(-1, Clock::now() + duration);
 }
 
 // What stays on the terminal after the run: the rows to keep. Where there is an alternate screen

@@ -376,6 +376,29 @@ TEST_F(TerminalTest, ResizeBelowTheScreenAndBackLosesNothingAndKeysMeanwhileAnsw
   ExpectScreenAfter(config, "2\r1\r");
 }
 
+// Keys typed the moment the screen is back after the notice answer it: the window grown back is
+// taken as it happens, and nothing read from then on is dropped.
+TEST_F(TerminalTest, KeysTypedAtOnceAfterTheScreenComesBackAreKept) {
+  std::string config = ExampleConfig();
+  const std::vector<std::string> menu =
+      ProgramPane::RowsInPane(ModelRun::Of(config, "").screen, 24);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    Start(config);
+    ASSERT_TRUE(Pane().WaitForText("Please select either 1 or 2 ?")) << Pane().Text();
+    Pane().Resize({79, 24});
+    ASSERT_TRUE(Pane().WaitForText("Keys typed until then are ignored.")) << Pane().Text();
+    Pane().Resize({80, 24});
+    ASSERT_TRUE(Pane().WaitUntil([&] { return Pane().Rows() == menu; })) << Pane().Text();
+    Pane().SendText("2");  // at once: the redraw was seen no more than one look ago
+    Pane().SendKeys({"Enter"});
+    EXPECT_TRUE(Pane().WaitForText("Select either 1, 2, 3 or 4")) << Pane().Text();
+    Pane().Resize(DefaultPaneSize());
+    ExpectScreenAfter(config, "2\r");
+    session.reset();
+  }
+}
+
 // Row 25 is never written, so 24 rows show the whole screen; one column or row less gets the
 // notice.
 TEST_F(TerminalTest, AWindowOfTwentyFourRowsShowsEverything) {
