@@ -18,6 +18,7 @@
 
 #include "config/config_file.h"
 #include "config/file_system.h"
+#include "config/path_name.h"
 #include "console/console.h"
 #include "console/open_terminal.h"
 #include "control/check_backup.h"
@@ -208,18 +209,26 @@ int Script(const vantorel::Options& options) {
   // has gone: the write then fails instead of ending the program.
   if (changes) IgnoreBrokenPipes();
   vantorel::PosixFileSystem files;
-  vantorel::ScriptContext context{files, ".", Today, vantorel::LocaleEncoding(), ReadStandardInput};
+  vantorel::ScriptContext context{files,
+                                  ".",
+                                  Today,
+                                  vantorel::LocaleEncoding(),
+                                  ReadStandardInput,
+                                  vantorel::ShownDirectory(options.directories)};
+  // The file as messages name it (escaped: a directory's name may hold any byte).
+  const std::string shownFile = vantorel::EscapedText(vantorel::JoinedPath(
+      context.shownDirectory.empty() ? "." : context.shownDirectory, vantorel::configFileName));
   const vantorel::ScriptOutcome outcome = vantorel::RunScriptCommand(options, context);
   std::fputs(outcome.err.c_str(), stderr);
   std::fwrite(outcome.out.data(), 1, outcome.out.size(), stdout);
   if (Flushed(stdout)) return outcome.status;
   const std::string failed = std::string("the output cannot be written: ") + std::strerror(errno);
   if (outcome.saved) {
-    std::fprintf(stderr, "vantorel-config: %s was saved, but %s\n", vantorel::configFileName,
+    std::fprintf(stderr, "vantorel-config: %s was saved, but %s\n", shownFile.c_str(),
                  failed.c_str());
   } else {
-    std::fprintf(stderr, "vantorel-config: %s%s\n", failed.c_str(),
-                 changes ? "; QKT.CNF is unchanged" : "");
+    std::fprintf(stderr, "vantorel-config: %s%s%s\n", failed.c_str(), changes ? "; " : "",
+                 changes ? (shownFile + " is unchanged").c_str() : "");
   }
   // --diff tells trouble by 2, as diff(1) does: its 1 means that the files differ.
   if (options.command == vantorel::Command::diff) return 2;

@@ -12,6 +12,7 @@
 #include "config/config_file.h"
 #include "config/config_keys.h"
 #include "config/failure.h"
+#include "config/path_name.h"
 #include "control/check_backup.h"
 #include "control/check_config.h"
 #include "control/escaped_text.h"
@@ -89,15 +90,23 @@ class NamedFileView final : public FileSystem {
 
 // A failed load's line, the file named as the operator named it; for one that is no regular
 // file, what stands there is the reason rather than the system's error.
-std::string LoadFailureLine(FileSystem& files, const ObservedLoad& load, const std::string& name) {
-  const std::string shown = EscapedText(name);
+// A file's name as messages show it: by the path that the directories of -C lead to.
+std::string Where(const ScriptContext& context, std::string_view name) {
+  if (context.shownDirectory.empty() || name.starts_with('/')) return EscapedText(name);
+  return EscapedText(JoinedPath(context.shownDirectory, std::string(name)));
+}
+
+std::string LoadFailureLine(const ScriptContext& context, const ObservedLoad& load,
+                            const std::string& name) {
+  FileSystem& files = context.files;
+  const std::string shown = Where(context, name);
   const std::string notOpened = NotOpenedReason(files, name, load);
   if (name != configFileName && load.failure->code == FailureCode::fileNotFound && !load.stop &&
       notOpened.empty()) {
     return shown + ": failure 53 in line# 310: there is no such file";
   }
   std::string line = FailureLine(load, notOpened);
-  if (name == configFileName) return line;
+  if (shown == configFileName) return line;
   const std::string_view own = configFileName;
   if (std::string_view(line).starts_with(own)) line.replace(0, own.size(), shown);
   // A file that did not open is named in the reason too.
@@ -141,7 +150,9 @@ std::string JoinedLines(const std::vector<std::string>& lines) {
 // entry).
 class Refusals {
  public:
-  explicit Refusals(bool changes) : suffix_(changes ? "; QKT.CNF is unchanged\n" : "\n") {}
+  // `changed`: the file as messages name it, where the command would change it.
+  explicit Refusals(const std::string& changed = {})
+      : suffix_(changed.empty() ? "\n" : "; " + changed + " is unchanged\n") {}
 
   void Add(ScriptStatus status, const std::string& message) {
     err_ += programName + message + suffix_;
@@ -269,7 +280,7 @@ std::vector<Change> ReadChanges(const Options& options, ScriptContext& context,
   const std::string& name = options.commandFile;
   int error = 0;
   const std::optional<std::string> text = ReadRequestFile(context, name, error);
-  const std::string shownName = name == "-" ? "standard input" : EscapedText(name);
+  const std::string shownName = name == "-" ? "standard input" : Where(context, name);
   if (!text) {
     // A file of changes is a regular file (a pipe or a device is read as the standard input).
     const std::string notOpened =
@@ -320,7 +331,7 @@ std::optional<ConfigKey> SettingASaveChanges(const ObservedLoad& load,
 // One line for standard error for each setting of `load`, of those in `only` where given, whose
 // field in the file `name` holds no number (N/A): the record holds it as 0, and so does what a
 // command prints of it.
-std::string NoNumberLines(const ObservedLoad& load, const std::string& name,
+std::string NoNumberLines(const ObservedLoad& load, const std::string& shown,
                           const std::vector<ConfigKey>* only = nullptr) {
   std::string lines;
   std::size_t index = 0;
@@ -328,8 +339,7 @@ std::string NoNumberLines(const ObservedLoad& load, const std::string& name,
     const std::size_t at = index++;
     if (at >= load.fields.size() || !HoldsNoNumber(load.fields[at])) return;
     if (only && std::find(only->begin(), only->end(), key) == only->end()) return;
-    lines += programName + EscapedText(name) + ":" +
-             NoNumberWarning(load.fields[at], KeyName(key)) + "\n";
+    lines += programName + shown + ":" + NoNumberWarning(load.fields[at], KeyName(key)) + "\n";
   });
   return lines;
 }
@@ -360,7 +370,7 @@ std::optional<Base> LoadBase(const Options& options, ScriptContext& context, Ref
     const std::optional<ConfigKey> key = named ? SettingASaveChanges(load, *named) : std::nullopt;
     if (key) {
       refusals.Add(ScriptStatus::warnings,
-                   std::string(configFileName) + ": a save would change " + KeyName(*key) +
+                   Where(context, configFileName) + ": a save would change " + KeyName(*key) +
                        ", which this command does not name (--check tells more)");
       return std::nullopt;
     }
@@ -370,29 +380,33 @@ std::optional<Base> LoadBase(const Options& options, ScriptContext& context, Ref
     // A dangling link is no missing file: what it should lead to is not made through it.
     if (MissingLinkTarget(context.files, configFileName)) {
       refusals.Add(ScriptStatus::fileTrouble,
-                   LoadFailureLine(context.files, load, configFileName) +
+                   LoadFailureLine(context, load, configFileName) +
                        (options.create ? "; --create makes no file through a dangling link" : ""));
       return std::nullopt;
     }
     if (options.create) return Base{SystemConfig{}, true, LoadedFile{}};
-    refusals.Add(ScriptStatus::fileTrouble, FailureLine(load) + "; --create makes a new one");
+    refusals.Add(ScriptStatus::fileTrouble,
+                 LoadFailureLine(context, load, configFileName) + "; --create makes a new one");
     return std::nullopt;
   }
   if (!named) return Base{std::nullopt, false, std::nullopt};
-  refusals.Add(ScriptStatus::fileTrouble, LoadFailureLine(context.files, load, configFileName));
+  refusals.Add(ScriptStatus::fileTrouble, LoadFailureLine(context, load, configFileName));
   return std::nullopt;
 }
 
-// A failure of a step on "QKT.CNF" as one line: its code, its location and what it stopped.
-std::string FailureOfConfig(const Failure& failure, std::string_view what) {
-  return std::string(configFileName) + ": failure " +
-         std::to_string(static_cast<int>(failure.code)) + " in line# " +
+// A failure of a step on "QKT.CNF" (`shown` as messages name it) as one line: its code, its
+// location and what it stopped.
+std::string FailureOfConfig(const std::string& shown, const Failure& failure,
+                            std::string_view what) {
+  return shown + ": failure " + std::to_string(static_cast<int>(failure.code)) + " in line# " +
          std::to_string(failure.location) + ": " + std::string(what);
 }
 
 // Takes the run lock of the directory, waiting for it as long as --wait says, and then, as a run
 // does, removes what ended runs left; false, with the refusal added, when another run holds it.
-bool TakeLock(const Options& options, DirectoryLock& lock, FileSystem& files, Refusals& refusals) {
+bool TakeLock(const Options& options, ScriptContext& context, DirectoryLock& lock,
+              Refusals& refusals) {
+  FileSystem& files = context.files;
   try {
     if (options.waitSeconds) {
       lock.TakeWaiting(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -406,7 +420,8 @@ bool TakeLock(const Options& options, DirectoryLock& lock, FileSystem& files, Re
     std::string what = "another run holds the lock of this directory";
     if (options.waitSeconds)
       what += " (after a wait of " + NumberShown(*options.waitSeconds) + " s)";
-    refusals.Add(ScriptStatus::locked, FailureOfConfig(failure, what));
+    refusals.Add(ScriptStatus::locked,
+                 FailureOfConfig(Where(context, configFileName), failure, what));
     refusals.Note(lock.RefusalLine());
     return false;
   }
@@ -433,15 +448,16 @@ ScriptOutcome Save(const Options& options, ScriptContext& context, const Base& b
     result = SaveConfigFile(context.files, next, base.loaded);
   } catch (const Failure& failure) {
     refusals.Add(ScriptStatus::fileTrouble,
-                 FailureOfConfig(failure, "the save did not complete (" +
-                                              std::string(FailureMeaning(failure)) + ")"));
+                 FailureOfConfig(
+                     Where(context, configFileName), failure,
+                     "the save did not complete (" + std::string(FailureMeaning(failure)) + ")"));
     if (base.loaded && ChangedSinceLoaded(context.files, *base.loaded)) {
-      refusals.Note(std::string(programName) + "'" + configFileName +
+      refusals.Note(std::string(programName) + "'" + Where(context, configFileName) +
                     "' was changed by someone else since it was loaded; it was not saved over\n");
     }
     // A first save that fails takes back the backup it made; the operator is told what is left.
     if (firstSave && base.loaded && base.loaded->existed) {
-      refusals.Note(std::string(programName) + backupFileName +
+      refusals.Note(std::string(programName) + Where(context, backupFileName) +
                     (BackupNameTaken(context.files)
                          ? " was left by the failed first save: it holds the old QKT.CNF\n"
                          : " was not made: the first save failed, and the next one makes it\n"));
@@ -454,7 +470,7 @@ ScriptOutcome Save(const Options& options, ScriptContext& context, const Base& b
     outcome.err += std::string(programName) + note + "\n";
   }
   if (result.writtenInPlace) {
-    outcome.err += std::string(programName) + configFileName +
+    outcome.err += std::string(programName) + Where(context, configFileName) +
                    " was written over in place, not replaced in one step: the directory "
                    "refuses a new file\n";
   }
@@ -463,12 +479,11 @@ ScriptOutcome Save(const Options& options, ScriptContext& context, const Base& b
 }
 
 ScriptOutcome SetSettings(const Options& options, ScriptContext& context) {
-  Refusals refusals(true);
+  Refusals refusals(Where(context, configFileName));
   const std::vector<Change> changes = ReadChanges(options, context, refusals);
   if (refusals.Any()) return refusals.Outcome();
   DirectoryLock lock(context.files);
-  if (!options.dryRun && !TakeLock(options, lock, context.files, refusals))
-    return refusals.Outcome();
+  if (!options.dryRun && !TakeLock(options, context, lock, refusals)) return refusals.Outcome();
   std::vector<ConfigKey> named;
   for (const Change& change : changes) named.push_back(change.key);
   const std::optional<Base> base = LoadBase(options, context, refusals, named);
@@ -502,11 +517,11 @@ ScriptOutcome SetSettings(const Options& options, ScriptContext& context) {
 }
 
 ScriptOutcome Restore(const Options& options, ScriptContext& context) {
-  Refusals refusals(true);
+  Refusals refusals(Where(context, configFileName));
   const std::string& name = options.commandFile;
   const ObservedLoad restored = LoadNamed(context.files, name);
   if (restored.failure) {
-    refusals.Add(ScriptStatus::fileTrouble, LoadFailureLine(context.files, restored, name));
+    refusals.Add(ScriptStatus::fileTrouble, LoadFailureLine(context, restored, name));
     return refusals.Outcome();
   }
   const std::string own = configFileName;
@@ -520,7 +535,7 @@ ScriptOutcome Restore(const Options& options, ScriptContext& context) {
     const bool nulBytes = i == 0 && restored.nulBytes.count > 0;
     if (!found.saveChanges && !nulBytes) continue;
     std::string warning = found.line;
-    if (name != own && warning.starts_with(own)) warning.replace(0, own.size(), EscapedText(name));
+    if (warning.starts_with(own)) warning.replace(0, own.size(), Where(context, name));
     // --force restores the record as the program read it, and tells what it took so.
     if (options.force) {
       forced += programName + warning + "; restored as read (--force)\n";
@@ -530,12 +545,11 @@ ScriptOutcome Restore(const Options& options, ScriptContext& context) {
   }
   if (refusals.Any()) {
     refusals.Add(ScriptStatus::warnings,
-                 EscapedText(name) + ": does not check clean (--force restores it as read)");
+                 Where(context, name) + ": does not check clean (--force restores it as read)");
     return refusals.Outcome();
   }
   DirectoryLock lock(context.files);
-  if (!options.dryRun && !TakeLock(options, lock, context.files, refusals))
-    return refusals.Outcome();
+  if (!options.dryRun && !TakeLock(options, context, lock, refusals)) return refusals.Outcome();
   const std::optional<Base> base = LoadBase(options, context, refusals, std::nullopt);
   if (!base) return refusals.Outcome();
   ScriptOutcome outcome = Save(options, context, *base, restored.config, refusals);
@@ -551,7 +565,7 @@ std::string_view TrimmedKey(std::string_view name) {
 }
 
 ScriptOutcome Get(const Options& options, ScriptContext& context) {
-  Refusals refusals(false);
+  Refusals refusals;
   std::vector<ConfigKey> keys;
   for (const std::string& operand : options.operands) {
     const std::string_view name = TrimmedKey(operand);
@@ -564,7 +578,7 @@ ScriptOutcome Get(const Options& options, ScriptContext& context) {
   const std::string name = options.file.empty() ? configFileName : options.file;
   const ObservedLoad load = LoadNamed(context.files, name);
   if (load.failure) {
-    refusals.Add(ScriptStatus::fileTrouble, LoadFailureLine(context.files, load, name));
+    refusals.Add(ScriptStatus::fileTrouble, LoadFailureLine(context, load, name));
     return refusals.Outcome();
   }
   ScriptOutcome outcome;
@@ -582,7 +596,7 @@ ScriptOutcome Get(const Options& options, ScriptContext& context) {
     outcome.out += '\n';
   }
   if (refusals.Any()) return refusals.Outcome();
-  return PrintedWith(std::move(outcome.out), NoNumberLines(load, name, &keys));
+  return PrintedWith(std::move(outcome.out), NoNumberLines(load, Where(context, name), &keys));
 }
 
 ScriptOutcome Print(const Options& options, ScriptContext& context) {
@@ -592,8 +606,7 @@ ScriptOutcome Print(const Options& options, ScriptContext& context) {
     const PrintReport report = PrintConfig(view);
     if (report.status != 0) {
       const ObservedLoad load = LoadNamed(context.files, name);
-      const std::string error =
-          load.failure ? LoadFailureLine(context.files, load, name) : report.error;
+      const std::string error = load.failure ? LoadFailureLine(context, load, name) : report.error;
       return {report.status, {}, programName + error + "\n"};
     }
     return {0, JoinedLines(report.lines), {}};
@@ -602,12 +615,12 @@ ScriptOutcome Print(const Options& options, ScriptContext& context) {
   if (load.failure) {
     return {StatusOf(ScriptStatus::fileTrouble),
             {},
-            programName + LoadFailureLine(context.files, load, name) + "\n"};
+            programName + LoadFailureLine(context, load, name) + "\n"};
   }
   std::string out = options.printForm == PrintForm::json
                         ? ConfigJson(load.config)
                         : JoinedLines(KeyLines(load.config, context.encoding));
-  return PrintedWith(std::move(out), NoNumberLines(load, name));
+  return PrintedWith(std::move(out), NoNumberLines(load, Where(context, name)));
 }
 
 ScriptOutcome Diff(const Options& options, ScriptContext& context) {
@@ -620,8 +633,8 @@ ScriptOutcome Diff(const Options& options, ScriptContext& context) {
   int index = 0;
   for (const std::string& name : {oldName, newName}) {
     const ObservedLoad load = LoadNamed(context.files, name);
-    if (load.failure) err += programName + LoadFailureLine(context.files, load, name) + "\n";
-    noNumbers += NoNumberLines(load, name);
+    if (load.failure) err += programName + LoadFailureLine(context, load, name) + "\n";
+    noNumbers += NoNumberLines(load, Where(context, name));
     configs[index++] = load.config;
   }
   if (!err.empty()) return {trouble, {}, err};
@@ -643,13 +656,21 @@ ScriptOutcome Keys(const Options& options, ScriptContext& context) {
   if (load.failure) {
     return {StatusOf(ScriptStatus::fileTrouble),
             {},
-            programName + LoadFailureLine(context.files, load, options.file) + "\n"};
+            programName + LoadFailureLine(context, load, options.file) + "\n"};
   }
   ForEachKeyInUse(load.config, list);
   return outcome;
 }
 
 }  // namespace
+
+std::string ShownDirectory(const std::vector<std::string>& directories) {
+  std::string shown;
+  for (const std::string& directory : directories) {
+    shown = shown.empty() || directory.starts_with('/') ? directory : JoinedPath(shown, directory);
+  }
+  return shown;
+}
 
 bool IsScriptCommand(Command command) {
   switch (command) {

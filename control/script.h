@@ -39,7 +39,15 @@ struct ScriptContext {
   // The standard input to its end (or to a little beyond maxRequestBytes), for --load -;
   // nothing, with the system's error number set, when it cannot be read.
   std::function<std::optional<std::string>(int& error)> readInput;
+  // Where messages say that the files are: the directories of -C as they were given, each taken
+  // from the one before, so that a message names the file by the path a loop used
+  // ("/srv/net/12/QKT.CNF"); empty for the directory the command was started in.
+  std::string shownDirectory;
 };
+
+// The path of -C's directories as messages show the files in them: each relative one taken from
+// the one before, an absolute one for itself; empty where there are none.
+std::string ShownDirectory(const std::vector<std::string>& directories);
 
 // What a command gives: its exit status and what goes to standard output (nothing after an
 // error) and to standard error, each line with its line end.

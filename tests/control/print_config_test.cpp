@@ -148,11 +148,13 @@ TEST(PrintTest, TheProgramsOutputExitStatusAndNothingWritten) {
   for (const Case& c : {
            Case{"loads", example, 0, ""},
            Case{"with warnings", example + "tail", 0, ""},
+           // Run with -C, a message names the file by the path that it took.
            Case{"missing", std::nullopt, 1,
-                "vantorel-config: QKT.CNF: failure 53 in line# 310: there is no QKT.CNF in this "
-                "directory (a run offers to create it)\n"},
+                "vantorel-config: DIR/QKT.CNF: failure 53 in line# 310: there is no QKT.CNF in "
+                "this directory (a run offers to create it)\n"},
            Case{"cut", example.substr(0, 4), 1,
-                "vantorel-config: QKT.CNF:1:5: failure 62 in line# 320: the file ends inside the "
+                "vantorel-config: DIR/QKT.CNF:1:5: failure 62 in line# 320: the file ends inside "
+                "the "
                 "text of the system file name that begins at line 1, column 1: its closing double "
                 "quote is missing\n"},
        }) {
@@ -163,7 +165,11 @@ TEST(PrintTest, TheProgramsOutputExitStatusAndNothingWritten) {
     const testing::Outcome outcome =
         testing::RunConfigProgram("/", {"--directory=" + directory.path(), "--print"});
     EXPECT_EQ(outcome.status, c.status);
-    EXPECT_EQ(outcome.err, c.err);
+    std::string err = c.err;
+    if (const std::size_t at = err.find("DIR/"); at != std::string::npos) {
+      err.replace(at, 3, directory.path());
+    }
+    EXPECT_EQ(outcome.err, err);
     if (c.status == 0) {
       EXPECT_EQ(outcome.out.rfind("Current System File =                        \"MAINLINE\"\n", 0),
                 0u)

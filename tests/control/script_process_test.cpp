@@ -153,8 +153,8 @@ TEST(ScriptProcessTest, TheCommandLineAsScriptersWriteIt) {
             "",
             1,
             "",
-            "vantorel-config: marked.keys: cannot be read: No such file or directory; QKT.CNF is "
-            "unchanged\n"},
+            "vantorel-config: sub/marked.keys: cannot be read: No such file or directory; "
+            "sub/QKT.CNF is unchanged\n"},
            {{"--frob", "--get", "dcCount"},
             "",
             2,
@@ -471,8 +471,8 @@ TEST(ScriptProcessTest, AFileThatCannotBeReadIsRefusedForWhatItIs) {
        "refused (a named pipe, not a regular file); QKT.CNF is unchanged\n"},
       {{"-C", "sub", "--set", "dcCount=0"},
        {},
-       "vantorel-config: QKT.CNF: failure 75 in line# 310: QKT.CNF cannot be opened for reading: "
-       "access refused (a named pipe, not a regular file); QKT.CNF is unchanged\n"},
+       "vantorel-config: sub/QKT.CNF: failure 75 in line# 310: sub/QKT.CNF cannot be opened for "
+       "reading: access refused (a named pipe, not a regular file); sub/QKT.CNF is unchanged\n"},
   };
   if (device) {
     cases.push_back(
@@ -796,6 +796,41 @@ TEST(ScriptProcessTest, WhatALaterCommandWouldRefuseIsToldAtOnce) {
   EXPECT_NE(forced.err.find("; restored as read (--force)\n"), std::string::npos) << forced.err;
   EXPECT_EQ(RunConfigProgram(directory.path(), {"--get", "feederLevelLo"}).out, "0\n");
   EXPECT_EQ(RunConfigProgram(directory.path(), {"--check"}).status, 0);
+}
+
+// Run with -C, a command names each file in its messages by the path that it took, so that a
+// failure in a loop over directories names its directory.
+TEST(ScriptProcessTest, AMessageNamesTheFileByThePathOfItsDirectory) {
+  TempDirectory directory;
+  ASSERT_EQ(::mkdir(directory.PathOf("net").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(directory.PathOf("net/12").c_str(), 0755), 0);
+  directory.Write("net/12/QKT.CNF", "\"cut");
+  const std::string net = directory.PathOf("net");
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"-C", net + "/12", "--set", "dcCount=0"},
+            1,
+            "vantorel-config: " + net + "/12/QKT.CNF:1:5: failure 62 in line# 320: "},
+           {{"-C", net, "-C", "12", "--get", "dcCount"},
+            1,
+            "vantorel-config: " + net + "/12/QKT.CNF:1:5: failure 62 in line# 320: "},
+           {{"-C", "net", "-C", "12", "--load", "raise.keys"},
+            1,
+            "vantorel-config: net/12/raise.keys: cannot be read: No such file or directory; "
+            "net/12/QKT.CNF is unchanged\n"},
+           {{"-C", "net/12", "--diff", "QKTCNF.BAK", "QKT.CNF"},
+            2,
+            "vantorel-config: net/12/QKTCNF.BAK: failure 53 in line# 310: there is no such file\n"},
+       }) {
+    SCOPED_TRACE(c.arguments.back());
+    const Outcome outcome = RunConfigProgram(directory.path(), c.arguments);
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    EXPECT_EQ(outcome.err.substr(0, c.err.size()), c.err) << outcome.err;
+  }
 }
 
 }  // namespace
