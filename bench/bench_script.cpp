@@ -39,7 +39,8 @@ double SetOnce(const std::string& directory, int run) {
   const Options options = ParseOptions({"--set", change});
   const auto start = Clock::now();
   PosixFileSystem files(directory);
-  ScriptContext context{files, directory, [] { return Date{12, 20, 2026}; }, TextEncoding(), {}};
+  ScriptContext context{files,          directory, [] { return Date{12, 20, 2026}; },
+                        TextEncoding(), {},        {}};
   const ScriptOutcome outcome = RunScriptCommand(options, context);
   const double elapsed = bench::Milliseconds(Clock::now() - start);
   if (outcome.status != 0) std::abort();

@@ -48,9 +48,12 @@ ScriptOutcome RunIn(const TempDirectory& directory, std::vector<std::string_view
   const Options options = ParseOptions(arguments);
   EXPECT_EQ(options.error, "");
   PosixFileSystem files(directory.path());
-  ScriptContext context{through != nullptr ? *through : files, directory.path(),
-                        [] { return today; }, encoding,
-                        [input](int&) { return std::optional<std::string>(input); }};
+  ScriptContext context{through != nullptr ? *through : files,
+                        directory.path(),
+                        [] { return today; },
+                        encoding,
+                        [input](int&) { return std::optional<std::string>(input); },
+                        {}};
   return RunScriptCommand(options, context);
 }
 
@@ -432,6 +435,33 @@ TEST_F(ScriptTest, AFailingStepOfTheSaveLeavesTheFileAndBackupAsTheyWere) {
     }
   }
   EXPECT_GT(failedSaves, 10);  // the faults reached the load and the save
+}
+
+// Another program rewrites "QKT.CNF" while the scripted save syncs its new file, links its backup
+// or gives the new file the old one's mode: the save is refused at the last moment, says so, and
+// leaves the other program's file and no backup.
+TEST_F(ScriptTest, AChangeDuringTheSaveIsRefusedAtTheLastMoment) {
+  const std::string othersEdit = "\"SOMEONE ELSE\"\r\n450\r\n\"Conf. on 01-02-1990 for THEM\"\r\n";
+  for (const FileOperation step :
+       {FileOperation::sync, FileOperation::link, FileOperation::setPermissionBits}) {
+    SCOPED_TRACE(testing::OperationName(step));
+    TempDirectory here;
+    here.Write(configFileName, ExampleConfig());
+    PosixFileSystem posix(here.path());
+    FaultFileSystem files(posix);
+    files.DoAt(step, 1, [&] { here.Write(configFileName, othersEdit); });
+    const ScriptOutcome outcome =
+        RunIn(here, {"--set", "topEndFrequency=550"}, TextEncoding(), &files);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err,
+              "vantorel-config: QKT.CNF: failure 51 in line# 2120: the save did not complete (the "
+              "system refused the file operation); QKT.CNF is unchanged\n"
+              "vantorel-config: 'QKT.CNF' was changed by someone else since it was loaded; it was "
+              "not saved over\n" +
+                  noBackupMade);
+    EXPECT_EQ(here.Read(configFileName), othersEdit);
+    EXPECT_EQ(here.Names(), Names{"QKT.CNF"});
+  }
 }
 
 // A save that fails says what its code means, as a report would.
