@@ -25,7 +25,7 @@
 #include "bench/bench_records.h"
 #include "bench/bench_session_pty.h"
 #include "config/config_file.h"
-#include "config/file_system.h"
+#include "storage/file_system.h"
 #include "config/number_text.h"
 #include "console/console.h"
 #include "editors/dialogue.h"

@@ -20,9 +20,9 @@
 #include "bench/bench_session_pty.h"
 #include "config/config_file.h"
 #include "config/config_keys.h"
-#include "config/file_system.h"
+#include "storage/file_system.h"
 #include "control/options.h"
-#include "control/script.h"
+#include "script/script.h"
 
 extern char** environ;
 

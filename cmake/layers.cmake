@@ -1,7 +1,7 @@
 # The floors of the program, lowest first. A source of one floor may include headers of its own
 # floor and of the floors below it only; configuring stops at an include that runs back up, so
 # that such an include never reaches a build.
-set(VANTOREL_FLOORS config console editors control)
+set(VANTOREL_FLOORS storage config console editors script control)
 
 function(vantorel_check_floors)
   set(below "")

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/file_system.h"
+#include "storage/file_system.h"
 #include "config/system_config.h"
 
 namespace vantorel {

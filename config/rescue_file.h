@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "config/file_system.h"
+#include "storage/file_system.h"
 #include "config/system_config.h"
 
 namespace vantorel {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "config/failure.h"
-#include "config/path_name.h"
-#include "config/temporary_file.h"
+#include "storage/path_name.h"
+#include "storage/temporary_file.h"
 
 namespace vantorel {
 

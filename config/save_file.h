@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "config/file_system.h"
+#include "storage/file_system.h"
 #include "config/system_config.h"
 
 namespace vantorel {

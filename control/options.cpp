@@ -11,7 +11,7 @@
 #include <optional>
 #include <utility>
 
-#include "control/escaped_text.h"
+#include "script/escaped_text.h"
 
 namespace vantorel {
 

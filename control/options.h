@@ -1,47 +1,12 @@
 #pragma once
-// The command line: what to do, and the directories to enter first.
+// The command line read into what it asks (script/request.h), and the help that tells it.
 
-#include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
+#include "script/request.h"
+
 namespace vantorel {
-
-enum class Command {
-  run,      // the dialogue
-  check,    // --check: what a load would do, changing nothing
-  print,    // --print: the settings as lines
-  help,     // --help
-  version,  // --version
-  get,      // --get KEY...: values
-  set,      // --set KEY=VALUE...: changes, in one save
-  load,     // --load FILE: the changes of a file's KEY=VALUE lines, in one save
-  diff,     // --diff [OLD [NEW]]: the settings that differ
-  restore,  // --restore FILE: a whole file's settings, in one save
-  keys,     // --keys: every key of the key space, or with -f those a file has in use
-};
-
-// The forms of --print.
-enum class PrintForm { plain, keys, json };
-
-struct Options {
-  Command command = Command::run;
-  std::vector<std::string> directories;  // -C DIR, each entered in turn from the one before
-  std::vector<std::string> operands;     // the keys, changes or files a command takes
-  std::string commandFile;               // --load FILE, --restore FILE
-  std::string file;                      // -f FILE: the file that --get, --print and --keys read
-  PrintForm printForm = PrintForm::plain;
-  bool dryRun = false;     // -n, --dry-run: check and show the changes, write nothing
-  bool verbose = false;    // -v, --verbose: show the changes made
-  bool create = false;     // --create: a missing QKT.CNF starts from the empty record
-  bool withStamp = false;  // --stamp: --diff compares the stamps too
-  bool force = false;      // --force: --restore takes a file that does not check clean
-  // --wait[=SECONDS]: how long to wait for the run lock of the directory (60 when no number
-  // is given); nothing: a lock held by another run is refused at once.
-  std::optional<double> waitSeconds;
-  std::string error;  // a usage error, or empty
-};
 
 // What --wait waits for the run lock when it names no number of seconds.
 inline constexpr double defaultWaitSeconds = 60;

@@ -9,9 +9,9 @@
 
 #include "config/config_file.h"
 #include "config/failure.h"
-#include "config/path_name.h"
+#include "storage/path_name.h"
 #include "config/rescue_file.h"
-#include "control/escaped_text.h"
+#include "script/escaped_text.h"
 #include "editors/save_config.h"
 
 namespace vantorel {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "config/file_system.h"
+#include "storage/file_system.h"
 #include "config/system_config.h"
 #include "editors/dialogue.h"
 

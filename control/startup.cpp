@@ -5,7 +5,7 @@
 #include "config/save_file.h"
 #include "control/handle_failure.h"
 #include "control/menus.h"
-#include "control/run_lock.h"
+#include "script/run_lock.h"
 #include "editors/editors.h"
 #include "editors/save_config.h"
 

@@ -36,7 +36,7 @@ struct RunEnd {
   std::vector<std::string> rowsToKeep;
 };
 
-class DirectoryLock;  // control/run_lock.h
+class DirectoryLock;  // script/run_lock.h
 
 // A whole run from the title screen to its end: saved, or a failure reported. Every failure is
 // handed to HandleFailure here. OperatorBreak, InputEnded and TerminationSignal pass through to

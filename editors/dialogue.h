@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "config/config_file.h"
-#include "config/file_system.h"
+#include "storage/file_system.h"
 #include "config/save_file.h"  // Date
 #include "config/system_config.h"
 #include "console/console.h"

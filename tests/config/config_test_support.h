@@ -12,7 +12,7 @@
 
 #include "config/config_file.h"
 #include "config/failure.h"
-#include "config/file_system.h"
+#include "storage/file_system.h"
 #include "config/system_config.h"
 #include "tests/support/temp_directory.h"
 

@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/file_system.h"
+#include "storage/file_system.h"
 #include "tests/support/fault_file_system.h"
 #include "tests/support/temp_directory.h"
 

@@ -18,7 +18,7 @@
 #include "config/config_file.h"
 #include "config/failure.h"
 #include "config/save_file.h"
-#include "config/temporary_file.h"
+#include "storage/temporary_file.h"
 #include "tests/config/config_test_support.h"
 #include "tests/support/fault_file_system.h"
 #include "tests/support/temp_directory.h"

@@ -15,8 +15,8 @@
 
 #include "config/config_file.h"
 #include "config/field_reader.h"
-#include "control/check_config.h"
-#include "control/print_config.h"
+#include "script/check_config.h"
+#include "script/print_config.h"
 #include "tests/support/session.h"
 #include "tests/support/temp_directory.h"
 

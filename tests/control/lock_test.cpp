@@ -16,7 +16,7 @@
 
 #include "config/config_file.h"
 #include "config/failure.h"
-#include "control/run_lock.h"
+#include "script/run_lock.h"
 #include "control/startup.h"
 #include "tests/control/program_process.h"
 #include "tests/support/session.h"

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "config/config_file.h"
-#include "control/escaped_text.h"
+#include "script/escaped_text.h"
 #include "control/options.h"
 #include "tests/control/program_process.h"
 #include "tests/support/session.h"

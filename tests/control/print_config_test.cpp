@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "config/config_file.h"
-#include "control/print_config.h"
+#include "script/print_config.h"
 #include "tests/control/program_process.h"
 #include "tests/support/session.h"
 #include "tests/support/temp_directory.h"

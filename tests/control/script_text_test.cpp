@@ -3,7 +3,7 @@
 // as key lines hold it and as messages show it, and a script's value read back into the file's
 // bytes.
 
-#include "control/script_text.h"
+#include "script/script_text.h"
 
 #include <string>
 #include <vector>

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "config/config_keys.h"
-#include "control/script_text.h"
+#include "script/script_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

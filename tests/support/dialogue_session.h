@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/file_system.h"
+#include "storage/file_system.h"
 #include "console/console.h"
 #include "editors/dialogue.h"
 #include "tests/support/fault_file_system.h"

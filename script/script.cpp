@@ -1,4 +1,4 @@
-#include "control/script.h"
+#include "script/script.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,12 +12,12 @@
 #include "config/config_file.h"
 #include "config/config_keys.h"
 #include "config/failure.h"
-#include "config/path_name.h"
-#include "control/check_backup.h"
-#include "control/check_config.h"
-#include "control/escaped_text.h"
-#include "control/print_config.h"
-#include "control/run_lock.h"
+#include "storage/path_name.h"
+#include "script/check_backup.h"
+#include "script/check_config.h"
+#include "script/escaped_text.h"
+#include "script/print_config.h"
+#include "script/run_lock.h"
 
 namespace vantorel {
 

@@ -1,10 +1,10 @@
-#include "control/print_config.h"
+#include "script/print_config.h"
 
 #include <string_view>
 
-#include "control/check_backup.h"
-#include "control/check_config.h"
-#include "control/escaped_text.h"
+#include "script/check_backup.h"
+#include "script/check_config.h"
+#include "script/escaped_text.h"
 #include "editors/editors.h"
 
 namespace vantorel {

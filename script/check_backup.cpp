@@ -1,4 +1,4 @@
-#include "control/check_backup.h"
+#include "script/check_backup.h"
 
 #include <cerrno>
 #include <string>
@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "config/config_file.h"
-#include "control/escaped_text.h"
+#include "script/escaped_text.h"
 
 namespace vantorel {
 

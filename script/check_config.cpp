@@ -1,4 +1,4 @@
-#include "control/check_config.h"
+#include "script/check_config.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,8 +14,8 @@
 #include "config/config_file.h"
 #include "config/config_layout.h"
 #include "config/number_text.h"
-#include "control/check_backup.h"
-#include "control/escaped_text.h"
+#include "script/check_backup.h"
+#include "script/escaped_text.h"
 
 namespace vantorel {
 

@@ -1,4 +1,4 @@
-#include "config/temporary_file.h"
+#include "storage/temporary_file.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "config/path_name.h"
+#include "storage/path_name.h"
 
 namespace vantorel {
 

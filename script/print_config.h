@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "config/file_system.h"
+#include "storage/file_system.h"
 
 namespace vantorel {
 

@@ -1,4 +1,4 @@
-#include "config/file_system.h"
+#include "storage/file_system.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,7 +18,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "config/path_name.h"
+#include "storage/path_name.h"
 
 namespace vantorel {
 

@@ -10,7 +10,7 @@
 #include "config/config_file.h"
 #include "config/failure.h"
 #include "config/field_reader.h"
-#include "config/file_system.h"
+#include "storage/file_system.h"
 #include "config/system_config.h"
 
 namespace vantorel {

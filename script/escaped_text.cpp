@@ -1,4 +1,4 @@
-#include "control/escaped_text.h"
+#include "script/escaped_text.h"
 
 namespace vantorel {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "config/file_system.h"
-#include "config/path_name.h"
+#include "storage/file_system.h"
+#include "storage/path_name.h"
 
 namespace vantorel {
 

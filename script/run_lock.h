@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "config/file_system.h"
+#include "storage/file_system.h"
 
 namespace vantorel {
 

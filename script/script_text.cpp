@@ -1,4 +1,4 @@
-#include "control/script_text.h"
+#include "script/script_text.h"
 
 #include <iconv.h>
 #include <langinfo.h>

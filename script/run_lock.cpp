@@ -1,4 +1,4 @@
-#include "control/run_lock.h"
+#include "script/run_lock.h"
 
 #include <algorithm>
 #include <thread>
@@ -6,8 +6,8 @@
 #include "config/config_file.h"
 #include "config/config_layout.h"
 #include "config/failure.h"
-#include "config/path_name.h"
-#include "control/escaped_text.h"
+#include "storage/path_name.h"
+#include "script/escaped_text.h"
 
 namespace vantorel {
 

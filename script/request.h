@@ -1,0 +1,46 @@
+#pragma once
+// What a command line asks for: the command, its operands and its options, and the directories
+// to enter first. The commands for scripts read it; the entry point reads it from the line.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantorel {
+
+enum class Command {
+  run,      // the dialogue
+  check,    // --check: what a load would do, changing nothing
+  print,    // --print: the settings as lines
+  help,     // --help
+  version,  // --version
+  get,      // --get KEY...: values
+  set,      // --set KEY=VALUE...: changes, in one save
+  load,     // --load FILE: the changes of a file's KEY=VALUE lines, in one save
+  diff,     // --diff [OLD [NEW]]: the settings that differ
+  restore,  // --restore FILE: a whole file's settings, in one save
+  keys,     // --keys: every key of the key space, or with -f those a file has in use
+};
+
+// The forms of --print.
+enum class PrintForm { plain, keys, json };
+
+struct Options {
+  Command command = Command::run;
+  std::vector<std::string> directories;  // -C DIR, each entered in turn from the one before
+  std::vector<std::string> operands;     // the keys, changes or files a command takes
+  std::string commandFile;               // --load FILE, --restore FILE
+  std::string file;                      // -f FILE: the file that --get, --print and --keys read
+  PrintForm printForm = PrintForm::plain;
+  bool dryRun = false;     // -n, --dry-run: check and show the changes, write nothing
+  bool verbose = false;    // -v, --verbose: show the changes made
+  bool create = false;     // --create: a missing QKT.CNF starts from the empty record
+  bool withStamp = false;  // --stamp: --diff compares the stamps too
+  bool force = false;      // --force: --restore takes a file that does not check clean
+  // --wait[=SECONDS]: how long to wait for the run lock of the directory (60 when no number
+  // is given); nothing: a lock held by another run is refused at once.
+  std::optional<double> waitSeconds;
+  std::string error;  // a usage error, or empty
+};
+
+}  // namespace vantorel
