@@ -25,11 +25,11 @@
 #include "bench/bench_records.h"
 #include "bench/bench_session_pty.h"
 #include "config/config_file.h"
-#include "storage/file_system.h"
 #include "config/number_text.h"
 #include "console/console.h"
 #include "editors/dialogue.h"
 #include "editors/save_config.h"
+#include "storage/file_system.h"
 
 namespace vantorel {
 namespace {

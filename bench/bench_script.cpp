@@ -20,9 +20,9 @@
 #include "bench/bench_session_pty.h"
 #include "config/config_file.h"
 #include "config/config_keys.h"
-#include "storage/file_system.h"
 #include "control/options.h"
 #include "script/script.h"
+#include "storage/file_system.h"
 
 extern char** environ;
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "storage/file_system.h"
 #include "config/system_config.h"
+#include "storage/file_system.h"
 
 namespace vantorel {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "storage/file_system.h"
 #include "config/system_config.h"
+#include "storage/file_system.h"
 
 namespace vantorel {
 

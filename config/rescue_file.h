@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "storage/file_system.h"
 #include "config/system_config.h"
+#include "storage/file_system.h"
 
 namespace vantorel {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "storage/file_system.h"
 #include "config/system_config.h"
+#include "storage/file_system.h"
 
 namespace vantorel {
 

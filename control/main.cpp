@@ -17,21 +17,21 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "storage/file_system.h"
-#include "storage/path_name.h"
 #include "console/console.h"
 #include "console/open_terminal.h"
+#include "control/menus.h"
+#include "control/options.h"
+#include "control/rescue.h"
+#include "control/startup.h"
+#include "editors/dialogue.h"
 #include "script/check_backup.h"
 #include "script/check_config.h"
 #include "script/escaped_text.h"
-#include "control/menus.h"
-#include "control/options.h"
 #include "script/print_config.h"
-#include "control/rescue.h"
 #include "script/run_lock.h"
 #include "script/script.h"
-#include "control/startup.h"
-#include "editors/dialogue.h"
+#include "storage/file_system.h"
+#include "storage/path_name.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "config/config_file.h"
 #include "config/failure.h"
-#include "storage/path_name.h"
 #include "config/rescue_file.h"
-#include "script/escaped_text.h"
 #include "editors/save_config.h"
+#include "script/escaped_text.h"
+#include "storage/path_name.h"
 
 namespace vantorel {
 

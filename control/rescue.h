@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "storage/file_system.h"
 #include "config/system_config.h"
 #include "editors/dialogue.h"
+#include "storage/file_system.h"
 
 namespace vantorel {
 

@@ -5,9 +5,9 @@
 #include "config/save_file.h"
 #include "control/handle_failure.h"
 #include "control/menus.h"
-#include "script/run_lock.h"
 #include "editors/editors.h"
 #include "editors/save_config.h"
+#include "script/run_lock.h"
 
 namespace vantorel {
 

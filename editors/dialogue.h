@@ -6,10 +6,10 @@
 #include <optional>
 
 #include "config/config_file.h"
-#include "storage/file_system.h"
 #include "config/save_file.h"  // Date
 #include "config/system_config.h"
 #include "console/console.h"
+#include "storage/file_system.h"
 
 namespace vantorel {
 

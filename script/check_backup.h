@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "storage/file_system.h"
 #include "script/check_config.h"
+#include "storage/file_system.h"
 
 namespace vantorel {
 

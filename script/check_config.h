@@ -10,8 +10,8 @@
 #include "config/config_file.h"
 #include "config/failure.h"
 #include "config/field_reader.h"
-#include "storage/file_system.h"
 #include "config/system_config.h"
+#include "storage/file_system.h"
 
 namespace vantorel {
 

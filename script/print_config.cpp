@@ -2,10 +2,10 @@
 
 #include <string_view>
 
+#include "editors/editors.h"
 #include "script/check_backup.h"
 #include "script/check_config.h"
 #include "script/escaped_text.h"
-#include "editors/editors.h"
 
 namespace vantorel {
 

@@ -6,8 +6,8 @@
 #include "config/config_file.h"
 #include "config/config_layout.h"
 #include "config/failure.h"
-#include "storage/path_name.h"
 #include "script/escaped_text.h"
+#include "storage/path_name.h"
 
 namespace vantorel {
 

@@ -12,12 +12,12 @@
 #include "config/config_file.h"
 #include "config/config_keys.h"
 #include "config/failure.h"
-#include "storage/path_name.h"
 #include "script/check_backup.h"
 #include "script/check_config.h"
 #include "script/escaped_text.h"
 #include "script/print_config.h"
 #include "script/run_lock.h"
+#include "storage/path_name.h"
 
 namespace vantorel {
 

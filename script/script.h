@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "storage/file_system.h"
 #include "config/save_file.h"
 #include "config/system_config.h"
 #include "script/request.h"
 #include "script/script_text.h"
+#include "storage/file_system.h"
 
 namespace vantorel {
 

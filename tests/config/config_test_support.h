@@ -12,8 +12,8 @@
 
 #include "config/config_file.h"
 #include "config/failure.h"
-#include "storage/file_system.h"
 #include "config/system_config.h"
+#include "storage/file_system.h"
 #include "tests/support/temp_directory.h"
 
 namespace vantorel {

@@ -16,8 +16,8 @@
 
 #include "config/config_file.h"
 #include "config/failure.h"
-#include "script/run_lock.h"
 #include "control/startup.h"
+#include "script/run_lock.h"
 #include "tests/control/program_process.h"
 #include "tests/support/session.h"
 #include "tests/support/temp_directory.h"

@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "config/config_file.h"
-#include "script/escaped_text.h"
 #include "control/options.h"
+#include "script/escaped_text.h"
 #include "tests/control/program_process.h"
 #include "tests/support/session.h"
 #include "tests/support/temp_directory.h"

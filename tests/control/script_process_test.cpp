@@ -19,8 +19,8 @@
 
 #include "config/config_file.h"
 #include "config/config_keys.h"
-#include "storage/file_system.h"
 #include "script/script.h"
+#include "storage/file_system.h"
 #include "tests/control/program_process.h"
 #include "tests/support/inode_flags.h"
 #include "tests/support/temp_directory.h"

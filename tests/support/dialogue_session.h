@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "storage/file_system.h"
 #include "console/console.h"
 #include "editors/dialogue.h"
+#include "storage/file_system.h"
 #include "tests/support/fault_file_system.h"
 #include "tests/support/scripted_terminal.h"
 #include "tests/support/temp_directory.h"
