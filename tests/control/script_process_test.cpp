@@ -35,6 +35,13 @@ using testing::Snapshot;
 using testing::TempDirectory;
 using Names = std::vector<std::string>;
 
+// The arguments of a case as one line, for its trace.
+std::string Joined(const std::vector<std::string>& arguments) {
+  std::string line;
+  for (const std::string& argument : arguments) line += (line.empty() ? "" : " ") + argument;
+  return line;
+}
+
 TEST(ScriptProcessTest, KeysListsTheWholeKeySpaceWithoutAFile) {
   TempDirectory directory;
   const Outcome outcome = RunConfigProgram(directory.path(), {"--keys"});
@@ -71,7 +78,7 @@ TEST(ScriptProcessTest, TwoDashesEndTheOptions) {
             "information.\n"},
            {{"--get", "topEndFrequency", "--"}, 0, "450\n", ""},
        }) {
-    SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+    SCOPED_TRACE(Joined(c.arguments));
     const Outcome outcome = RunConfigProgram(directory.path(), c.arguments);
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_EQ(outcome.out, c.out);
@@ -171,7 +178,7 @@ TEST(ScriptProcessTest, TheCommandLineAsScriptersWriteIt) {
             "",
             "vantorel-config: --wait takes a number of seconds, 0 or more ('soon')" + hint},
        }) {
-    SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+    SCOPED_TRACE(Joined(c.arguments));
     const Outcome outcome = RunConfigProgram(directory.path(), c.arguments, c.input);
     EXPECT_EQ(outcome.status, c.status);
     if (c.out == "Usage: ") {
@@ -480,7 +487,7 @@ TEST(ScriptProcessTest, AFileThatCannotBeReadIsRefusedForWhatItIs) {
   }
   const auto before = Snapshot(directory.path());
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+    SCOPED_TRACE(Joined(c.arguments));
     const Outcome outcome = RunConfigProgram(directory.path(), c.arguments, "", c.launch);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, "");
