@@ -10,7 +10,7 @@
 #include "config/config_file.h"
 #include "config/failure.h"
 #include "config/rescue_file.h"
-#include "editors/save_config.h"
+#include "config/save_file.h"
 #include "script/escaped_text.h"
 #include "storage/path_name.h"
 
