@@ -12,7 +12,8 @@ namespace vantorel {
 namespace {
 
 std::string QuotedText(std::string_view text) {
-  return "\"" + EscapedText(text) + "\"";
+  std::string quoted(1, '"');
+  return quoted.append(EscapedText(text)).append(1, '"');
 }
 
 void TrimEnd(std::string& line) {

@@ -161,7 +161,8 @@ ReadText Read(std::string_view text, const TextEncoding& encoding) {
 std::string Named(const Character& character) {
   const std::string code = Hex(character.code);
   if (!IsShownInMessages(character.code)) return code;
-  return "'" + std::string(character.bytes) + "' (" + code + ")";
+  std::string named(1, '\'');
+  return named.append(character.bytes).append("' (").append(code).append(")");
 }
 
 // Why bytes that are no character of the locale's encoding are refused, the first one named.

@@ -20,7 +20,9 @@ bool HasNoAnonymousFiles(int error) {
 }
 
 std::string AttemptName(const std::string& stem, int attempt) {
-  return stem + (attempt == 0 ? "" : "." + std::to_string(attempt)) + std::string(temporaryEnding);
+  std::string name = stem;
+  if (attempt != 0) name.append(".").append(std::to_string(attempt));
+  return name.append(temporaryEnding);
 }
 
 bool AllDigits(std::string_view text) {
@@ -49,7 +51,9 @@ bool IsTemporaryName(const std::string& name, const std::string& destinationBase
 TemporaryFile::TemporaryFile(FileSystem& files, std::string destination,
                              std::optional<unsigned> permissionBits)
     : files_(files), destination_(std::move(destination)), directory_(DirectoryOf(destination_)) {
-  stem_ = JoinedPath(directory_, "." + BaseNameOf(destination_) + "." + std::to_string(::getpid()));
+  std::string stem(1, '.');
+  stem.append(BaseNameOf(destination_)).append(".").append(std::to_string(::getpid()));
+  stem_ = JoinedPath(directory_, stem);
   try {
     file_ = files_.CreateAnonymous(directory_, permissionBits);
     return;
