@@ -36,9 +36,10 @@ bool Contains(const std::string& text, const std::string& part) {
 }
 
 // Every fsync of the program takes a second and a half longer, as on a busy disk.
+// (LeakSanitizer cannot work in a traced process.)
 const Launch slowSync{
     {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=fsync,fdatasync:delay_enter=1500000"},
-    {},
+    {"ASAN_OPTIONS=detect_leaks=0"},
     {},
     {},
     false};
