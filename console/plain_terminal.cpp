@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "console/code_page.h"
+#include "console/escape_delay.h"
 #include "console/key_decoder.h"
 #include "console/terminal_signals.h"
 
@@ -18,7 +19,6 @@ namespace vantorel {
 
 namespace {
 
-constexpr std::chrono::milliseconds escapeDelay{25};
 constexpr std::chrono::milliseconds outputStallLimit{5000};  // a reader that takes nothing
 
 class PlainTerminal final : public Terminal {
@@ -28,7 +28,8 @@ class PlainTerminal final : public Terminal {
         outputFd_(outputFd),
         utf8_(utf8),
         terminalEchoes_(terminalEchoes),
-        outputIsTerminal_(outputIsTerminal) {}
+        outputIsTerminal_(outputIsTerminal),
+        escapeDelay_(EscapeDelay()) {}
 
   void Show(const Screen& screen) override;
   void BeforeClear(const Screen& screen) override { Show(screen); }
@@ -53,6 +54,7 @@ class PlainTerminal final : public Terminal {
   bool terminalEchoes_;
   // Someone may be watching the transcript as it is written: a pause shows them the title.
   bool outputIsTerminal_;
+  std::chrono::milliseconds escapeDelay_;  // for the rest of a sequence after Esc (ESCDELAY)
   SignalWatch signals_;
 
   // The keys of the input bytes, as every terminal's are read: no terminal description, so the
@@ -115,7 +117,7 @@ Key PlainTerminal::WaitKey() {
     if (!input) {
       if (decoder_.Waiting()) {
         // The rest of a sequence gets a moment to arrive.
-        if (!Fill(escapeDelay)) decoder_.Expire();
+        if (!Fill(escapeDelay_)) decoder_.Expire();
         continue;
       }
       if (inputEnded_) throw InputEnded{};

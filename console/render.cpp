@@ -83,7 +83,7 @@ class Painter {
     auto consider = [&best](std::optional<std::string> way) {
       if (way && (!best || way->size() < best->size())) best = std::move(way);
     };
-    const std::string& address = terminal_.Address(row, column);
+    const std::string address = terminal_.Address(row, column);
     if (!address.empty()) consider(address);
     if (cursor_.known) {
       if (!cursor_.pending) consider(Vertically(cursor_.row, cursor_.column, row, column));
@@ -162,7 +162,7 @@ class Painter {
 
   // `count` steps by the single move repeated or by the counted one, whichever is shorter.
   static std::optional<std::string> Repeated(const std::string& single,
-                                             const ParameterisedMove& counted, int count) {
+                                             const std::vector<std::string>& counted, int count) {
     std::optional<std::string> best;
     if (!single.empty() && single.size() * count <= 32) {
       std::string way;
@@ -218,31 +218,12 @@ Row RowOf(const Screen& screen, int row) {
 
 }  // namespace
 
-ParameterisedMove::ParameterisedMove(Fill fill, int count, int perRow)
-    : fill_(std::move(fill)),
-      perRow_(perRow),
-      made_(fill_ ? static_cast<std::size_t>(count) : 0),
-      done_(made_.size(), false) {}
-
-const std::string& ParameterisedMove::operator[](int index) const {
-  const auto at = static_cast<std::size_t>(index);
-  if (!done_[at]) {
-    made_[at] = perRow_ > 0 ? fill_(index / perRow_, index % perRow_) : fill_(index, 0);
-    done_[at] = true;
-  }
-  return made_[at];
-}
-
-const std::string& TerminalCapabilities::Address(int row, int column) const {
-  static const std::string none;
-  if (address.empty()) return none;
-  return address[(row - 1) * screenColumns + (column - 1)];
-}
-
-void ResizeCapabilities(TerminalCapabilities& capabilities, int rows, int columns) {
-  capabilities.rows = rows;
-  capabilities.columns = columns;
-  capabilities.wholeRegion = capabilities.region ? capabilities.region(0, rows - 1) : std::string();
+std::string CursorAddresses::At(int row, int column) const {
+  if (!cells.empty()) return cells[(row - 1) * screenColumns + (column - 1)];
+  if (rowParts.empty()) return {};
+  const std::string& rowPart = rowParts[row - 1];
+  const std::string& columnPart = columnParts[column - 1];
+  return columnFirst ? columnPart + rowPart : rowPart + columnPart;
 }
 
 bool WindowFits(int rows, int columns) {

@@ -4,10 +4,10 @@
 // write. Lines end and scroll on the terminal as a teletype would have printed them: rows 1 to
 // 24 are the terminal's scroll region, and a line that scrolls up is painted while it stands on
 // row 24. Every sequence in the bytes is one the description gave; the description itself is
-// read elsewhere (console/terminfo.h) and given here as the strings below.
+// read elsewhere (console/terminfo.h), its parameterised strings filled in there for every value
+// the screen needs, and given here as the strings and tables below.
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,29 +16,19 @@
 
 namespace vantorel {
 
-// A parameterised move of the description for the cells of the model (cup, hpa, cuf, ...): its
-// strings, each made by the fill that the description's reader gives as it is first asked for.
-// Empty where the description has no such capability.
-class ParameterisedMove {
- public:
-  // The capability with its two parameters filled in, padding removed.
-  using Fill = std::function<std::string(int first, int second)>;
+// The cursor addresses of the cells of the model, as the description's cup gives them. Where
+// cup is a part for one of its parameters followed by a part for the other (as on every terminal
+// of the ANSI family), only the parts are kept, and a cell's address is its row's part and its
+// column's joined in the capability's order; otherwise every cell's address is kept whole.
+struct CursorAddresses {
+  std::vector<std::string> rowParts;     // [row - 1], rows 1 to 25
+  std::vector<std::string> columnParts;  // [column - 1], columns 1 to 80
+  bool columnFirst = false;              // the column's part comes first
+  std::vector<std::string> cells;        // without parts: [(row - 1) * screenColumns + column - 1]
 
-  ParameterisedMove() = default;
-  // `count` strings; string i takes (i / perRow, i % perRow) as its parameters, or (i, 0) when
-  // `perRow` is 0. Empty when `fill` is.
-  ParameterisedMove(Fill fill, int count, int perRow);
-
-  bool empty() const { return !fill_; }
-  std::size_t size() const { return made_.size(); }
-  void clear() { *this = ParameterisedMove(); }
-  const std::string& operator[](int index) const;
-
- private:
-  Fill fill_;
-  int perRow_ = 0;
-  mutable std::vector<std::string> made_;  // [index], empty until asked for
-  mutable std::vector<bool> done_;
+  bool empty() const { return rowParts.empty() && cells.empty(); }
+  // The address of a cell of the model; empty without cup.
+  std::string At(int row, int column) const;
 };
 
 // What one terminal offers: its size, whether it shows UTF-8, and the strings of its
@@ -52,17 +42,19 @@ struct TerminalCapabilities {
   bool autoMargins = false;  // am: writing the last column moves the cursor on
   bool lateWrap = false;     // xenl: ... only once the next character comes
 
-  std::string carriageReturn;      // cr
-  std::string cursorDown;          // cud1
-  std::string cursorUp;            // cuu1
-  std::string cursorLeft;          // cub1
-  std::string cursorRight;         // cuf1
-  std::string scrollForward;       // ind
-  std::string clearScreen;         // clear
-  std::string clearLineEnd;        // el
-  std::string scrollRegion;        // csr for rows 1 to 24
-  std::string wholeRegion;         // csr for every row of the window
-  ParameterisedMove::Fill region;  // csr with (top - 1, bottom - 1); empty without csr
+  std::string carriageReturn;  // cr
+  std::string cursorDown;      // cud1
+  std::string cursorUp;        // cuu1
+  std::string cursorLeft;      // cub1
+  std::string cursorRight;     // cuf1
+  std::string scrollForward;   // ind
+  std::string clearScreen;     // clear
+  std::string clearLineEnd;    // el
+  std::string scrollRegion;    // csr for rows 1 to 24
+  std::string wholeRegion;     // csr for every row of the window
+  // csr as the description gives it, parameters unfilled: the region of the window's every row
+  // for a new size (ResizeCapabilities in console/terminfo.h). The renderer never reads it.
+  std::string regionForm;
 
   std::string enterAlternate;  // smcup
   std::string exitAlternate;   // rmcup
@@ -71,16 +63,17 @@ struct TerminalCapabilities {
   std::string attributesOff;   // sgr0
   std::string cursorVisible;   // cnorm
 
-  // The parameterised moves, for the rows and columns of the screen model.
-  ParameterisedMove address;   // cup: [(row - 1) * screenColumns + column - 1], rows 1-25
-  ParameterisedMove toColumn;  // hpa: [column - 1]
-  ParameterisedMove right;     // cuf: [n], n from 1 to 80 ([0] unused)
-  ParameterisedMove left;      // cub: [n]
-  ParameterisedMove down;      // cud: [n]
-  ParameterisedMove up;        // cuu: [n]
+  // The parameterised moves for the rows and columns of the screen model, each filled in for
+  // every value the screen needs as the description is read.
+  CursorAddresses address;            // cup
+  std::vector<std::string> toColumn;  // hpa: [column - 1]
+  std::vector<std::string> right;     // cuf: [n], n from 1 to 80 ([0] unused)
+  std::vector<std::string> left;      // cub: [n]
+  std::vector<std::string> down;      // cud: [n], n from 1 to 25
+  std::vector<std::string> up;        // cuu: [n]
 
   // The address of a cell of the model, empty without cup.
-  const std::string& Address(int row, int column) const;
+  std::string Address(int row, int column) const { return address.At(row, column); }
   // Whether the terminal can show the screen at all: cursor addressing and a way to clear.
   bool CanShowScreen() const { return !address.empty() && !clearScreen.empty(); }
   // Whether a line end on row 24 can scroll rows 1 to 24 alone.
@@ -88,9 +81,6 @@ struct TerminalCapabilities {
     return !scrollForward.empty() && (!scrollRegion.empty() || rows == scrollingRows);
   }
 };
-
-// Takes a new window size into `capabilities`.
-void ResizeCapabilities(TerminalCapabilities& capabilities, int rows, int columns);
 
 // Whether a window of this size shows the whole screen: 80 columns and the 24 rows that the
 // program writes (row 25, never written, is shown where there is one).

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/code_page.h"
+#include "console/escape_delay.h"
 #include "console/key_decoder.h"
 #include "console/render.h"
 #include "console/terminal_signals.h"
@@ -24,7 +25,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int defaultEscapeDelay = 25;                // milliseconds, unless ESCDELAY is set
 constexpr std::chrono::milliseconds lookInterval{5};  // CheckInterrupts reads no more often
 // Without SIGWINCH (found ignored), a new window size is looked for this often while idle.
 constexpr std::chrono::milliseconds resizeHeartbeat{250};
@@ -48,17 +48,6 @@ class UndoStack {
  private:
   std::vector<std::function<void()>> undos_;
 };
-
-std::chrono::milliseconds EscapeDelay() {
-  const char* setting = std::getenv("ESCDELAY");
-  if (setting == nullptr || *setting == '\0') return std::chrono::milliseconds(defaultEscapeDelay);
-  char* end = nullptr;
-  long value = std::strtol(setting, &end, 10);
-  if (*end != '\0' || value < 0 || value > 10000) {
-    return std::chrono::milliseconds(defaultEscapeDelay);
-  }
-  return std::chrono::milliseconds(value);
-}
 
 // Writes all of `bytes` to `fd`; false when the terminal refuses them.
 bool WriteAll(int fd, std::string_view bytes) {
@@ -123,7 +112,7 @@ class TtyTerminal final : public Terminal {
   std::optional<CrashRestore> crashRestore_;
   termios saved_{};
   TerminalCapabilities terminal_;
-  std::chrono::milliseconds escapeDelay_{defaultEscapeDelay};
+  std::chrono::milliseconds escapeDelay_ = defaultEscapeDelay;
   bool active_ = false;
   bool outputBroken_ = false;
   std::string leaving_;  // what the undos of the modes write, gathered into one write

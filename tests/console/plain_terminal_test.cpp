@@ -136,6 +136,40 @@ TEST_F(PlainTerminalTest, InputBytesDecodeToKeys) {
   }
 }
 
+// The rest of a sequence that comes after Esc within ESCDELAY milliseconds (25 unless set)
+// makes one key with it; after that, Esc is a key of its own and the rest is read afresh.
+TEST_F(PlainTerminalTest, EscapeWaitsForTheRestOfASequenceAsLongAsEscDelaySays) {
+  const Key escape = Key::Of(Kind::escape);
+  const Key left = Key::Of(Kind::left);
+  struct Case {
+    const char* escDelay;  // null: not set
+    std::vector<Key> keys;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"3000", {left}},
+           {nullptr, {escape, Key::Character('['), Key::Character('D')}},
+           {"5", {escape, Key::Character('['), Key::Character('D')}},
+       }) {
+    SCOPED_TRACE(c.escDelay != nullptr ? c.escDelay : "unset");
+    if (c.escDelay != nullptr) {
+      ASSERT_EQ(setenv("ESCDELAY", c.escDelay, 1), 0);
+    } else {
+      ASSERT_EQ(unsetenv("ESCDELAY"), 0);
+    }
+    Open("\x1b", true, /*closeInput=*/false);
+    unsetenv("ESCDELAY");  // read as the terminal opens
+    const int writer = writer_;
+    writer_ = -1;
+    std::thread typist([writer] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      EXPECT_EQ(write(writer, "[D", 2), 2);
+      close(writer);
+    });
+    EXPECT_EQ(AllKeys(), c.keys);
+    typist.join();
+  }
+}
+
 // A single-key question takes the first key of the next line and drops the rest of it, so that
 // the next line answers the next question.
 TEST_F(PlainTerminalTest, AnAnswerKeyTakesTheFirstKeyOfItsLine) {
