@@ -1,7 +1,9 @@
 #pragma once
-// The two conversions between a Real and its text: NumberText (writing) and ParseNumber
-// (reading), the reading of a typed answer, and the rounding of a read number into a Real.
+// The two conversions between a Real and its text: NumberText (writing) and ScanNumber
+// (reading: the one scanner of the number syntax, behind ParseNumber), the reading of a typed
+// answer, and the rounding of a read number into a Real.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,8 +16,28 @@ namespace vantorel {
 // point, no trailing zeros, "0" for either zero.
 std::string NumberText(Real value);
 
-// The number that the longest leading number of `text` denotes, 0 when it denotes none. The
-// result is wider than a Real; a value too large even for a double is an infinity.
+// The number at the start of a text, in the syntax the file's reader takes: a sign, digits with
+// or without a point, and an exponent (E or D, a sign, digits); or & with H (hexadecimal), B
+// (binary), O or Q (octal) or no letter (octal), and that base's digits, which make an unsigned
+// 16-bit number taken as a 16-bit two's-complement value.
+struct NumberScan {
+  // The characters in that form, 0 where the text begins with none. An exponent letter without
+  // digits after it is not one of them, although it makes the reader read the text as 0.
+  std::size_t length = 0;
+  // What the reader reads the text as: the value of those characters, correctly rounded; 0
+  // where there are none, where an exponent letter without digits follows them and where they
+  // are out of range. Wider than a Real: beyond the largest double it is an infinity.
+  double value = 0;
+  // Whether a digit before the exponent (of the & form: after & and its letter) is not 0.
+  bool nonZero = false;
+  // Beyond what the reader takes, which reads the number as 0: more than 18 digits before the
+  // exponent (leading and trailing zeros count), a power of ten beyond 306 either way once the
+  // point is moved behind the last digit, or more than 16 bits after &.
+  bool outOfRange = false;
+};
+NumberScan ScanNumber(std::string_view text);
+
+// The value ScanNumber reads at the start of `text`, 0 when it denotes none.
 double ParseNumber(std::string_view text);
 
 // The number a typed text reads as: leading blanks, tabs and line feeds skipped, then
