@@ -358,7 +358,11 @@ NumberValue ReadScriptNumber(std::string_view text) {
 }
 
 NumberValue ReadScriptCount(std::string_view text, const KeyList& list) {
-  NumberValue count = ReadScriptNumber(text);
+  return ScriptCount(ReadScriptNumber(text), list);
+}
+
+NumberValue ScriptCount(const NumberValue& number, const KeyList& list) {
+  NumberValue count = number;
   if (count.value && (*count.value < 0 || *count.value > static_cast<Real>(list.capacity) ||
                       *count.value != static_cast<Real>(static_cast<int>(*count.value)))) {
     count = {std::nullopt, {}};
