@@ -115,11 +115,12 @@ double TowardNearestReal(double halfway, const char* decimal) {
 
 }  // namespace
 
-std::string NumberText(Real value) {
-  if (value == 0) return "0";
+std::optional<NumberDigits> NumberDigitsOf(Real value) {
+  NumberDigits number;
+  number.digits.fill('0');
+  if (value == 0) return number;
   const double magnitude = std::fabs(static_cast<double>(value));
-  if (std::isnan(magnitude)) return "nan";
-  if (std::isinf(magnitude)) return value < 0 ? "-inf" : "inf";
+  if (!std::isfinite(magnitude)) return std::nullopt;
 
   // The C library's printf rounds the exact binary value correctly, halves to even:
   // "d.ddddddddddddddde+XX", 16 significant digits. Only the digits and the exponent are taken,
@@ -128,29 +129,43 @@ std::string NumberText(Real value) {
   const int length = std::snprintf(scientific, sizeof scientific, "%.15e", magnitude);
   const char* const end =
       scientific + std::clamp(length, 0, static_cast<int>(sizeof scientific) - 1);
-  char digits[16];
+  std::array<char, 16> digits{};
   int count = 0;
   const char* p = scientific;
   for (; p < end && *p != 'e'; ++p) {
-    if (IsDigit(*p) && count < 16) digits[count++] = *p;
+    if (IsDigit(*p) && count < 16) digits[static_cast<std::size_t>(count++)] = *p;
   }
-  if (count != 16 || end - p < 3) return "0";  // not printf's form: no conversion to show
+  if (count != 16 || end - p < 3) return number;  // not printf's form: no conversion to show
   const bool negativeExponent = p[1] == '-';
   int exponent = 0;
   for (p += 2; p < end && IsDigit(*p); ++p) exponent = exponent * 10 + (*p - '0');
-  if (negativeExponent) exponent = -exponent;
-  int last = 15;  // the last digit that is not a trailing zero
-  while (digits[last] == '0') --last;
+  number.negative = value < 0;
+  number.digits = digits;
+  number.count = 16;
+  while (digits[static_cast<std::size_t>(number.count - 1)] == '0') --number.count;
+  number.exponent = negativeExponent ? -exponent : exponent;
+  return number;
+}
 
+std::string NumberText(Real value) {
+  if (const std::optional<NumberDigits> digits = NumberDigitsOf(value)) return NumberText(*digits);
+  if (std::isnan(value)) return "nan";
+  return value < 0 ? "-inf" : "inf";
+}
+
+std::string NumberText(const NumberDigits& number) {
+  if (number.count == 0) return "0";
+  const int exponent = number.exponent;
+  const char* const digits = number.digits.data();
   char text[32];
   char* out = text;
-  if (value < 0) *out++ = '-';
+  if (number.negative) *out++ = '-';
   const bool fixed = exponent >= -1 && exponent <= 15;
   const int before = fixed ? exponent + 1 : 1;  // digits before the point
   out = std::copy(digits, digits + before, out);
-  if (last >= before) {
+  if (number.count > before) {
     *out++ = '.';
-    out = std::copy(digits + before, digits + last + 1, out);
+    out = std::copy(digits + before, digits + number.count, out);
   }
   if (!fixed) {
     const int magnitude = std::abs(exponent);
@@ -231,10 +246,6 @@ double NumberReading(std::string_view text) {
   const std::size_t start = text.find_first_not_of(" \t\n");
   if (start == std::string_view::npos) return 0;
   return ParseNumber(text.substr(start));
-}
-
-bool AllDigits(std::string_view text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 Real StoreReal(double value, int location) {

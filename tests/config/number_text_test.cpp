@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <random>
+#include <string_view>
 
 #include "config/failure.h"
 
@@ -249,6 +251,33 @@ TEST(StoreRealTest, TooLargeForARealIsOverflow) {
       EXPECT_EQ(failure, (Failure{FailureCode::overflow, 1234})) << value;
     }
   }
+}
+
+TEST(NumberDigitsTest, GivesTheDigitsThatNumberTextWrites) {
+  const std::optional<NumberDigits> digits = NumberDigitsOf(-550.0f);
+  ASSERT_TRUE(digits);
+  EXPECT_TRUE(digits->negative);
+  EXPECT_EQ(std::string_view(digits->digits.data(), 16), "5500000000000000");
+  EXPECT_EQ(digits->count, 2);
+  EXPECT_EQ(digits->exponent, 2);
+  EXPECT_EQ(NumberText(*digits), "-550");
+  const std::optional<NumberDigits> small = NumberDigitsOf(0.05f);
+  ASSERT_TRUE(small);
+  EXPECT_EQ(std::string_view(small->digits.data(), 16), "5000000074505806");
+  EXPECT_EQ(small->count, 16);
+  EXPECT_EQ(small->exponent, -2);
+  for (const Real zero : {0.0f, -0.0f}) {
+    const std::optional<NumberDigits> none = NumberDigitsOf(zero);
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->negative);
+    EXPECT_EQ(none->count, 0);
+    EXPECT_EQ(NumberText(*none), "0");
+  }
+  EXPECT_FALSE(NumberDigitsOf(std::numeric_limits<Real>::infinity()));
+  EXPECT_FALSE(NumberDigitsOf(std::numeric_limits<Real>::quiet_NaN()));
+  EXPECT_EQ(NumberText(std::numeric_limits<Real>::infinity()), "inf");
+  EXPECT_EQ(NumberText(-std::numeric_limits<Real>::infinity()), "-inf");
+  EXPECT_EQ(NumberText(std::numeric_limits<Real>::quiet_NaN()), "nan");
 }
 
 // Text and reading agree: every Real comes back bit for bit (a negative zero as zero).
