@@ -173,7 +173,8 @@ Real FieldReader::ReadNumberField(int location) {
     return CollectNumber();
   });
   Tell(false, location, field, false);
-  return StoreReal(ParseNumber(field), location);
+  // The number at the start of the field; what follows it is ignored.
+  return StoreReal(ScanNumber(field).value, location);
 }
 
 std::string FieldReader::ReadTextField(int location) {

@@ -207,52 +207,6 @@ std::optional<std::string> NearestKey(std::string_view name) {
   return nearest;
 }
 
-// One number of the file's syntax at the start of a text: how many characters it takes (0
-// where they make no number, and also where ParseNumber reads them as 0 for want of digits), and
-// whether any of its digits is not 0.
-struct NumberShape {
-  std::size_t length = 0;
-  bool nonZero = false;
-};
-
-NumberShape ShapeOf(std::string_view text) {
-  NumberShape shape;
-  std::size_t at = 0;
-  const auto peek = [&] { return at < text.size() ? text[at] : '\0'; };
-  const auto takeDigits = [&](std::string_view digits) {
-    const std::size_t first = at;
-    for (; at < text.size() && digits.find(text[at]) != std::string_view::npos; ++at) {
-      shape.nonZero = shape.nonZero || text[at] != '0';
-    }
-    return at - first;
-  };
-  if (peek() == '&') {
-    ++at;
-    std::string_view digits = "01234567";
-    const char letter = peek();
-    if (letter == 'H' || letter == 'h') digits = "0123456789ABCDEFabcdef";
-    if (letter == 'B' || letter == 'b') digits = "01";
-    if (std::string_view("HhBbOoQq").find(letter) != std::string_view::npos) ++at;
-    if (takeDigits(digits) > 0) shape.length = at;
-    return shape;
-  }
-  constexpr std::string_view decimal = "0123456789";
-  if (peek() == '+' || peek() == '-') ++at;
-  std::size_t digits = takeDigits(decimal);
-  if (peek() == '.') {
-    ++at;
-    digits += takeDigits(decimal);
-  }
-  if (digits == 0) return shape;
-  const bool nonZero = shape.nonZero;
-  if (std::string_view("EeDd").find(peek()) != std::string_view::npos) {
-    ++at;
-    if (peek() == '+' || peek() == '-') ++at;
-    if (takeDigits(decimal) == 0) return {};  // the file reads "1E" as 0
-  }
-  return {at, nonZero};
-}
-
 std::string_view Trimmed(std::string_view text) {
   const std::size_t start = text.find_first_not_of(" \t");
   if (start == std::string_view::npos) return {};
@@ -380,10 +334,11 @@ std::string ShortestNumberText(Real value) {
 NumberValue ReadScriptNumber(std::string_view text) {
   const std::string_view number = Trimmed(text);
   if (number.empty()) return {std::nullopt, "an empty value is no number"};
-  const NumberShape shape = ShapeOf(number);
-  if (shape.length != number.size()) return {std::nullopt, "not a number"};
-  const double value = ParseNumber(number);
-  if (value == 0 && shape.nonZero) {
+  // "1E" is no number either: its "E" is not part of the number "1", and the file reads it as 0.
+  const NumberScan scan = ScanNumber(number);
+  if (scan.length != number.size()) return {std::nullopt, "not a number"};
+  const double value = scan.value;
+  if (scan.outOfRange && scan.nonZero) {
     return {std::nullopt,
             "beyond the numbers the file reads (more than 18 digits, an exponent "
             "beyond 306, or more than 16 bits)"};
@@ -403,7 +358,11 @@ NumberValue ReadScriptNumber(std::string_view text) {
 }
 
 NumberValue ReadScriptCount(std::string_view text, const KeyList& list) {
-  NumberValue count = ReadScriptNumber(text);
+  return ScriptCount(ReadScriptNumber(text), list);
+}
+
+NumberValue ScriptCount(const NumberValue& number, const KeyList& list) {
+  NumberValue count = number;
   if (count.value && (*count.value < 0 || *count.value > static_cast<Real>(list.capacity) ||
                       *count.value != static_cast<Real>(static_cast<int>(*count.value)))) {
     count = {std::nullopt, {}};

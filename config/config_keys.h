@@ -93,7 +93,9 @@ struct NumberValue {
   std::string reason;
 };
 NumberValue ReadScriptNumber(std::string_view text);
-// A count for `list`: a whole number from 0 to the list's capacity.
+// A count for `list`: a whole number from 0 to the list's capacity. ScriptCount takes the
+// count from a number that ReadScriptNumber has already read.
 NumberValue ReadScriptCount(std::string_view text, const KeyList& list);
+NumberValue ScriptCount(const NumberValue& number, const KeyList& list);
 
 }  // namespace vantorel

@@ -32,43 +32,52 @@ int DigitValue(char c, int base) {
   return value < base ? value : -1;
 }
 
-// The & forms: &H hexadecimal, &B binary, &O or &Q octal, and & directly followed by octal
-// digits. The digits make an unsigned 16-bit number, taken as a 16-bit two's-complement value.
-double ParseBasedNumber(std::string_view rest) {
+// The & forms, `text` from its &: &H hexadecimal, &B binary, &O or &Q octal, and & directly
+// followed by octal digits. The digits make an unsigned 16-bit number, taken as a 16-bit
+// two's-complement value.
+NumberScan ScanBasedNumber(std::string_view text) {
   int base = 8;
-  if (!rest.empty()) {
-    switch (rest.front()) {
+  std::size_t at = 1;
+  if (at < text.size()) {
+    switch (text[at]) {
       case 'H':
       case 'h':
         base = 16;
-        rest.remove_prefix(1);
+        ++at;
         break;
       case 'B':
       case 'b':
         base = 2;
-        rest.remove_prefix(1);
+        ++at;
         break;
       case 'O':
       case 'o':
       case 'Q':
       case 'q':
-        rest.remove_prefix(1);
+        ++at;
         break;
       default:  // the character after & is already the first digit
         break;
     }
   }
+  NumberScan scan;
+  const std::size_t first = at;
   std::uint32_t value = 0;
-  std::size_t count = 0;
-  for (char c : rest) {
-    const int digit = DigitValue(c, base);
+  for (; at < text.size(); ++at) {
+    const int digit = DigitValue(text[at], base);
     if (digit < 0) break;
+    scan.nonZero = scan.nonZero || digit != 0;
+    if (scan.outOfRange) continue;
     value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digit);
-    if (value > 0xFFFF) return 0;
-    ++count;
+    scan.outOfRange = value > 0xFFFF;
   }
-  if (count == 0) return 0;
-  return value >= 0x8000 ? static_cast<double>(value) - 65536.0 : static_cast<double>(value);
+  if (at == first) return {};
+  scan.length = at;
+  if (!scan.outOfRange) {
+    scan.value =
+        value >= 0x8000 ? static_cast<double>(value) - 65536.0 : static_cast<double>(value);
+  }
+  return scan;
 }
 
 // Halfway between the largest Real and 2^128: from here on the rounding to a Real overflows.
@@ -106,11 +115,12 @@ double TowardNearestReal(double halfway, const char* decimal) {
 
 }  // namespace
 
-std::string NumberText(Real value) {
-  if (value == 0) return "0";
+std::optional<NumberDigits> NumberDigitsOf(Real value) {
+  NumberDigits number;
+  number.digits.fill('0');
+  if (value == 0) return number;
   const double magnitude = std::fabs(static_cast<double>(value));
-  if (std::isnan(magnitude)) return "nan";
-  if (std::isinf(magnitude)) return value < 0 ? "-inf" : "inf";
+  if (!std::isfinite(magnitude)) return std::nullopt;
 
   // The C library's printf rounds the exact binary value correctly, halves to even:
   // "d.ddddddddddddddde+XX", 16 significant digits. Only the digits and the exponent are taken,
@@ -119,29 +129,43 @@ std::string NumberText(Real value) {
   const int length = std::snprintf(scientific, sizeof scientific, "%.15e", magnitude);
   const char* const end =
       scientific + std::clamp(length, 0, static_cast<int>(sizeof scientific) - 1);
-  char digits[16];
+  std::array<char, 16> digits{};
   int count = 0;
   const char* p = scientific;
   for (; p < end && *p != 'e'; ++p) {
-    if (IsDigit(*p) && count < 16) digits[count++] = *p;
+    if (IsDigit(*p) && count < 16) digits[static_cast<std::size_t>(count++)] = *p;
   }
-  if (count != 16 || end - p < 3) return "0";  // not printf's form: no conversion to show
+  if (count != 16 || end - p < 3) return number;  // not printf's form: no conversion to show
   const bool negativeExponent = p[1] == '-';
   int exponent = 0;
   for (p += 2; p < end && IsDigit(*p); ++p) exponent = exponent * 10 + (*p - '0');
-  if (negativeExponent) exponent = -exponent;
-  int last = 15;  // the last digit that is not a trailing zero
-  while (digits[last] == '0') --last;
+  number.negative = value < 0;
+  number.digits = digits;
+  number.count = 16;
+  while (digits[static_cast<std::size_t>(number.count - 1)] == '0') --number.count;
+  number.exponent = negativeExponent ? -exponent : exponent;
+  return number;
+}
 
+std::string NumberText(Real value) {
+  if (const std::optional<NumberDigits> digits = NumberDigitsOf(value)) return NumberText(*digits);
+  if (std::isnan(value)) return "nan";
+  return value < 0 ? "-inf" : "inf";
+}
+
+std::string NumberText(const NumberDigits& number) {
+  if (number.count == 0) return "0";
+  const int exponent = number.exponent;
+  const char* const digits = number.digits.data();
   char text[32];
   char* out = text;
-  if (value < 0) *out++ = '-';
+  if (number.negative) *out++ = '-';
   const bool fixed = exponent >= -1 && exponent <= 15;
   const int before = fixed ? exponent + 1 : 1;  // digits before the point
   out = std::copy(digits, digits + before, out);
-  if (last >= before) {
+  if (number.count > before) {
     *out++ = '.';
-    out = std::copy(digits + before, digits + last + 1, out);
+    out = std::copy(digits + before, digits + number.count, out);
   }
   if (!fixed) {
     const int magnitude = std::abs(exponent);
@@ -154,9 +178,10 @@ std::string NumberText(Real value) {
   return std::string(text, out);
 }
 
-double ParseNumber(std::string_view text) {
-  if (!text.empty() && text.front() == '&') return ParseBasedNumber(text.substr(1));
+NumberScan ScanNumber(std::string_view text) {
+  if (!text.empty() && text.front() == '&') return ScanBasedNumber(text);
 
+  NumberScan scan;
   std::size_t at = 0;
   const auto peek = [&] { return at < text.size() ? text[at] : '\0'; };
   bool negative = false;
@@ -172,6 +197,7 @@ double ParseNumber(std::string_view text) {
     for (; IsDigit(peek()); ++at, ++digits) {
       if (digits < maxDigits) decimal[digits] = text[at];
       if (fraction) ++fractionDigits;
+      scan.nonZero = scan.nonZero || text[at] != '0';
     }
   };
   takeDigits(false);
@@ -179,44 +205,47 @@ double ParseNumber(std::string_view text) {
     ++at;
     takeDigits(true);
   }
-  if (digits == 0 || digits > maxDigits) return 0;
+  if (digits == 0) return {};
+  scan.length = at;
 
+  // The exponent's digits, as many as there are; beyond 9999 its size no longer matters.
   int exponent = 0;
+  bool withoutDigits = false;
   const char letter = peek();
   if (letter == 'E' || letter == 'e' || letter == 'D' || letter == 'd') {
     ++at;
     bool negativeExponent = false;
     if (peek() == '+' || peek() == '-') negativeExponent = text[at++] == '-';
-    if (!IsDigit(peek())) return 0;
-    for (; IsDigit(peek()); ++at) {
-      exponent = exponent * 10 + (text[at] - '0');
-      if (exponent > 324) return 0;
-    }
+    withoutDigits = !IsDigit(peek());
+    for (; IsDigit(peek()); ++at) exponent = std::min(exponent * 10 + (text[at] - '0'), 9999);
+    if (!withoutDigits) scan.length = at;
     if (negativeExponent) exponent = -exponent;
   }
-  const int scale = exponent - static_cast<int>(fractionDigits);
-  if (scale < -306 || scale > 306) return 0;
+  const auto scale = [&] { return exponent - static_cast<int>(fractionDigits); };
+  scan.outOfRange = digits > maxDigits || scale() < -306 || scale() > 306;
+  if (scan.outOfRange || withoutDigits) return scan;
 
   // The C library's strtod rounds correctly; the text holds only digits, "e" and the scale, which
   // no locale reads differently. Beyond the largest double it gives infinity.
   char* end = decimal + digits;
   *end++ = 'e';
-  end = std::to_chars(end, decimal + sizeof decimal - 1, scale).ptr;
+  end = std::to_chars(end, decimal + sizeof decimal - 1, scale()).ptr;
   *end = '\0';
   double value = std::strtod(decimal, nullptr);
-  if (value == 0) return 0;
+  if (value == 0) return scan;
   if (HalfwayBetweenReals(value)) value = TowardNearestReal(value, decimal);
-  return negative ? -value : value;
+  scan.value = negative ? -value : value;
+  return scan;
+}
+
+double ParseNumber(std::string_view text) {
+  return ScanNumber(text).value;
 }
 
 double NumberReading(std::string_view text) {
   const std::size_t start = text.find_first_not_of(" \t\n");
   if (start == std::string_view::npos) return 0;
   return ParseNumber(text.substr(start));
-}
-
-bool AllDigits(std::string_view text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 Real StoreReal(double value, int location) {

@@ -1,5 +1,5 @@
 #pragma once
-// The two forms that show a Real on the screen, both built on NumberText.
+// The two forms that show a Real on the screen, both built on NumberText and its digits.
 
 #include <string>
 

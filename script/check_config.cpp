@@ -169,78 +169,6 @@ std::string NulBytesWarning(std::uint64_t count) {
          (count == 1 ? " NUL byte" : " NUL bytes") + " (code 0), the first here";
 }
 
-// The value of `c` as a digit of `base`, or -1.
-int DigitIn(char c, int base) {
-  int value = 36;
-  if (c >= '0' && c <= '9') value = c - '0';
-  if (c >= 'A' && c <= 'Z') value = c - 'A' + 10;
-  if (c >= 'a' && c <= 'z') value = c - 'a' + 10;
-  return value < base ? value : -1;
-}
-
-// The length of the longest beginning of `text` that has the form of a number (sign, digits,
-// point, exponent with its digits; or & and a base's digits), 0 where it begins with none.
-std::size_t NumberLength(std::string_view text) {
-  std::size_t at = 0;
-  const auto next = [&] { return at < text.size() ? text[at] : '\0'; };
-  const auto digits = [&](int base) {
-    const std::size_t from = at;
-    while (at < text.size() && DigitIn(text[at], base) >= 0) ++at;
-    return at - from;
-  };
-  if (next() == '&') {
-    ++at;
-    int base = 8;
-    switch (next()) {
-      case 'H':
-      case 'h':
-        base = 16;
-        ++at;
-        break;
-      case 'B':
-      case 'b':
-        base = 2;
-        ++at;
-        break;
-      case 'O':
-      case 'o':
-      case 'Q':
-      case 'q':
-        ++at;
-        break;
-      default:
-        break;
-    }
-    return digits(base) > 0 ? at : 0;
-  }
-  if (next() == '+' || next() == '-') ++at;
-  std::size_t mantissa = digits(10);
-  if (next() == '.') {
-    ++at;
-    mantissa += digits(10);
-  }
-  if (mantissa == 0) return 0;
-  const std::size_t beforeExponent = at;
-  if (std::string_view("EeDd").find(next()) != std::string_view::npos) {
-    ++at;
-    if (next() == '+' || next() == '-') ++at;
-    if (digits(10) == 0) return beforeExponent;
-  }
-  return at;
-}
-
-// Whether a text in the form of a number has a digit other than 0 before its exponent.
-bool HasNonZeroDigit(std::string_view number) {
-  if (number.front() == '&') {
-    number.remove_prefix(1);
-    if (!number.empty() && std::string_view("HhBbOoQq").find(number.front()) != number.npos) {
-      number.remove_prefix(1);
-    }
-    return number.find_first_not_of('0') != number.npos;
-  }
-  return number.substr(0, number.find_first_of("EeDd")).find_first_of("123456789") != number.npos;
-}
-
 // What a save loses of a number field, in words, or nothing where the field is a number that
 // the save only spells in its own way (9.99 saved as 9.989999771118164, 0450 as 450, an empty
 // field as 0): a save writes the value read, and that text reads back as the same Real.
@@ -251,30 +179,32 @@ std::optional<std::string> NumberLoss(const CollectedField& field, const std::st
   std::string_view text = field.text;
   text = text.substr(0, text.find_last_not_of('\t') + 1);  // tabs, as the blanks around fields
   if (text.empty()) return std::nullopt;
-  const double read = ParseNumber(text);
+  const NumberScan scan = ScanNumber(text);
+  const double read = scan.value;
   const auto saved = [&] {
     return ": a save writes " + Quoted(NumberText(StoreReal(read, field.location)));
   };
-  const std::size_t length = NumberLength(text);
+  const std::size_t length = scan.length;
   if (length == 0) return "the field " + Quoted(text) + of + " holds no number" + saved();
+  const bool notTakenDigits = scan.outOfRange && scan.nonZero;  // read as 0, not as themselves
   if (length < text.size()) {
     const std::string_view number = text.substr(0, length);
     std::string what = "the number " + Quoted(text) + of + " holds more than a number (" +
                        Quoted(text.substr(length)) + " after " + Quoted(number) + ")";
     // A letter of an exponent right after the number ("1E", "1.5dB") is taken for an exponent
     // without digits, which makes the whole field read as 0, not as the number before it.
-    const double before = ParseNumber(number);
+    const double before = ScanNumber(number).value;
     if (read != before) {
       what += "; a load takes its " + Quoted(text.substr(length, 1)) +
               " for an exponent without digits and reads the field as " +
               NumberText(StoreReal(read, field.location)) + ", not " +
               NumberText(StoreReal(before, field.location));
-    } else if (read == 0 && HasNonZeroDigit(number)) {
+    } else if (notTakenDigits) {
       what += ", and " + Quoted(number) + " is " + std::string(notTaken);
     }
     return what + saved();
   }
-  if (read == 0 && HasNonZeroDigit(text)) {
+  if (notTakenDigits) {
     return "the number " + Quoted(text) + of + " is " + std::string(notTaken) + saved();
   }
   return std::nullopt;
@@ -409,7 +339,7 @@ bool HoldsNoNumber(const CollectedField& field) {
   if (field.isText) return false;
   std::string_view text = field.text;
   text = text.substr(0, text.find_last_not_of('\t') + 1);
-  return !text.empty() && NumberLength(text) == 0;
+  return !text.empty() && ScanNumber(text).length == 0;
 }
 
 std::string NoNumberWarning(const CollectedField& field, std::string_view key) {

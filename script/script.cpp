@@ -220,7 +220,7 @@ void ReadChange(std::string_view request, const std::string& where, bool stampPa
       if (number.value) change.number = *number.value;
       reason = number.reason;
       if (number.value && key.field->kind == KeyKind::count) {
-        const NumberValue count = ReadScriptCount(value, *key.field->counted);
+        const NumberValue count = ScriptCount(number, *key.field->counted);
         if (!count.value)
           change.countRefusal = shownKey + count.reason + " ('" + Shown(value, encoding) + "')";
       }

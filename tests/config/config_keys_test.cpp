@@ -220,6 +220,10 @@ TEST(ConfigKeysTest, ACountIsAWholeNumberUpToItsListsCapacity) {
     EXPECT_EQ(read.reason, "a count must be a whole number from 0 to 12") << bad;
   }
   EXPECT_FALSE(ReadScriptCount("11", dcs).value);
+  // From a number already read, as a --set of a count takes it.
+  EXPECT_EQ(ScriptCount(ReadScriptNumber("&HA"), dcs).value, Real{10});
+  EXPECT_EQ(ScriptCount(ReadScriptNumber("1E39"), taps).reason,
+            "a count must be a whole number from 0 to 12");
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <random>
+#include <string_view>
 
 #include "config/failure.h"
 
@@ -54,89 +56,136 @@ TEST(NumberTextTest, WritesTheFileForm) {
   }
 }
 
-struct ParseCase {
+// The number syntax, one scanner: how many characters the number at the start of a text takes,
+// the value the file's reader reads, whether a digit is not 0, and whether the reader refuses
+// the number (and reads 0).
+struct ScanCase {
   const char* text;
+  std::size_t length;
   double value;
+  bool nonZero;
+  bool outOfRange;
 };
 
-TEST(ParseNumberTest, ReadsTheNumberSyntax) {
-  const ParseCase cases[] = {
-      {"12", 12},
-      {"12abc", 12},
-      {"12.5 dB", 12.5},
-      {"-3", -3},
-      {"+4", 4},
-      {".5", 0.5},
-      {"5.", 5},
-      {"-.75", -0.75},
-      {"1E3", 1000},
-      {"1e3", 1000},
-      {"1D3", 1000},
-      {"1d3", 1000},
-      {"1E+3", 1000},
-      {"25E-1", 2.5},
-      {"1.5E-002", 0.015},
-      {"1,2", 1},
-      {"12,5", 12},
-      {"1 2", 1},
-      {"12.5x", 12.5},
-      {"", 0},
-      {"-", 0},
-      {"+", 0},
-      {".", 0},
-      {"-.", 0},
-      {"abc", 0},
-      {" 12", 0},  // the field reader and the typed-answer reading drop blanks first
-      {"E5", 0},
-      {"1E", 0},
-      {"12E", 0},
-      {"12.5dB", 0},
-      {"1E+", 0},
-      {"1E-x", 0},
+constexpr bool yes = true;
+constexpr bool no = false;
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+TEST(ScanNumberTest, ReadsTheNumberSyntax) {
+  const ScanCase cases[] = {
+      // {text, length, value, non-zero, out of range}
+      {"12", 2, 12, yes, no},
+      {"12abc", 2, 12, yes, no},
+      {"12.5 dB", 4, 12.5, yes, no},
+      {"450abc", 3, 450, yes, no},
+      {"-3", 2, -3, yes, no},
+      {"+4", 2, 4, yes, no},
+      {"+7.", 3, 7, yes, no},
+      {".5", 2, 0.5, yes, no},
+      {"5.", 2, 5, yes, no},
+      {"-.75", 4, -0.75, yes, no},
+      {"0", 1, 0, no, no},
+      {"-0", 2, 0, no, no},
+      {"-0.000E5", 8, 0, no, no},
+      {"1E3", 3, 1000, yes, no},
+      {"1e3", 3, 1000, yes, no},
+      {"1D3", 3, 1000, yes, no},
+      {"1d3", 3, 1000, yes, no},
+      {"1E+3", 4, 1000, yes, no},
+      {"25E-1", 5, 2.5, yes, no},
+      {"1e-2", 4, 0.01, yes, no},
+      {"1.5E-002", 8, 0.015, yes, no},
+      {"1E2x", 3, 100, yes, no},
+      {"1,2", 1, 1, yes, no},
+      {"12,5", 2, 12, yes, no},
+      {"1 2", 1, 1, yes, no},
+      {"12.5x", 4, 12.5, yes, no},
+      // No number at all.
+      {"", 0, 0, no, no},
+      {"-", 0, 0, no, no},
+      {"+", 0, 0, no, no},
+      {".", 0, 0, no, no},
+      {"-.", 0, 0, no, no},
+      {"abc", 0, 0, no, no},
+      {"N/A", 0, 0, no, no},
+      {" 12", 0, 0, no, no},  // the field reader and the typed-answer reading drop blanks first
+      {"\t450", 0, 0, no, no},
+      {"E5", 0, 0, no, no},
+      // An exponent letter without digits is not part of the number, and makes the text read as 0.
+      {"1E", 1, 0, yes, no},
+      {"12E", 2, 0, yes, no},
+      {"12.5dB", 4, 0, yes, no},
+      {"1.5dB", 3, 0, yes, no},
+      {"1E+", 1, 0, yes, no},
+      {"1E-x", 1, 0, yes, no},
+      {"-2.5e+x", 4, 0, yes, no},
+      {"1DD", 1, 0, yes, no},
+      {"0E", 1, 0, no, no},
       // 18 mantissa digits are read, 19 are not; leading and trailing zeros count.
-      {"123456789012345678", 123456789012345678.0},
-      {"1234567890123456789", 0},
-      {"0000000000000000001", 0},
-      {"1.000000000000000000", 0},
-      {"00000000000000000.1", 0.1},
-      // The exponent limits.
-      {"1E306", 1e306},
-      {"1E307", 0},
-      {"10E306", 1e307},
-      {"1.5E307", 1.5e307},
-      {"1.5E308", 0},
-      {"1E-306", 1e-306},
-      {"1E-307", 0},
-      {"10E-307", 0},
-      {".1E-305", 1e-306},
-      {"1E324", 0},
-      {"1E325", 0},
-      {"1E-325", 0},
-      {"1E00000000000000000003", 1000},
-      {"0E-324", 0},
+      {"123456789012345678", 18, 123456789012345678.0, yes, no},
+      {"1234567890123456789", 19, 0, yes, yes},
+      {"1234567890123456789x", 19, 0, yes, yes},
+      {"1234567890123456789E", 19, 0, yes, yes},
+      {"0000000000000000001", 19, 0, yes, yes},
+      {"0000000000000000000", 19, 0, no, yes},
+      {"1.000000000000000000", 20, 0, yes, yes},
+      {"00000000000000000.1", 19, 0.1, yes, no},
+      // The exponent limits: the power of ten of the digits taken as a whole number.
+      {"1E306", 5, 1e306, yes, no},
+      {"1E307", 5, 0, yes, yes},
+      {"10E306", 6, 1e307, yes, no},
+      {"1.5E307", 7, 1.5e307, yes, no},
+      {"1.5E308", 7, 0, yes, yes},
+      {"1E-306", 6, 1e-306, yes, no},
+      {"1E-307", 6, 0, yes, yes},
+      {"10E-307", 7, 0, yes, yes},
+      {".1E-305", 7, 1e-306, yes, no},
+      {"1E324", 5, 0, yes, yes},
+      {"1E325", 5, 0, yes, yes},
+      {"1E-325", 6, 0, yes, yes},
+      {"1E99999999999", 13, 0, yes, yes},
+      {"1E00000000000000000003", 22, 1000, yes, no},
+      {"0E-324", 6, 0, no, yes},
+      {"0E400", 5, 0, no, yes},
+      {"3.4028234E38", 12, 3.4028234E38, yes, no},
+      {"1E-45", 5, 1E-45, yes, no},
+      // Within the reader's limits but beyond the largest double.
+      {"999999999999999999E306", 22, infinity, yes, no},
+      {"-999999999999999999E306", 23, -infinity, yes, no},
       // The & forms.
-      {"&H1F", 31},
-      {"&h1f", 31},
-      {"&HFFFF", -1},
-      {"&H8000", -32768},
-      {"&H7FFF", 32767},
-      {"&H10000", 0},
-      {"&HG", 0},
-      {"&H", 0},
-      {"&B101", 5},
-      {"&B102", 2},
-      {"&B1111111111111111", -1},
-      {"&B11111111111111111", 0},
-      {"&O17", 15},
-      {"&Q17", 15},
-      {"&17", 15},
-      {"&177777", -1},
-      {"&200000", 0},
-      {"&8", 0},
-      {"&", 0},
-      {"&Z7", 0},
+      {"&H1F", 4, 31, yes, no},
+      {"&h1f", 4, 31, yes, no},
+      {"&HFFFF", 6, -1, yes, no},
+      {"&H8000", 6, -32768, yes, no},
+      {"&H7FFF", 6, 32767, yes, no},
+      {"&H10000", 7, 0, yes, yes},
+      {"&H00000", 7, 0, no, no},
+      {"&H0000F", 7, 15, yes, no},
+      {"&H1G", 3, 1, yes, no},
+      {"&HG", 0, 0, no, no},
+      {"&H", 0, 0, no, no},
+      {"&B101", 5, 5, yes, no},
+      {"&B102", 4, 2, yes, no},
+      {"&B2", 0, 0, no, no},
+      {"&B1111111111111111", 18, -1, yes, no},
+      {"&B11111111111111111", 19, 0, yes, yes},
+      {"&O17", 4, 15, yes, no},
+      {"&Q17", 4, 15, yes, no},
+      {"&17", 3, 15, yes, no},
+      {"&177777", 7, -1, yes, no},
+      {"&200000", 7, 0, yes, yes},
+      {"&8", 0, 0, no, no},
+      {"&9", 0, 0, no, no},
+      {"&", 0, 0, no, no},
+      {"&Z7", 0, 0, no, no},
+      {"-&H1", 0, 0, no, no},
   };
   for (const auto& c : cases) {
+    const NumberScan scan = ScanNumber(c.text);
+    EXPECT_EQ(scan.length, c.length) << "text \"" << c.text << '"';
+    EXPECT_EQ(scan.value, c.value) << "text \"" << c.text << '"';
+    EXPECT_EQ(scan.nonZero, c.nonZero) << "text \"" << c.text << '"';
+    EXPECT_EQ(scan.outOfRange, c.outOfRange) << "text \"" << c.text << '"';
     EXPECT_EQ(ParseNumber(c.text), c.value) << "text \"" << c.text << '"';
   }
 }
@@ -202,6 +251,33 @@ TEST(StoreRealTest, TooLargeForARealIsOverflow) {
       EXPECT_EQ(failure, (Failure{FailureCode::overflow, 1234})) << value;
     }
   }
+}
+
+TEST(NumberDigitsTest, GivesTheDigitsThatNumberTextWrites) {
+  const std::optional<NumberDigits> digits = NumberDigitsOf(-550.0f);
+  ASSERT_TRUE(digits);
+  EXPECT_TRUE(digits->negative);
+  EXPECT_EQ(std::string_view(digits->digits.data(), 16), "5500000000000000");
+  EXPECT_EQ(digits->count, 2);
+  EXPECT_EQ(digits->exponent, 2);
+  EXPECT_EQ(NumberText(*digits), "-550");
+  const std::optional<NumberDigits> small = NumberDigitsOf(0.05f);
+  ASSERT_TRUE(small);
+  EXPECT_EQ(std::string_view(small->digits.data(), 16), "5000000074505806");
+  EXPECT_EQ(small->count, 16);
+  EXPECT_EQ(small->exponent, -2);
+  for (const Real zero : {0.0f, -0.0f}) {
+    const std::optional<NumberDigits> none = NumberDigitsOf(zero);
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->negative);
+    EXPECT_EQ(none->count, 0);
+    EXPECT_EQ(NumberText(*none), "0");
+  }
+  EXPECT_FALSE(NumberDigitsOf(std::numeric_limits<Real>::infinity()));
+  EXPECT_FALSE(NumberDigitsOf(std::numeric_limits<Real>::quiet_NaN()));
+  EXPECT_EQ(NumberText(std::numeric_limits<Real>::infinity()), "inf");
+  EXPECT_EQ(NumberText(-std::numeric_limits<Real>::infinity()), "-inf");
+  EXPECT_EQ(NumberText(std::numeric_limits<Real>::quiet_NaN()), "nan");
 }
 
 // Text and reading agree: every Real comes back bit for bit (a negative zero as zero).
