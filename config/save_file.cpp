@@ -21,10 +21,6 @@ namespace {
 constexpr int createLocation = 2120;
 constexpr int closeLocation = 2590;  // the sync, the close and the rename of the new file
 
-Failure FailureAt(int error, int location) {
-  return FailureOfErrno(error, location);
-}
-
 // Errors by which a file system says that it keeps no second names for a file.
 bool HasNoLinks(int error) {
   return error == EPERM || error == EXDEV || error == ENOTSUP || error == EOPNOTSUPP ||
@@ -85,22 +81,23 @@ bool HasNoFlags(int error) {
 
 // The whole file in one write. A disk short of space may refuse a write that it could take in
 // part (a page it cannot fill whole), so the rest then goes a line at a time. A failure carries
-// the location of the line that holds the first byte not written.
-void WriteWhole(OutputFile& out, const ConfigText& text) {
+// the location of the line that holds the first byte not written, and `name`, the file that the
+// bytes are for.
+void WriteWhole(OutputFile& out, const ConfigText& text, const std::string& name) {
   std::size_t done = 0;
   try {
     out.Write(text.bytes);
     return;
   } catch (const FileError& error) {
     done = error.written;
-    if (!IsNoSpace(error.error)) throw FailureAt(error.error, text.LocationOfByte(done));
+    if (!IsNoSpace(error.error)) throw FailureOfErrno(error.error, text.LocationOfByte(done), name);
   }
   for (const ConfigText::Line& line : text.lines) {
     if (line.end <= done) continue;
     try {
       out.Write(std::string_view(text.bytes).substr(done, line.end - done));
     } catch (const FileError& error) {
-      throw FailureAt(error.error, line.location);
+      throw FailureOfErrno(error.error, line.location, name);
     }
     done = line.end;
   }
@@ -181,7 +178,7 @@ bool BackupSharesOldFile(FileSystem& files, const Target& target, bool hardOnly)
 // or written over: a change made while the new file was written and synced is not overwritten.
 SinceLoaded SinceTheLoad(FileSystem& files, const std::string& name, const LoadedFile& loaded) {
   const SinceLoaded since = CompareWithLoaded(files, name, loaded);
-  if (since == SinceLoaded::changed) throw Failure{FailureCode::fileError, createLocation};
+  if (since == SinceLoaded::changed) throw Failure{FailureCode::fileError, createLocation, 0, name};
   return since;
 }
 
@@ -191,7 +188,7 @@ void RefuseIfChanged(FileSystem& files, const std::string& name,
   try {
     SinceTheLoad(files, name, *loaded);
   } catch (const FileError& error) {
-    throw FailureAt(error.error, createLocation);
+    throw FailureOfErrno(error.error, createLocation, name);
   }
 }
 
@@ -227,7 +224,7 @@ Target ResolveTarget(FileSystem& files, const std::optional<LoadedFile>& loaded,
     }
     return target;
   } catch (const FileError& error) {
-    throw FailureAt(error.error, createLocation);
+    throw FailureOfErrno(error.error, createLocation, configFileName);
   }
 }
 
@@ -327,7 +324,7 @@ BackupMade KeepFirstBackup(FileSystem& files, const Target& target, SaveFileResu
     result.backupError = made.error;
   }
   if (target.refusal && made.backup == Backup::none) {
-    throw FailureAt(*target.refusal, createLocation);
+    throw FailureOfErrno(*target.refusal, createLocation, target.name);
   }
   return made;
 }
@@ -364,7 +361,7 @@ bool ReplaceByRename(FileSystem& files, const Target& target, const ConfigText& 
     replacement.emplace(files, target.name,
                         keepsOld ? std::optional(target.old->permissionBits) : std::nullopt);
     if (keepsOld) KeepWhatTheFileWas(replacement->file(), target, replaced);
-    WriteWhole(replacement->file(), text);
+    WriteWhole(replacement->file(), text, target.name);
     location = closeLocation;
     replacement->Seal();
     RefuseIfChanged(files, target.name, loaded);
@@ -382,7 +379,7 @@ bool ReplaceByRename(FileSystem& files, const Target& target, const ConfigText& 
     const bool byDirectory =
         !replacement ||
         (location == closeLocation && replacement->FailedStep() == TemporaryFile::Step::directory);
-    const Failure failure = FailureAt(error.error, location);
+    const Failure failure = FailureOfErrno(error.error, location, target.name);
     if (keepsOld && byDirectory && IsRefusal(error.error)) return false;
     throw failure;
   }
@@ -442,11 +439,12 @@ BackupMade UnshareBackup(FileSystem& files, const Target& target, const BackupMa
     if (!ours) return {};
     return {Backup::copied, StatusOfBackup(files)};
   } catch (const FileError& error) {
-    if (!ours) throw Failure{FailureCode::pathFileAccessError, createLocation};
+    const Failure refused{FailureCode::pathFileAccessError, createLocation, 0, backupFileName};
+    if (!ours) throw refused;
     try {
       files.Remove(backupFileName);
     } catch (const FileError&) {
-      throw Failure{FailureCode::pathFileAccessError, createLocation};
+      throw refused;
     }
     result.backupError = error.error;
     return {};
@@ -458,7 +456,7 @@ std::unique_ptr<OutputFile> OpenInPlace(FileSystem& files, const Target& target)
   try {
     return files.OpenForWriting(target.name);
   } catch (const FileError& error) {
-    throw FailureAt(error.error, createLocation);
+    throw FailureOfErrno(error.error, createLocation, target.name);
   }
 }
 
@@ -472,14 +470,14 @@ void WriteInPlace(FileSystem& files, const Target& target, std::unique_ptr<Outpu
   int location = createLocation;
   Failure failure{};
   try {
-    WriteWhole(*out, text);
+    WriteWhole(*out, text, target.name);
     location = closeLocation;
     out->Truncate(text.bytes.size());
     out->Sync();
     out->Close();
     return;
   } catch (const FileError& error) {
-    failure = FailureAt(error.error, location);
+    failure = FailureOfErrno(error.error, location, target.name);
   } catch (const Failure& failed) {
     failure = failed;
   }
