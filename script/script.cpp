@@ -332,24 +332,21 @@ std::optional<Base> LoadBase(const Options& options, ScriptContext& context, Ref
 // does, removes what ended runs left; false, with the refusal added, when another run holds it.
 bool TakeLock(const Options& options, ScriptContext& context, DirectoryLock& lock,
               Refusals& refusals) {
-  FileSystem& files = context.files;
-  try {
-    if (options.waitSeconds) {
-      lock.TakeWaiting(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-          std::chrono::duration<double>(*options.waitSeconds)));
-    } else {
-      lock.Take();
-    }
-    if (lock.Held()) RemoveStaleTemporaries(files);
+  const std::optional<LockHolder> holder =
+      options.waitSeconds
+          ? lock.TakeWaiting(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(*options.waitSeconds)))
+          : lock.Take();
+  if (!holder) {
+    if (lock.Held()) RemoveStaleTemporaries(context.files);
     return true;
-  } catch (const Failure& failure) {
-    std::string what = "another run holds the lock of this directory";
-    if (options.waitSeconds)
-      what += " (after a wait of " + NumberShown(*options.waitSeconds) + " s)";
-    refusals.Add(ScriptStatus::locked, FailureText(failure, Where(context, configFileName), what));
-    refusals.Note(lock.RefusalLine());
-    return false;
   }
+  std::string what = "another run holds the lock of this directory";
+  if (options.waitSeconds) what += " (after a wait of " + NumberShown(*options.waitSeconds) + " s)";
+  refusals.Add(ScriptStatus::locked,
+               FailureText(LockRefusal(), Where(context, configFileName), what));
+  refusals.Note(LockRefusalLine(*holder));
+  return false;
 }
 
 // Saves `next` over the base as one save; the outcome of the whole command.
@@ -407,7 +404,7 @@ ScriptOutcome SetSettings(const Options& options, ScriptContext& context) {
   Refusals refusals(Where(context, configFileName));
   const std::vector<Change> changes = ReadChanges(options, context, refusals);
   if (refusals.Any()) return refusals.Outcome();
-  DirectoryLock lock(context.files);
+  DirectoryLock lock(context.files, configFileName);
   if (!options.dryRun && !TakeLock(options, context, lock, refusals)) return refusals.Outcome();
   std::vector<ConfigKey> named;
   for (const Change& change : changes) named.push_back(change.key);
@@ -471,7 +468,7 @@ ScriptOutcome Restore(const Options& options, ScriptContext& context) {
                  Where(context, name) + ": does not check clean (--force restores it as read)");
     return refusals.Outcome();
   }
-  DirectoryLock lock(context.files);
+  DirectoryLock lock(context.files, configFileName);
   if (!options.dryRun && !TakeLock(options, context, lock, refusals)) return refusals.Outcome();
   const std::optional<Base> base = LoadBase(options, context, refusals, std::nullopt);
   if (!base) return refusals.Outcome();
