@@ -198,34 +198,37 @@ void RefuseIfChanged(FileSystem& files, const std::string& name,
 // still become the backup.
 Target ResolveTarget(FileSystem& files, const std::optional<LoadedFile>& loaded,
                      SaveFileResult& result) {
+  ResolvedName resolved;
+  SinceLoaded since = SinceLoaded::same;
   try {
-    ResolvedName resolved = FollowLinks(files, configFileName);
-    Target target{std::move(resolved.name), resolved.status, std::nullopt, {}, std::nullopt};
-    if (loaded && SinceTheLoad(files, target.name, *loaded) == SinceLoaded::removed) {
-      result.oldFileVanished = true;
-    }
-    if (target.old && target.old->kind != FileKind::regular) throw FileError{EPERM};
-    if (!target.old) return target;
-    target.backupIsSecondName = target.old->links > 1 && BackupSharesOldFile(files, target, true);
-    try {
-      files.CheckWritable(target.name);
-    } catch (const FileError& error) {
-      target.refusal = error.error;
-    }
-    try {
-      target.attributes = files.ExtendedAttributes(target.name);
-    } catch (const FileError& error) {
-      result.attributeError = error.error;  // none can be kept
-    }
-    try {
-      target.flags = files.InodeFlags(target.name);
-    } catch (const FileError& error) {
-      if (!HasNoFlags(error.error)) result.flagError = error.error;
-    }
-    return target;
+    resolved = FollowLinks(files, configFileName);
+    if (loaded) since = SinceTheLoad(files, resolved.name, *loaded);
   } catch (const FileError& error) {
     throw FailureOfErrno(error.error, createLocation, configFileName);
   }
+  Target target{std::move(resolved.name), resolved.status, std::nullopt, {}, std::nullopt};
+  if (since == SinceLoaded::removed) result.oldFileVanished = true;
+  if (target.old && target.old->kind != FileKind::regular) {
+    throw FailureOfErrno(EPERM, createLocation, target.name);
+  }
+  if (!target.old) return target;
+  target.backupIsSecondName = target.old->links > 1 && BackupSharesOldFile(files, target, true);
+  try {
+    files.CheckWritable(target.name);
+  } catch (const FileError& error) {
+    target.refusal = error.error;
+  }
+  try {
+    target.attributes = files.ExtendedAttributes(target.name);
+  } catch (const FileError& error) {
+    result.attributeError = error.error;  // none can be kept
+  }
+  try {
+    target.flags = files.InodeFlags(target.name);
+  } catch (const FileError& error) {
+    if (!HasNoFlags(error.error)) result.flagError = error.error;
+  }
+  return target;
 }
 
 // ---- Stage 2: the first backup ----
@@ -257,7 +260,9 @@ void CopyToBackup(FileSystem& files, const Target& target, SaveFileResult& resul
   KeepWhatTheFileWas(copy.file(), target, result);
   char buffer[8192];
   while (std::size_t n = in->Read(buffer, sizeof buffer)) copy.file().Write({buffer, n});
-  copy.Commit(replace);
+  if (const std::optional<TemporaryFile::StepFailed> failed = copy.Commit(replace)) {
+    throw FileError{failed->error};
+  }
 }
 
 // The old file kept under the backup name: a second name where it may be one, a copy otherwise.
@@ -356,33 +361,42 @@ bool ReplaceByRename(FileSystem& files, const Target& target, const ConfigText& 
   // What the new file could not be given counts once it has the name: the old file written in
   // place instead keeps all that it was.
   SaveFileResult replaced = result;
-  int location = createLocation;
   try {
     replacement.emplace(files, target.name,
                         keepsOld ? std::optional(target.old->permissionBits) : std::nullopt);
     if (keepsOld) KeepWhatTheFileWas(replacement->file(), target, replaced);
-    WriteWhole(replacement->file(), text, target.name);
-    location = closeLocation;
-    replacement->Seal();
-    RefuseIfChanged(files, target.name, loaded);
-    replacement->Commit(TemporaryFile::Replace::existing);
-    // A backup that is a second name of the old file is no other name that the operator is to
-    // be told of: keeping the old content is what it is for.
-    if (target.old && target.old->links > 1) {
-      replaced.otherNamesLeft = target.old->links - 1 - (target.backupIsSecondName ? 1 : 0);
-    }
-    result = replaced;
-    return true;
   } catch (const FileError& error) {
-    // Only the directory's refusal leaves the way of writing in place: a file that cannot be
-    // given what the old one was, synced or closed would fail there too.
-    const bool byDirectory =
-        !replacement ||
-        (location == closeLocation && replacement->FailedStep() == TemporaryFile::Step::directory);
-    const Failure failure = FailureOfErrno(error.error, location, target.name);
-    if (keepsOld && byDirectory && IsRefusal(error.error)) return false;
-    throw failure;
+    // Only the directory's refusal of the new file leaves the way of writing in place: a file
+    // that cannot be given what the old one was would fail there too.
+    if (keepsOld && !replacement && IsRefusal(error.error)) return false;
+    throw FailureOfErrno(error.error, createLocation, target.name);
   }
+  WriteWhole(replacement->file(), text, target.name);
+  // The same for the naming and the rename; a file that cannot be synced or closed would fail
+  // in place too.
+  const auto failure = [&](const TemporaryFile::StepFailed& failed) {
+    return FailureOfErrno(failed.error, closeLocation, target.name);
+  };
+  const auto leavesInPlace = [&](const TemporaryFile::StepFailed& failed) {
+    return keepsOld && failed.step == TemporaryFile::Step::directory && IsRefusal(failed.error);
+  };
+  if (const std::optional<TemporaryFile::StepFailed> failed = replacement->Seal()) {
+    if (leavesInPlace(*failed)) return false;
+    throw failure(*failed);
+  }
+  RefuseIfChanged(files, target.name, loaded);
+  if (const std::optional<TemporaryFile::StepFailed> failed =
+          replacement->Commit(TemporaryFile::Replace::existing)) {
+    if (leavesInPlace(*failed)) return false;
+    throw failure(*failed);
+  }
+  // A backup that is a second name of the old file is no other name that the operator is to
+  // be told of: keeping the old content is what it is for.
+  if (target.old && target.old->links > 1) {
+    replaced.otherNamesLeft = target.old->links - 1 - (target.backupIsSecondName ? 1 : 0);
+  }
+  result = replaced;
+  return true;
 }
 
 // ---- Stage 4: the write in place ----
