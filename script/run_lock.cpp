@@ -13,10 +13,10 @@ Failure LockRefusal() {
 std::string LockRefusalLine(const LockHolder& holder) {
   const std::string where = holder.directory == "."
                                 ? "this directory"
-                                : "the directory '" + EscapedText(holder.directory) +
-                                      "', where " + configFileName + " leads";
-  const std::string who = holder.pid ? "process " + std::to_string(*holder.pid)
-                                     : "a process the system does not name";
+                                : "the directory '" + EscapedText(holder.directory) + "', where " +
+                                      configFileName + " leads";
+  const std::string who =
+      holder.pid ? "process " + std::to_string(*holder.pid) : "a process the system does not name";
   return "vantorel-config: another run (" + who + ") holds " + where + "; nothing was changed\n";
 }
 
