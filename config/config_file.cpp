@@ -147,7 +147,10 @@ std::string FieldReader::CollectText(int location) {
   if (quoted) bytes_.Next();
   for (;;) {
     const int byte = bytes_.Peek();
-    if (byte == ByteSource::end) throw Failure{FailureCode::inputPastEnd, location};
+    if (byte == ByteSource::end) {
+      cut_ = {std::move(text), quoted};
+      throw Failure{FailureCode::inputPastEnd, location};
+    }
     if (quoted && byte == quote) {
       bytes_.Next();
       SkipSeparator();
@@ -230,11 +233,22 @@ SystemConfig ReadConfig(FieldReader& in) {
   return config;
 }
 
-std::unique_ptr<InputFile> OpenConfigFile(FileSystem& files) {
+std::unique_ptr<InputFile> OpenConfigFile(FileSystem& files, const std::string& name) {
   try {
-    return files.OpenForReading(configFileName);
+    return files.OpenForReading(name);
   } catch (const FileError& error) {
-    throw FailureOfErrno(error.error, fileOpenLocation);
+    throw FailureOfErrno(error.error, fileOpenLocation, name);
+  }
+}
+
+// Runs the reading of the file `name`; a failure that it throws is one of that file.
+template <typename Read>
+auto OfFile(const std::string& name, Read read) {
+  try {
+    return read();
+  } catch (Failure& failure) {
+    failure.path = name;
+    throw;
   }
 }
 
@@ -274,17 +288,17 @@ class DigestingInput final : public InputFile {
 
 }  // namespace
 
-LoadedConfig LoadConfigFile(FileSystem& files) {
-  const std::unique_ptr<InputFile> file = OpenConfigFile(files);
+LoadedConfig LoadConfigFile(FileSystem& files, const std::string& name) {
+  const std::unique_ptr<InputFile> file = OpenConfigFile(files, name);
   DigestingInput digesting(*file);
   FieldReader in(digesting);
-  LoadedConfig loaded{ReadConfig(in), {}};
+  LoadedConfig loaded{OfFile(name, [&] { return ReadConfig(in); }), {}};
   loaded.file = digesting.Loaded();
   return loaded;
 }
 
-SystemConfig LoadConfig(FileSystem& files) {
-  return LoadConfigFile(files).config;
+SystemConfig LoadConfig(FileSystem& files, const std::string& name) {
+  return LoadConfigFile(files, name).config;
 }
 
 SinceLoaded CompareWithLoaded(FileSystem& files, const std::string& name,
@@ -351,15 +365,15 @@ SystemConfig ReadObserved(InputFile& file, FieldObserver& observer) {
 
 }  // namespace
 
-SystemConfig LoadConfig(FileSystem& files, FieldObserver& observer) {
-  const std::unique_ptr<InputFile> file = OpenConfigFile(files);
-  return ReadObserved(*file, observer);
+SystemConfig LoadConfig(FileSystem& files, const std::string& name, FieldObserver& observer) {
+  const std::unique_ptr<InputFile> file = OpenConfigFile(files, name);
+  return OfFile(name, [&] { return ReadObserved(*file, observer); });
 }
 
-LoadedConfig LoadConfigFile(FileSystem& files, FieldObserver& observer) {
-  const std::unique_ptr<InputFile> file = OpenConfigFile(files);
+LoadedConfig LoadConfigFile(FileSystem& files, const std::string& name, FieldObserver& observer) {
+  const std::unique_ptr<InputFile> file = OpenConfigFile(files, name);
   DigestingInput digesting(*file);
-  LoadedConfig loaded{ReadObserved(digesting, observer), {}};
+  LoadedConfig loaded{OfFile(name, [&] { return ReadObserved(digesting, observer); }), {}};
   loaded.file = digesting.Loaded();
   return loaded;
 }

@@ -17,11 +17,13 @@ class FieldObserver;  // config/field_reader.h
 inline constexpr const char* configFileName = "QKT.CNF";
 inline constexpr const char* backupFileName = "QKTCNF.BAK";
 
-// Opens "QKT.CNF" through `files` and reads every field into a fresh record. Any failure throws
-// Failure with its code and the location of the step (a missing file: 53 at fileOpenLocation).
-SystemConfig LoadConfig(FileSystem& files);
+// Opens the file `name` ("QKT.CNF" unless told) through `files` and reads every field into a
+// fresh record. Any failure throws Failure with its code, the location of the step (a missing
+// file: 53 at fileOpenLocation), the system's error number where a file operation gave one, and
+// `name` as its path.
+SystemConfig LoadConfig(FileSystem& files, const std::string& name = configFileName);
 
-// What a load read of "QKT.CNF", so that a save can tell whether someone else has changed the
+// What a load read of a file, so that a save can tell whether someone else has changed the
 // file since: the size of the file and a digest of the bytes the load read. One made with no
 // values tells of no file at all, as for a run that creates it.
 struct LoadedFile {
@@ -38,7 +40,7 @@ struct LoadedConfig {
 };
 
 // LoadConfig, telling also what it read.
-LoadedConfig LoadConfigFile(FileSystem& files);
+LoadedConfig LoadConfigFile(FileSystem& files, const std::string& name = configFileName);
 
 enum class SinceLoaded { same, changed, removed };
 
@@ -58,11 +60,11 @@ SystemConfig LoadConfigFromBytes(std::string_view bytes);
 // stopped, with the bytes after the stamp's line, read no further than one byte past those
 // already held (ByteSource::MeasureRest). They load and fail exactly as the two above do; only a
 // failing read of that one byte fails besides, at the stamp's location.
-SystemConfig LoadConfig(FileSystem& files, FieldObserver& observer);
+SystemConfig LoadConfig(FileSystem& files, const std::string& name, FieldObserver& observer);
 SystemConfig LoadConfigFromBytes(std::string_view bytes, FieldObserver& observer);
 
 // LoadConfig with an observer, telling also what it read, as LoadConfigFile does.
-LoadedConfig LoadConfigFile(FileSystem& files, FieldObserver& observer);
+LoadedConfig LoadConfigFile(FileSystem& files, const std::string& name, FieldObserver& observer);
 
 // Writes every line of the layout to `out`, each ended by CR LF; a failing write throws Failure
 // with the location of the line being written.

@@ -1,5 +1,11 @@
 #pragma once
-// The failure value that every failing step hands on to the one central handler.
+// The failure value that every failing step hands on to the one central handler, and the one
+// line that tells of it.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace vantorel {
 
@@ -20,13 +26,16 @@ enum class FailureCode : int {
 };
 
 // A failing step throws this with its own fixed location number; HandleFailure is the only
-// place that catches it. The failure is its code and location; the system's error number, where
-// a file operation gave one, only tells in words which of the causes a code stands for it was
-// (code 61: a full disk, a quota, the file size limit).
+// place that catches it in a run. The failure is its code and location, and those alone make two
+// failures the same; it also carries the system's error number, where a file operation gave one
+// (it tells in words which of the causes a code stands for it was: code 61, a full disk, a quota,
+// the file size limit), and the file it befell, as the file system names it (empty where it
+// befell none).
 struct Failure {
   FailureCode code;
   int location;
   int systemError = 0;
+  std::string path = {};
   bool operator==(const Failure& other) const {
     return code == other.code && location == other.location;
   }
@@ -35,7 +44,27 @@ struct Failure {
 // The failure code of a system error number (errno).
 FailureCode FailureCodeFromErrno(int error);
 
-// The failure at `location` of a file operation that failed with the system's error `error`.
-Failure FailureOfErrno(int error, int location);
+// The failure at `location` of an operation on the file `path` that failed with the system's
+// error `error`.
+Failure FailureOfErrno(int error, int location, std::string path = {});
+
+// What a failure's code means, in a few words ("disk full").
+std::string_view CodeMeaning(FailureCode code);
+
+// What a failure means, in a few words: its code's meaning, or where the system's error tells
+// which of the code's causes it was, that one ("file size limit (ulimit -f) reached" for 61).
+std::string_view FailureMeaning(const Failure& failure);
+
+// Where in a file a failure stands, both counted from 1.
+struct LineAndColumn {
+  std::size_t line = 1;
+  std::size_t column = 1;
+};
+
+// The one line that tells of a failure: "NAME: failure CODE in line# LOCATION: WHAT", with
+// ":LINE:COLUMN" after the name where the failure stands at a place in the file. `shownName` is
+// the file as the message names it.
+std::string FailureText(const Failure& failure, std::string_view shownName, std::string_view what,
+                        std::optional<LineAndColumn> place = std::nullopt);
 
 }  // namespace vantorel

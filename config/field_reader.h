@@ -43,6 +43,10 @@ struct ReadStop {
   std::uint64_t bytesLeft = 0;  // after a complete load: the bytes after the stamp's line end
   bool atLeast = false;         // bytesLeft is only what the reader holds: the file cannot tell
                                 // its size, and the rest is not read
+  // Where the file ended inside a text: what the text held up to there, and whether it began
+  // with a double quote.
+  std::string cutText;
+  bool cutQuoted = false;
 };
 
 // Told of what a load reads, for a report on the file; loading itself never depends on it.
@@ -114,7 +118,9 @@ class FieldReader {
   std::string ReadTextField(int location);
 
   // Where the reading stands now, and the first character of the last field begun.
-  ReadStop Stop() const { return {bytes_.Position(), fieldStart_}; }
+  ReadStop Stop() const {
+    return {bytes_.Position(), fieldStart_, 0, false, cut_.text, cut_.quoted};
+  }
   ByteSource::Rest MeasureRest() { return bytes_.MeasureRest(); }
 
  private:
@@ -124,9 +130,15 @@ class FieldReader {
   std::string CollectText(int location);
   void Tell(bool isText, int location, std::string_view text, bool quoted);
 
+  struct CutText {
+    std::string text;
+    bool quoted = false;
+  };
+
   ByteSource bytes_;
   FieldObserver* observer_;
   TextPosition fieldStart_;
+  CutText cut_;  // the text that the end of the file cut short, if one was
 };
 
 }  // namespace vantorel

@@ -17,12 +17,10 @@ std::string WriteRescueFile(FileSystem& files, const SystemConfig& config,
   const std::string text = ConfigFileText(config);
   for (int number = 0;; ++number) {
     const std::string name = RescueFileName(number);
-    std::unique_ptr<OutputFile> out;
-    try {
-      out = files.CreateExclusive(name, permissionBits);
-    } catch (const FileError& error) {
-      if (error.error == EEXIST && number + 1 < rescueNameAttempts) continue;
-      throw;
+    std::unique_ptr<OutputFile> out = CreateIfFree(files, name, permissionBits);
+    if (!out) {
+      if (number + 1 < rescueNameAttempts) continue;
+      throw FileError{EEXIST};
     }
     try {
       out->Write(text);

@@ -21,10 +21,6 @@ namespace {
 constexpr int createLocation = 2120;
 constexpr int closeLocation = 2590;  // the sync, the close and the rename of the new file
 
-Failure FailureAt(int error, int location) {
-  return FailureOfErrno(error, location);
-}
-
 // Errors by which a file system says that it keeps no second names for a file.
 bool HasNoLinks(int error) {
   return error == EPERM || error == EXDEV || error == ENOTSUP || error == EOPNOTSUPP ||
@@ -85,22 +81,23 @@ bool HasNoFlags(int error) {
 
 // The whole file in one write. A disk short of space may refuse a write that it could take in
 // part (a page it cannot fill whole), so the rest then goes a line at a time. A failure carries
-// the location of the line that holds the first byte not written.
-void WriteWhole(OutputFile& out, const ConfigText& text) {
+// the location of the line that holds the first byte not written, and `name`, the file that the
+// bytes are for.
+void WriteWhole(OutputFile& out, const ConfigText& text, const std::string& name) {
   std::size_t done = 0;
   try {
     out.Write(text.bytes);
     return;
   } catch (const FileError& error) {
     done = error.written;
-    if (!IsNoSpace(error.error)) throw FailureAt(error.error, text.LocationOfByte(done));
+    if (!IsNoSpace(error.error)) throw FailureOfErrno(error.error, text.LocationOfByte(done), name);
   }
   for (const ConfigText::Line& line : text.lines) {
     if (line.end <= done) continue;
     try {
       out.Write(std::string_view(text.bytes).substr(done, line.end - done));
     } catch (const FileError& error) {
-      throw FailureAt(error.error, line.location);
+      throw FailureOfErrno(error.error, line.location, name);
     }
     done = line.end;
   }
@@ -181,7 +178,7 @@ bool BackupSharesOldFile(FileSystem& files, const Target& target, bool hardOnly)
 // or written over: a change made while the new file was written and synced is not overwritten.
 SinceLoaded SinceTheLoad(FileSystem& files, const std::string& name, const LoadedFile& loaded) {
   const SinceLoaded since = CompareWithLoaded(files, name, loaded);
-  if (since == SinceLoaded::changed) throw Failure{FailureCode::fileError, createLocation};
+  if (since == SinceLoaded::changed) throw Failure{FailureCode::fileError, createLocation, 0, name};
   return since;
 }
 
@@ -191,7 +188,7 @@ void RefuseIfChanged(FileSystem& files, const std::string& name,
   try {
     SinceTheLoad(files, name, *loaded);
   } catch (const FileError& error) {
-    throw FailureAt(error.error, createLocation);
+    throw FailureOfErrno(error.error, createLocation, name);
   }
 }
 
@@ -201,34 +198,37 @@ void RefuseIfChanged(FileSystem& files, const std::string& name,
 // still become the backup.
 Target ResolveTarget(FileSystem& files, const std::optional<LoadedFile>& loaded,
                      SaveFileResult& result) {
+  ResolvedName resolved;
+  SinceLoaded since = SinceLoaded::same;
   try {
-    ResolvedName resolved = FollowLinks(files, configFileName);
-    Target target{std::move(resolved.name), resolved.status, std::nullopt, {}, std::nullopt};
-    if (loaded && SinceTheLoad(files, target.name, *loaded) == SinceLoaded::removed) {
-      result.oldFileVanished = true;
-    }
-    if (target.old && target.old->kind != FileKind::regular) throw FileError{EPERM};
-    if (!target.old) return target;
-    target.backupIsSecondName = target.old->links > 1 && BackupSharesOldFile(files, target, true);
-    try {
-      files.CheckWritable(target.name);
-    } catch (const FileError& error) {
-      target.refusal = error.error;
-    }
-    try {
-      target.attributes = files.ExtendedAttributes(target.name);
-    } catch (const FileError& error) {
-      result.attributeError = error.error;  // none can be kept
-    }
-    try {
-      target.flags = files.InodeFlags(target.name);
-    } catch (const FileError& error) {
-      if (!HasNoFlags(error.error)) result.flagError = error.error;
-    }
-    return target;
+    resolved = FollowLinks(files, configFileName);
+    if (loaded) since = SinceTheLoad(files, resolved.name, *loaded);
   } catch (const FileError& error) {
-    throw FailureAt(error.error, createLocation);
+    throw FailureOfErrno(error.error, createLocation, configFileName);
   }
+  Target target{std::move(resolved.name), resolved.status, std::nullopt, {}, std::nullopt};
+  if (since == SinceLoaded::removed) result.oldFileVanished = true;
+  if (target.old && target.old->kind != FileKind::regular) {
+    throw FailureOfErrno(EPERM, createLocation, target.name);
+  }
+  if (!target.old) return target;
+  target.backupIsSecondName = target.old->links > 1 && BackupSharesOldFile(files, target, true);
+  try {
+    files.CheckWritable(target.name);
+  } catch (const FileError& error) {
+    target.refusal = error.error;
+  }
+  try {
+    target.attributes = files.ExtendedAttributes(target.name);
+  } catch (const FileError& error) {
+    result.attributeError = error.error;  // none can be kept
+  }
+  try {
+    target.flags = files.InodeFlags(target.name);
+  } catch (const FileError& error) {
+    if (!HasNoFlags(error.error)) result.flagError = error.error;
+  }
+  return target;
 }
 
 // ---- Stage 2: the first backup ----
@@ -260,7 +260,9 @@ void CopyToBackup(FileSystem& files, const Target& target, SaveFileResult& resul
   KeepWhatTheFileWas(copy.file(), target, result);
   char buffer[8192];
   while (std::size_t n = in->Read(buffer, sizeof buffer)) copy.file().Write({buffer, n});
-  copy.Commit(replace);
+  if (const std::optional<TemporaryFile::StepFailed> failed = copy.Commit(replace)) {
+    throw FileError{failed->error};
+  }
 }
 
 // The old file kept under the backup name: a second name where it may be one, a copy otherwise.
@@ -327,7 +329,7 @@ BackupMade KeepFirstBackup(FileSystem& files, const Target& target, SaveFileResu
     result.backupError = made.error;
   }
   if (target.refusal && made.backup == Backup::none) {
-    throw FailureAt(*target.refusal, createLocation);
+    throw FailureOfErrno(*target.refusal, createLocation, target.name);
   }
   return made;
 }
@@ -359,33 +361,42 @@ bool ReplaceByRename(FileSystem& files, const Target& target, const ConfigText& 
   // What the new file could not be given counts once it has the name: the old file written in
   // place instead keeps all that it was.
   SaveFileResult replaced = result;
-  int location = createLocation;
   try {
     replacement.emplace(files, target.name,
                         keepsOld ? std::optional(target.old->permissionBits) : std::nullopt);
     if (keepsOld) KeepWhatTheFileWas(replacement->file(), target, replaced);
-    WriteWhole(replacement->file(), text);
-    location = closeLocation;
-    replacement->Seal();
-    RefuseIfChanged(files, target.name, loaded);
-    replacement->Commit(TemporaryFile::Replace::existing);
-    // A backup that is a second name of the old file is no other name that the operator is to
-    // be told of: keeping the old content is what it is for.
-    if (target.old && target.old->links > 1) {
-      replaced.otherNamesLeft = target.old->links - 1 - (target.backupIsSecondName ? 1 : 0);
-    }
-    result = replaced;
-    return true;
   } catch (const FileError& error) {
-    // Only the directory's refusal leaves the way of writing in place: a file that cannot be
-    // given what the old one was, synced or closed would fail there too.
-    const bool byDirectory =
-        !replacement ||
-        (location == closeLocation && replacement->FailedStep() == TemporaryFile::Step::directory);
-    const Failure failure = FailureAt(error.error, location);
-    if (keepsOld && byDirectory && IsRefusal(error.error)) return false;
-    throw failure;
+    // Only the directory's refusal of the new file leaves the way of writing in place: a file
+    // that cannot be given what the old one was would fail there too.
+    if (keepsOld && !replacement && IsRefusal(error.error)) return false;
+    throw FailureOfErrno(error.error, createLocation, target.name);
   }
+  WriteWhole(replacement->file(), text, target.name);
+  // The same for the naming and the rename; a file that cannot be synced or closed would fail
+  // in place too.
+  const auto failure = [&](const TemporaryFile::StepFailed& failed) {
+    return FailureOfErrno(failed.error, closeLocation, target.name);
+  };
+  const auto leavesInPlace = [&](const TemporaryFile::StepFailed& failed) {
+    return keepsOld && failed.step == TemporaryFile::Step::directory && IsRefusal(failed.error);
+  };
+  if (const std::optional<TemporaryFile::StepFailed> failed = replacement->Seal()) {
+    if (leavesInPlace(*failed)) return false;
+    throw failure(*failed);
+  }
+  RefuseIfChanged(files, target.name, loaded);
+  if (const std::optional<TemporaryFile::StepFailed> failed =
+          replacement->Commit(TemporaryFile::Replace::existing)) {
+    if (leavesInPlace(*failed)) return false;
+    throw failure(*failed);
+  }
+  // A backup that is a second name of the old file is no other name that the operator is to
+  // be told of: keeping the old content is what it is for.
+  if (target.old && target.old->links > 1) {
+    replaced.otherNamesLeft = target.old->links - 1 - (target.backupIsSecondName ? 1 : 0);
+  }
+  result = replaced;
+  return true;
 }
 
 // ---- Stage 4: the write in place ----
@@ -442,11 +453,12 @@ BackupMade UnshareBackup(FileSystem& files, const Target& target, const BackupMa
     if (!ours) return {};
     return {Backup::copied, StatusOfBackup(files)};
   } catch (const FileError& error) {
-    if (!ours) throw Failure{FailureCode::pathFileAccessError, createLocation};
+    const Failure refused{FailureCode::pathFileAccessError, createLocation, 0, backupFileName};
+    if (!ours) throw refused;
     try {
       files.Remove(backupFileName);
     } catch (const FileError&) {
-      throw Failure{FailureCode::pathFileAccessError, createLocation};
+      throw refused;
     }
     result.backupError = error.error;
     return {};
@@ -458,7 +470,7 @@ std::unique_ptr<OutputFile> OpenInPlace(FileSystem& files, const Target& target)
   try {
     return files.OpenForWriting(target.name);
   } catch (const FileError& error) {
-    throw FailureAt(error.error, createLocation);
+    throw FailureOfErrno(error.error, createLocation, target.name);
   }
 }
 
@@ -472,14 +484,14 @@ void WriteInPlace(FileSystem& files, const Target& target, std::unique_ptr<Outpu
   int location = createLocation;
   Failure failure{};
   try {
-    WriteWhole(*out, text);
+    WriteWhole(*out, text, target.name);
     location = closeLocation;
     out->Truncate(text.bytes.size());
     out->Sync();
     out->Close();
     return;
   } catch (const FileError& error) {
-    failure = FailureAt(error.error, location);
+    failure = FailureOfErrno(error.error, location, target.name);
   } catch (const Failure& failed) {
     failure = failed;
   }

@@ -8,7 +8,9 @@ namespace vantorel {
 namespace {
 
 // The one failure that is offered a way on: "QKT.CNF" missing when it is opened at start.
-constexpr Failure missingConfigFile{FailureCode::fileNotFound, fileOpenLocation};
+bool IsMissingConfigFile(const Failure& failure) {
+  return failure == Failure{FailureCode::fileNotFound, fileOpenLocation};
+}
 
 bool IsYes(const Key& key) {
   return key.kind == Key::Kind::character && (key.character == 'Y' || key.character == 'y');
@@ -26,7 +28,7 @@ void WriteFailureReport(Console& console, const Failure& failure) {
 
 FailureOutcome HandleFailure(Dialogue& dialogue, const Failure& failure) {
   Console& console = dialogue.console;
-  if (failure == missingConfigFile) {
+  if (IsMissingConfigFile(failure)) {
     console.PrintText("The Configuration file does not reside on the");
     console.EndLine();
     console.PrintText("currently logged drive/disk.");

@@ -107,7 +107,9 @@ int Run(const vantorel::Options& options) {
   vantorel::Console console(*terminal);
   vantorel::PosixFileSystem files;
   vantorel::Dialogue dialogue{console, files, Today, {}, {}};
-  vantorel::DirectoryLock lock(files);  // held from the load to the end of the run
+  // Held from the load to the end of the run.
+  vantorel::DirectoryLock lock(files, vantorel::configFileName);
+  std::optional<vantorel::LockHolder> keptOutBy;
   vantorel::SystemConfig loaded;
   vantorel::RunEnd end{ExitStatus::operatorBreak, {}, {}};
   bool inputEnded = false;
@@ -116,7 +118,7 @@ int Run(const vantorel::Options& options) {
   try {
     const auto patience = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(options.waitSeconds.value_or(0)));
-    end = vantorel::RunProgram(dialogue, &lock, &loaded, patience);
+    end = vantorel::RunProgram(dialogue, &lock, &loaded, patience, &keptOutBy);
   } catch (const vantorel::OperatorBreak& caught) {
     // A break: the end as set above, nothing kept.
     breakInInput = caught.inInput;
@@ -127,7 +129,7 @@ int Run(const vantorel::Options& options) {
   }
   const ExitStatus status = end.status;
   terminal->Finish(console.screen(), end.rowsToKeep);
-  std::fputs(lock.RefusalLine().c_str(), stderr);
+  if (keptOutBy) std::fputs(vantorel::LockRefusalLine(*keptOutBy).c_str(), stderr);
   if (status == ExitStatus::saved) {
     for (const std::string& line : vantorel::SaveFileNotes(end.saved)) {
       std::fprintf(stderr, "vantorel-config: %s\n", line.c_str());

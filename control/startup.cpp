@@ -32,17 +32,16 @@ RunEnd Reported(const Console& console) {
 }
 
 // Takes the run lock, waiting on the title screen while another run holds it, at most
-// `patience`; the operator's break or a termination signal ends the wait.
-void TakeWaiting(Console& console, DirectoryLock& lock,
-                 std::chrono::steady_clock::duration patience) {
+// `patience`; the operator's break or a termination signal ends the wait. Each try that another
+// run refuses tells `keptOutBy` who it was; one that takes the lock clears it. True once taken.
+bool TakeWaiting(Console& console, DirectoryLock& lock,
+                 std::chrono::steady_clock::duration patience,
+                 std::optional<LockHolder>& keptOutBy) {
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
-    try {
-      lock.Take();
-      return;
-    } catch (const Failure&) {
-      if (std::chrono::steady_clock::now() >= deadline) throw;
-    }
+    keptOutBy = lock.Take();
+    if (!keptOutBy) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
     console.Pause(std::chrono::milliseconds(50));
     console.CheckInterrupts();
   }
@@ -83,12 +82,19 @@ SaveFileResult RunDialogue(Dialogue& dialogue) {
 }
 
 RunEnd RunProgram(Dialogue& dialogue, DirectoryLock* lock, SystemConfig* loaded,
-                  std::chrono::steady_clock::duration lockPatience) {
+                  std::chrono::steady_clock::duration lockPatience,
+                  std::optional<LockHolder>* keptOutBy) {
+  std::optional<LockHolder> holder;
+  std::optional<LockHolder>& refusedBy = keptOutBy != nullptr ? *keptOutBy : holder;
   try {
     ShowTitleScreen(dialogue.console);
     dialogue.console.Pause(titlePause);
     if (lock != nullptr) {
-      TakeWaiting(dialogue.console, *lock, lockPatience);
+      // Kept out by another run: reported as a "QKT.CNF" that may not be opened.
+      if (!TakeWaiting(dialogue.console, *lock, lockPatience, refusedBy)) {
+        HandleFailure(dialogue, LockRefusal());
+        return Reported(dialogue.console);
+      }
       // Only a run that holds the directory may clear what ended runs left in it.
       if (lock->Held()) RemoveStaleTemporaries(dialogue.files);
     }

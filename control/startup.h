@@ -2,11 +2,13 @@
 // The spine of a run: the title screen, loading, the dialogue, and the ways a run ends.
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "config/save_file.h"
 #include "editors/dialogue.h"
+#include "storage/directory_lock.h"
 
 namespace vantorel {
 
@@ -36,8 +38,6 @@ struct RunEnd {
   std::vector<std::string> rowsToKeep;
 };
 
-class DirectoryLock;  // script/run_lock.h
-
 // A whole run from the title screen to its end: saved, or a failure reported. Every failure is
 // handed to HandleFailure here. OperatorBreak, InputEnded and TerminationSignal pass through to
 // the caller, which ends the run without a report. A `lock`, when given, is taken just before
@@ -45,8 +45,11 @@ class DirectoryLock;  // script/run_lock.h
 // `loaded`, when given, receives the record as the dialogue begins with it (as loaded, or
 // all-zero for a file to be created), so that the caller can tell what the run has changed.
 // While another run holds the lock, the title screen stands for up to `lockPatience` (the
-// operator may break off meanwhile) before the run reports it.
+// operator may break off meanwhile) before the run reports it. A `keptOutBy`, when given,
+// receives who held the lock at the run's last try where it did not get it, whichever way the
+// run then ends, so that the caller can name that run.
 RunEnd RunProgram(Dialogue& dialogue, DirectoryLock* lock = nullptr, SystemConfig* loaded = nullptr,
-                  std::chrono::steady_clock::duration lockPatience = {});
+                  std::chrono::steady_clock::duration lockPatience = {},
+                  std::optional<LockHolder>* keptOutBy = nullptr);
 
 }  // namespace vantorel

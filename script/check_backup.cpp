@@ -104,7 +104,7 @@ std::string NotOpenedReason(FileSystem& files, const std::string& name, int erro
 std::string NotOpenedReason(FileSystem& files, const std::string& name, const ObservedLoad& load) {
   if (!load.failure || load.stop) return {};
   const bool missing = load.failure->code == FailureCode::fileNotFound;
-  return NotOpenedReason(files, name, missing ? ENOENT : load.systemError);
+  return NotOpenedReason(files, name, missing ? ENOENT : load.failure->systemError);
 }
 
 CheckReport CheckConfigAndBackup(FileSystem& files) {

@@ -52,7 +52,17 @@ class Recorder final : public FieldObserver {
     load_.nulBytes.count += static_cast<std::uint64_t>(std::count(
         collected.text.begin() + static_cast<std::ptrdiff_t>(first), collected.text.end(), '\0'));
   }
-  void Stopped(const ReadStop& stop) override { load_.stop = stop; }
+  // The text that the end of the file cut short is in no field collected: its NUL bytes count
+  // besides.
+  void Stopped(const ReadStop& stop) override {
+    load_.stop = stop;
+    const std::size_t first = stop.cutText.find('\0');
+    if (first == std::string::npos) return;
+    const CollectedField cut{true, 0, stop.fieldStart, stop.cutText, stop.cutQuoted};
+    if (load_.nulBytes.count == 0) load_.nulBytes.first = PositionIn(cut, first);
+    load_.nulBytes.count += static_cast<std::uint64_t>(
+        std::count(cut.text.begin() + static_cast<std::ptrdiff_t>(first), cut.text.end(), '\0'));
+  }
 
  private:
   ObservedLoad& load_;
@@ -64,60 +74,30 @@ std::string_view FieldsAt(int location) {
   return line != nullptr ? line->line.words : "a field";
 }
 
-// The meaning of the failure's code, and the system's own words where it gave a reason.
-// `opened`: what stands in for the system's words where the file did not open, if anything.
-std::string Reason(const ObservedLoad& load, std::string_view opened = {}) {
-  std::string reason(FailureMeaning(*load.failure));
+// The meaning of the failure's code, and the system's own words where it gave a reason (a file
+// that is not there has none to add). `opened`: what stands in for the system's words where the
+// file did not open, if anything.
+std::string Reason(const Failure& failure, std::string_view opened = {}) {
+  std::string reason(FailureMeaning(failure));
   if (!opened.empty()) {
     reason += " (" + std::string(opened) + ")";
-  } else if (load.systemError != 0) {
-    reason += " (" + std::string(std::strerror(load.systemError)) + ")";
+  } else if (failure.systemError != 0 && failure.code != FailureCode::fileNotFound) {
+    reason += " (" + std::string(std::strerror(failure.systemError)) + ")";
   }
   return reason;
 }
 
-// Failures of the file operations themselves, not of what the file holds.
-bool IsFileOperationFailure(FailureCode code) {
-  return code != FailureCode::overflow && code != FailureCode::subscriptOutOfRange &&
-         code != FailureCode::inputPastEnd;
+// The file as a message names it: as the caller shows it, or else by the name it was loaded by.
+std::string_view ShownName(const ObservedLoad& load, std::string_view shownName) {
+  return shownName.empty() ? std::string_view(load.name) : shownName;
 }
 
-// The error number of the first file operation that fails when "QKT.CNF" is opened and read
-// through to its end once more; 0 when none fails this time.
-int SystemErrorOfReading(FileSystem& files) {
-  try {
-    const std::unique_ptr<InputFile> in = files.OpenForReading(configFileName);
-    char buffer[4096];
-    while (in->Read(buffer, sizeof buffer) > 0) {
-    }
-  } catch (const FileError& error) {
-    return error.error;
-  }
-  return 0;
+LineAndColumn PlaceOf(const TextPosition& position) {
+  return {position.line, position.column};
 }
 
-// A load that failed on what the file holds: the part it read is read once more, for the NUL
-// bytes in it (the field it was reading when it failed is in no field collected) and for how
-// that field began.
-void RereadToTheStop(FileSystem& files, ObservedLoad& load) {
-  const ReadStop& stop = *load.stop;
-  try {
-    const std::unique_ptr<InputFile> in = files.OpenForReading(configFileName);
-    ByteSource bytes(*in);
-    NulBytes nulBytes;
-    for (int byte = bytes.Peek();
-         byte != ByteSource::end && bytes.Position().offset < stop.where.offset;
-         bytes.Next(), byte = bytes.Peek()) {
-      if (bytes.Position().offset == stop.fieldStart.offset) load.cutFieldQuoted = byte == '"';
-      if (byte == 0 && nulBytes.count++ == 0) nulBytes.first = bytes.Position();
-    }
-    load.nulBytes = nulBytes;
-  } catch (const FileError&) {
-  }
-}
-
-std::string Where(const TextPosition& position) {
-  return std::string(configFileName) + ":" + std::to_string(position.line) + ":" +
+std::string Where(std::string_view shownName, const TextPosition& position) {
+  return std::string(shownName) + ":" + std::to_string(position.line) + ":" +
          std::to_string(position.column) + ": ";
 }
 
@@ -138,8 +118,8 @@ std::string Explanation(const ObservedLoad& load, const ReadStop& stop) {
       return "the file ends inside the text of " + fields + " that begins at line " +
              std::to_string(stop.fieldStart.line) + ", column " +
              std::to_string(stop.fieldStart.column) +
-             (load.cutFieldQuoted ? ": its closing double quote is missing"
-                                  : ", before the comma or line end that would close it");
+             (stop.cutQuoted ? ": its closing double quote is missing"
+                             : ", before the comma or line end that would close it");
     case FailureCode::overflow:
       return "the number " + last + " of " + fields + " is too large for a Real";
     case FailureCode::subscriptOutOfRange:
@@ -149,7 +129,7 @@ std::string Explanation(const ObservedLoad& load, const ReadStop& stop) {
       }
       return fields + " " + last + " is above its list's capacity";
     default:
-      return "reading " + fields + " failed: " + Reason(load);
+      return "reading " + fields + " failed: " + Reason(failure);
   }
 }
 
@@ -160,8 +140,9 @@ bool HoldsControlCharacter(std::string_view text) {
   });
 }
 
-Warning WarningAt(const TextPosition& where, const std::string& what, bool saveChanges) {
-  return {Where(where) + "warning: " + what, saveChanges};
+Warning WarningAt(std::string_view shownName, const TextPosition& where, const std::string& what,
+                  bool saveChanges) {
+  return {Where(shownName, where) + "warning: " + what, saveChanges};
 }
 
 std::string NulBytesWarning(std::uint64_t count) {
@@ -212,89 +193,55 @@ std::optional<std::string> NumberLoss(const CollectedField& field, const std::st
 
 }  // namespace
 
-std::string_view CodeMeaning(FailureCode code) {
-  switch (code) {
-    case FailureCode::overflow:
-      return "arithmetic overflow";
-    case FailureCode::subscriptOutOfRange:
-      return "a count above its list's capacity";
-    case FailureCode::fileError:
-      return "the system refused the file operation";
-    case FailureCode::fileNotFound:
-      return "file not found";
-    case FailureCode::deviceIoError:
-      return "device input/output error";
-    case FailureCode::diskFull:
-      return "disk full";
-    case FailureCode::inputPastEnd:
-      return "input past end";
-    case FailureCode::tooManyFiles:
-      return "too many files open";
-    case FailureCode::diskWriteProtected:
-      return "disk write-protected";
-    case FailureCode::diskNotReady:
-      return "disk not ready";
-    case FailureCode::diskMediaError:
-      return "disk media error";
-    case FailureCode::pathFileAccessError:
-      return "access refused";
-  }
-  return "failure";
-}
-
-std::string_view FailureMeaning(const Failure& failure) {
-  if (failure.code == FailureCode::diskFull) {
-    if (failure.systemError == EFBIG) return "file size limit (ulimit -f) reached";
-    if (failure.systemError == EDQUOT) return "disk quota exceeded";
-  }
-  return CodeMeaning(failure.code);
-}
-
-ObservedLoad ObserveLoad(FileSystem& files) {
+ObservedLoad ObserveLoad(FileSystem& files, const std::string& name) {
   ObservedLoad load;
+  load.name = name;
   Recorder recorder(load);
   try {
-    LoadedConfig read = LoadConfigFile(files, recorder);
+    LoadedConfig read = LoadConfigFile(files, name, recorder);
     load.config = std::move(read.config);
     load.file = read.file;
   } catch (const Failure& failure) {
     load.failure = failure;
-    if (!IsFileOperationFailure(failure.code)) {
-      if (load.stop) RereadToTheStop(files, load);
-    } else if (failure.code != FailureCode::fileNotFound) {
-      load.systemError = SystemErrorOfReading(files);
-    }
   }
   return load;
 }
 
-std::string FailureLine(const ObservedLoad& load, std::string_view notOpened) {
+std::string FailureLine(const ObservedLoad& load, std::string_view notOpened,
+                        std::string_view shownName) {
   const Failure& failure = *load.failure;
-  const std::string report = "failure " + std::to_string(static_cast<int>(failure.code)) +
-                             " in line# " + std::to_string(failure.location) + ": ";
+  const std::string_view shown = ShownName(load, shownName);
   if (!load.stop) {  // nothing was read: the file did not open
-    const std::string opening = std::string(configFileName) + ": " + report;
     if (failure.code == FailureCode::fileNotFound && notOpened.empty()) {
-      return opening + "there is no " + configFileName +
-             " in this directory (a run offers to create it)";
+      // Only the run's own file is offered to be made.
+      if (failure.path != configFileName)
+        return FailureText(failure, shown, "there is no such file");
+      return FailureText(failure, shown,
+                         "there is no " + std::string(configFileName) +
+                             " in this directory (a run offers to create it)");
     }
-    return opening + configFileName + " cannot be opened for reading: " + Reason(load, notOpened);
+    return FailureText(
+        failure, shown,
+        std::string(shown) + " cannot be opened for reading: " + Reason(failure, notOpened));
   }
   const ReadStop& stop = *load.stop;
   const bool atField =
       failure.code == FailureCode::overflow || failure.code == FailureCode::subscriptOutOfRange;
-  return Where(atField ? stop.fieldStart : stop.where) + report + Explanation(load, stop);
+  return FailureText(failure, shown, Explanation(load, stop),
+                     PlaceOf(atField ? stop.fieldStart : stop.where));
 }
 
-std::vector<Warning> Warnings(const ObservedLoad& load) {
+std::vector<Warning> Warnings(const ObservedLoad& load, std::string_view shownName) {
+  const std::string_view shown = ShownName(load, shownName);
   std::vector<Warning> warnings;
   if (load.nulBytes.count > 0) {
-    warnings.push_back(WarningAt(load.nulBytes.first, NulBytesWarning(load.nulBytes.count), false));
+    warnings.push_back(
+        WarningAt(shown, load.nulBytes.first, NulBytesWarning(load.nulBytes.count), false));
   }
   for (const CollectedField& field : load.fields) {
     std::vector<Warning> found;
-    const auto tell = [&found, &field](const std::string& what, bool saveChanges) {
-      found.push_back(WarningAt(field.start, what, saveChanges));
+    const auto tell = [&found, &field, shown](const std::string& what, bool saveChanges) {
+      found.push_back(WarningAt(shown, field.start, what, saveChanges));
     };
     const std::string of = " of " + std::string(FieldsAt(field.location));
     if (!field.isText) {
@@ -326,7 +273,7 @@ std::vector<Warning> Warnings(const ObservedLoad& load) {
   }
   if (load.stop && load.stop->bytesLeft > 0) {
     const std::uint64_t count = load.stop->bytesLeft;
-    warnings.push_back(WarningAt(load.stop->where,
+    warnings.push_back(WarningAt(shown, load.stop->where,
                                  (load.stop->atLeast ? "at least " : "") + std::to_string(count) +
                                      (count == 1 ? " byte" : " bytes") +
                                      " after the stamp's line, never read, which a save drops",
@@ -361,10 +308,10 @@ CheckReport CheckConfig(FileSystem& files) {
   if (load.failure) {
     report.status = CheckStatus::loadFails;
     if (load.nulBytes.count > 0) {
-      report.lines.push_back(Where(load.nulBytes.first) +
+      report.lines.push_back(Where(load.name, load.nulBytes.first) +
                              "warning: " + NulBytesWarning(load.nulBytes.count));
     }
-    const std::string notOpened = NotOpenedReason(files, configFileName, load);
+    const std::string notOpened = NotOpenedReason(files, load.name, load);
     std::string summary = "does not load: a run would end with this failure report";
     if (load.failure->code == FailureCode::fileNotFound && !load.stop) {
       summary = notOpened.empty() ? "does not exist; nothing was changed"

@@ -31,33 +31,27 @@ struct NulBytes {
   TextPosition first;  // where the first stands, when there is one
 };
 
-// A load of "QKT.CNF" and what a report on the file needs of it.
+// A load of a file and what a report on the file needs of it.
 struct ObservedLoad {
+  std::string name;                // the file loaded, as the file system names it
   std::optional<Failure> failure;  // empty when the file loads
   SystemConfig config;             // when it loads
   LoadedFile file;                 // what it read, when it loads
   std::vector<CollectedField> fields;
   std::optional<ReadStop> stop;  // empty when the file could not be opened
-  int systemError = 0;           // the system's error number of a failed file operation
   NulBytes nulBytes;             // up to where the reading stopped
-  bool cutFieldQuoted = false;   // a load that failed inside a text: it began with a quote
 };
 
-// What a failure's code means, in a few words ("disk full").
-std::string_view CodeMeaning(FailureCode code);
+// Loads the file `name` ("QKT.CNF" unless told) through `files` exactly as a run loads
+// "QKT.CNF", recording each field and where the reading stopped.
+ObservedLoad ObserveLoad(FileSystem& files, const std::string& name = configFileName);
 
-// What a failure means, in a few words: its code's meaning, or where the system's error tells
-// which of the code's causes it was, that one ("file size limit (ulimit -f) reached" for 61).
-std::string_view FailureMeaning(const Failure& failure);
-
-// Loads "QKT.CNF" through `files` exactly as a run does, recording each field and where the
-// reading stopped.
-ObservedLoad ObserveLoad(FileSystem& files);
-
-// A failed load as one line: "QKT.CNF:LINE:COLUMN: failure CODE in line# LOCATION: " and what
+// A failed load as one line: "NAME:LINE:COLUMN: failure CODE in line# LOCATION: " and what
 // happened there, in words. Texts from the file are escaped. `notOpened`, where given, says
-// instead of the system's words why a file that did not open was refused.
-std::string FailureLine(const ObservedLoad& load, std::string_view notOpened = {});
+// instead of the system's words why a file that did not open was refused. NAME is `shownName`,
+// the file as the message names it, or else the name it was loaded by.
+std::string FailureLine(const ObservedLoad& load, std::string_view notOpened = {},
+                        std::string_view shownName = {});
 
 enum class CheckStatus : int {
   clean = 0,      // loads, and a save keeps every value as the file has it
@@ -84,8 +78,9 @@ struct Warning {
 // control character in a text, a number field that holds more than a number or one the reader
 // does not take (never one merely spelt otherwise than a save spells it: a save writes the value
 // read, which reads back the same); bytes after the stamp's line. A field that holds NUL bytes
-// is told of by the first warning alone.
-std::vector<Warning> Warnings(const ObservedLoad& load);
+// is told of by the first warning alone. Each line names the file as `shownName` does, or else by
+// the name it was loaded by.
+std::vector<Warning> Warnings(const ObservedLoad& load, std::string_view shownName = {});
 
 // Whether a save would write `field` of a load that succeeded otherwise than the file holds it:
 // a number field that holds more than a number, none, or one the reader does not take; a text

@@ -22,12 +22,12 @@ void TrimEnd(std::string& line) {
 
 }  // namespace
 
-PrintReport PrintConfig(FileSystem& files) {
-  const ObservedLoad load = ObserveLoad(files);
+PrintReport PrintConfig(FileSystem& files, const std::string& name, std::string_view shownName) {
+  const ObservedLoad load = ObserveLoad(files, name);
   PrintReport report;
   if (load.failure) {
     report.status = 1;
-    report.error = FailureLine(load, NotOpenedReason(files, configFileName, load));
+    report.error = FailureLine(load, NotOpenedReason(files, name, load), shownName);
     return report;
   }
   report.lines = SettingLines(load.config, QuotedText);

@@ -1,9 +1,11 @@
 #pragma once
-// --print: every setting of "QKT.CNF" on a line of its own, changing nothing.
+// --print: every setting of a configuration file on a line of its own, changing nothing.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "config/config_file.h"
 #include "storage/file_system.h"
 
 namespace vantorel {
@@ -16,6 +18,8 @@ struct PrintReport {
 
 // The settings in the editors' order with the screens' labels, every number as the file's
 // NumberText, every text in double quotes and escaped, then the stamp; no line ends in a blank.
-PrintReport PrintConfig(FileSystem& files);
+// The file is `name`, which a failure line names as `shownName` does (or else by `name`).
+PrintReport PrintConfig(FileSystem& files, const std::string& name = configFileName,
+                        std::string_view shownName = {});
 
 }  // namespace vantorel

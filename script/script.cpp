@@ -44,83 +44,17 @@ int StatusOf(ScriptStatus status) {
   return static_cast<int>(status);
 }
 
-// The file system of the working directory in which `name` stands for "QKT.CNF", so that the
-// load of "QKT.CNF" reads any file in its format.
-class NamedFileView final : public FileSystem {
- public:
-  NamedFileView(FileSystem& files, std::string name) : files_(files), name_(std::move(name)) {}
-
-  std::unique_ptr<InputFile> OpenForReading(const std::string& name) override {
-    return files_.OpenForReading(Mapped(name));
-  }
-  std::unique_ptr<OutputFile> OpenForWriting(const std::string& name) override {
-    return files_.OpenForWriting(Mapped(name));
-  }
-  std::optional<unsigned> PermissionBits(const std::string& name) override {
-    return files_.PermissionBits(Mapped(name));
-  }
-  std::optional<FileStatus> Status(const std::string& name) override {
-    return files_.Status(Mapped(name));
-  }
-  std::string ReadLink(const std::string& name) override { return files_.ReadLink(Mapped(name)); }
-  void CheckWritable(const std::string& name) override { files_.CheckWritable(Mapped(name)); }
-  void Link(const std::string& existing, const std::string& newName) override {
-    files_.Link(Mapped(existing), Mapped(newName));
-  }
-  std::unique_ptr<OutputFile> CreateExclusive(const std::string& name,
-                                              std::optional<unsigned> bits) override {
-    return files_.CreateExclusive(Mapped(name), bits);
-  }
-  void Rename(const std::string& from, const std::string& to) override {
-    files_.Rename(Mapped(from), Mapped(to));
-  }
-  void RenameNoReplace(const std::string& from, const std::string& to) override {
-    files_.RenameNoReplace(Mapped(from), Mapped(to));
-  }
-  void Remove(const std::string& name) override { files_.Remove(Mapped(name)); }
-  void SyncDirectory(const std::string& directory) override { files_.SyncDirectory(directory); }
-
- private:
-  std::string Mapped(const std::string& name) const {
-    return name == configFileName ? name_ : name;
-  }
-  FileSystem& files_;
-  std::string name_;
-};
-
-// A failed load's line, the file named as the operator named it; for one that is no regular
-// file, what stands there is the reason rather than the system's error.
 // A file's name as messages show it: by the path that the directories of -C lead to.
 std::string Where(const ScriptContext& context, std::string_view name) {
   if (context.shownDirectory.empty() || name.starts_with('/')) return EscapedText(name);
   return EscapedText(JoinedPath(context.shownDirectory, std::string(name)));
 }
 
-std::string LoadFailureLine(const ScriptContext& context, const ObservedLoad& load,
-                            const std::string& name) {
-  FileSystem& files = context.files;
-  const std::string shown = Where(context, name);
-  const std::string notOpened = NotOpenedReason(files, name, load);
-  if (name != configFileName && load.failure->code == FailureCode::fileNotFound && !load.stop &&
-      notOpened.empty()) {
-    return shown + ": failure 53 in line# 310: there is no such file";
-  }
-  std::string line = FailureLine(load, notOpened);
-  if (shown == configFileName) return line;
-  const std::string_view own = configFileName;
-  if (std::string_view(line).starts_with(own)) line.replace(0, own.size(), shown);
-  // A file that did not open is named in the reason too.
-  const std::string opening = std::string(own) + " cannot be opened";
-  if (const std::size_t at = line.find(opening); !load.stop && at != std::string::npos) {
-    line.replace(at, own.size(), shown);
-  }
-  return line;
-}
-
-ObservedLoad LoadNamed(FileSystem& files, const std::string& name) {
-  if (name == configFileName) return ObserveLoad(files);
-  NamedFileView view(files, name);
-  return ObserveLoad(view);
+// A failed load's line, the file named as the operator named it; for one that is no regular
+// file, what stands there is the reason rather than the system's error.
+std::string LoadFailureLine(const ScriptContext& context, const ObservedLoad& load) {
+  return FailureLine(load, NotOpenedReason(context.files, load.name, load),
+                     Where(context, load.name));
 }
 
 bool IsMissing(const ObservedLoad& load) {
@@ -380,51 +314,39 @@ std::optional<Base> LoadBase(const Options& options, ScriptContext& context, Ref
     // A dangling link is no missing file: what it should lead to is not made through it.
     if (MissingLinkTarget(context.files, configFileName)) {
       refusals.Add(ScriptStatus::fileTrouble,
-                   LoadFailureLine(context, load, configFileName) +
+                   LoadFailureLine(context, load) +
                        (options.create ? "; --create makes no file through a dangling link" : ""));
       return std::nullopt;
     }
     if (options.create) return Base{SystemConfig{}, true, LoadedFile{}};
     refusals.Add(ScriptStatus::fileTrouble,
-                 LoadFailureLine(context, load, configFileName) + "; --create makes a new one");
+                 LoadFailureLine(context, load) + "; --create makes a new one");
     return std::nullopt;
   }
   if (!named) return Base{std::nullopt, false, std::nullopt};
-  refusals.Add(ScriptStatus::fileTrouble, LoadFailureLine(context, load, configFileName));
+  refusals.Add(ScriptStatus::fileTrouble, LoadFailureLine(context, load));
   return std::nullopt;
-}
-
-// A failure of a step on "QKT.CNF" (`shown` as messages name it) as one line: its code, its
-// location and what it stopped.
-std::string FailureOfConfig(const std::string& shown, const Failure& failure,
-                            std::string_view what) {
-  return shown + ": failure " + std::to_string(static_cast<int>(failure.code)) + " in line# " +
-         std::to_string(failure.location) + ": " + std::string(what);
 }
 
 // Takes the run lock of the directory, waiting for it as long as --wait says, and then, as a run
 // does, removes what ended runs left; false, with the refusal added, when another run holds it.
 bool TakeLock(const Options& options, ScriptContext& context, DirectoryLock& lock,
               Refusals& refusals) {
-  FileSystem& files = context.files;
-  try {
-    if (options.waitSeconds) {
-      lock.TakeWaiting(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-          std::chrono::duration<double>(*options.waitSeconds)));
-    } else {
-      lock.Take();
-    }
-    if (lock.Held()) RemoveStaleTemporaries(files);
+  const std::optional<LockHolder> holder =
+      options.waitSeconds
+          ? lock.TakeWaiting(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(*options.waitSeconds)))
+          : lock.Take();
+  if (!holder) {
+    if (lock.Held()) RemoveStaleTemporaries(context.files);
     return true;
-  } catch (const Failure& failure) {
-    std::string what = "another run holds the lock of this directory";
-    if (options.waitSeconds)
-      what += " (after a wait of " + NumberShown(*options.waitSeconds) + " s)";
-    refusals.Add(ScriptStatus::locked,
-                 FailureOfConfig(Where(context, configFileName), failure, what));
-    refusals.Note(lock.RefusalLine());
-    return false;
   }
+  std::string what = "another run holds the lock of this directory";
+  if (options.waitSeconds) what += " (after a wait of " + NumberShown(*options.waitSeconds) + " s)";
+  refusals.Add(ScriptStatus::locked,
+               FailureText(LockRefusal(), Where(context, configFileName), what));
+  refusals.Note(LockRefusalLine(*holder));
+  return false;
 }
 
 // Saves `next` over the base as one save; the outcome of the whole command.
@@ -447,10 +369,10 @@ ScriptOutcome Save(const Options& options, ScriptContext& context, const Base& b
   try {
     result = SaveConfigFile(context.files, next, base.loaded);
   } catch (const Failure& failure) {
-    refusals.Add(ScriptStatus::fileTrouble,
-                 FailureOfConfig(
-                     Where(context, configFileName), failure,
-                     "the save did not complete (" + std::string(FailureMeaning(failure)) + ")"));
+    refusals.Add(
+        ScriptStatus::fileTrouble,
+        FailureText(failure, Where(context, configFileName),
+                    "the save did not complete (" + std::string(FailureMeaning(failure)) + ")"));
     if (base.loaded && ChangedSinceLoaded(context.files, *base.loaded)) {
       refusals.Note(std::string(programName) + "'" + Where(context, configFileName) +
                     "' was changed by someone else since it was loaded; it was not saved over\n");
@@ -482,7 +404,7 @@ ScriptOutcome SetSettings(const Options& options, ScriptContext& context) {
   Refusals refusals(Where(context, configFileName));
   const std::vector<Change> changes = ReadChanges(options, context, refusals);
   if (refusals.Any()) return refusals.Outcome();
-  DirectoryLock lock(context.files);
+  DirectoryLock lock(context.files, configFileName);
   if (!options.dryRun && !TakeLock(options, context, lock, refusals)) return refusals.Outcome();
   std::vector<ConfigKey> named;
   for (const Change& change : changes) named.push_back(change.key);
@@ -519,14 +441,13 @@ ScriptOutcome SetSettings(const Options& options, ScriptContext& context) {
 ScriptOutcome Restore(const Options& options, ScriptContext& context) {
   Refusals refusals(Where(context, configFileName));
   const std::string& name = options.commandFile;
-  const ObservedLoad restored = LoadNamed(context.files, name);
+  const ObservedLoad restored = ObserveLoad(context.files, name);
   if (restored.failure) {
-    refusals.Add(ScriptStatus::fileTrouble, LoadFailureLine(context, restored, name));
+    refusals.Add(ScriptStatus::fileTrouble, LoadFailureLine(context, restored));
     return refusals.Outcome();
   }
-  const std::string own = configFileName;
   std::string forced;
-  const std::vector<Warning> warnings = Warnings(restored);
+  const std::vector<Warning> warnings = Warnings(restored, Where(context, name));
   for (std::size_t i = 0; i < warnings.size(); ++i) {
     const Warning& found = warnings[i];
     // A control character in a text, which a save keeps as it is (a file that this program
@@ -534,8 +455,7 @@ ScriptOutcome Restore(const Options& options, ScriptContext& context) {
     // what a save would not keep, and NUL bytes (told first), are.
     const bool nulBytes = i == 0 && restored.nulBytes.count > 0;
     if (!found.saveChanges && !nulBytes) continue;
-    std::string warning = found.line;
-    if (warning.starts_with(own)) warning.replace(0, own.size(), Where(context, name));
+    const std::string& warning = found.line;
     // --force restores the record as the program read it, and tells what it took so.
     if (options.force) {
       forced += programName + warning + "; restored as read (--force)\n";
@@ -548,7 +468,7 @@ ScriptOutcome Restore(const Options& options, ScriptContext& context) {
                  Where(context, name) + ": does not check clean (--force restores it as read)");
     return refusals.Outcome();
   }
-  DirectoryLock lock(context.files);
+  DirectoryLock lock(context.files, configFileName);
   if (!options.dryRun && !TakeLock(options, context, lock, refusals)) return refusals.Outcome();
   const std::optional<Base> base = LoadBase(options, context, refusals, std::nullopt);
   if (!base) return refusals.Outcome();
@@ -576,9 +496,9 @@ ScriptOutcome Get(const Options& options, ScriptContext& context) {
   }
   if (refusals.Any()) return refusals.Outcome();
   const std::string name = options.file.empty() ? configFileName : options.file;
-  const ObservedLoad load = LoadNamed(context.files, name);
+  const ObservedLoad load = ObserveLoad(context.files, name);
   if (load.failure) {
-    refusals.Add(ScriptStatus::fileTrouble, LoadFailureLine(context, load, name));
+    refusals.Add(ScriptStatus::fileTrouble, LoadFailureLine(context, load));
     return refusals.Outcome();
   }
   ScriptOutcome outcome;
@@ -602,20 +522,15 @@ ScriptOutcome Get(const Options& options, ScriptContext& context) {
 ScriptOutcome Print(const Options& options, ScriptContext& context) {
   const std::string name = options.file.empty() ? configFileName : options.file;
   if (options.printForm == PrintForm::plain) {
-    NamedFileView view(context.files, name);
-    const PrintReport report = PrintConfig(view);
-    if (report.status != 0) {
-      const ObservedLoad load = LoadNamed(context.files, name);
-      const std::string error = load.failure ? LoadFailureLine(context, load, name) : report.error;
-      return {report.status, {}, programName + error + "\n"};
-    }
+    const PrintReport report = PrintConfig(context.files, name, Where(context, name));
+    if (report.status != 0) return {report.status, {}, programName + report.error + "\n"};
     return {0, JoinedLines(report.lines), {}};
   }
-  const ObservedLoad load = LoadNamed(context.files, name);
+  const ObservedLoad load = ObserveLoad(context.files, name);
   if (load.failure) {
     return {StatusOf(ScriptStatus::fileTrouble),
             {},
-            programName + LoadFailureLine(context, load, name) + "\n"};
+            programName + LoadFailureLine(context, load) + "\n"};
   }
   std::string out = options.printForm == PrintForm::json
                         ? ConfigJson(load.config)
@@ -632,8 +547,8 @@ ScriptOutcome Diff(const Options& options, ScriptContext& context) {
   SystemConfig configs[2];
   int index = 0;
   for (const std::string& name : {oldName, newName}) {
-    const ObservedLoad load = LoadNamed(context.files, name);
-    if (load.failure) err += programName + LoadFailureLine(context, load, name) + "\n";
+    const ObservedLoad load = ObserveLoad(context.files, name);
+    if (load.failure) err += programName + LoadFailureLine(context, load) + "\n";
     noNumbers += NoNumberLines(load, Where(context, name));
     configs[index++] = load.config;
   }
@@ -652,11 +567,11 @@ ScriptOutcome Keys(const Options& options, ScriptContext& context) {
     ForEachKey(list);
     return outcome;
   }
-  const ObservedLoad load = LoadNamed(context.files, options.file);
+  const ObservedLoad load = ObserveLoad(context.files, options.file);
   if (load.failure) {
     return {StatusOf(ScriptStatus::fileTrouble),
             {},
-            programName + LoadFailureLine(context, load, options.file) + "\n"};
+            programName + LoadFailureLine(context, load) + "\n"};
   }
   ForEachKeyInUse(load.config, list);
   return outcome;

@@ -334,6 +334,26 @@ std::unique_ptr<LockableFile> FileSystem::OpenFileForLocking(const std::string&,
   throw FileError{EOPNOTSUPP};
 }
 
+std::unique_ptr<OutputFile> CreateIfFree(FileSystem& files, const std::string& name,
+                                         std::optional<unsigned> permissionBits) {
+  try {
+    return files.CreateExclusive(name, permissionBits);
+  } catch (const FileError& error) {
+    if (error.error != EEXIST) throw;
+    return nullptr;
+  }
+}
+
+bool LinkAsIfFree(OutputFile& file, const std::string& name) {
+  try {
+    file.LinkAs(name);
+    return true;
+  } catch (const FileError& error) {
+    if (error.error != EEXIST) throw;
+    return false;
+  }
+}
+
 ResolvedName FollowLinks(FileSystem& files, std::string name) {
   constexpr int maxLinkHops = 40;  // as many as the system itself follows
   for (int hop = 0;; ++hop) {

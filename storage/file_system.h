@@ -164,6 +164,14 @@ class FileSystem {
                                                            std::optional<unsigned> createBits);
 };
 
+// The steps that a name already taken refuses as a matter of course, with that refusal as a value:
+// a new file under `name`, or none (nullptr) where a file has the name (EEXIST); the first name
+// of a file made by CreateAnonymous, false where that name is taken. Any other failure throws
+// FileError, as the operations themselves do.
+std::unique_ptr<OutputFile> CreateIfFree(FileSystem& files, const std::string& name,
+                                         std::optional<unsigned> permissionBits);
+bool LinkAsIfFree(OutputFile& file, const std::string& name);
+
 // A name with its symbolic links followed to the end, and what stands there (nothing when the
 // last link points to no file). A name whose links go round fails with ELOOP.
 struct ResolvedName {

@@ -60,16 +60,15 @@ TemporaryFile::TemporaryFile(FileSystem& files, std::string destination,
   } catch (const FileError& error) {
     if (!HasNoAnonymousFiles(error.error)) throw;
   }
-  for (int attempt = 0;; ++attempt) {
+  for (int attempt = 0; attempt < nameAttempts; ++attempt) {
     std::string name = AttemptName(stem_, attempt);
-    try {
-      file_ = files_.CreateExclusive(name, permissionBits);
+    file_ = CreateIfFree(files_, name, permissionBits);
+    if (file_) {
       name_ = std::move(name);
       return;
-    } catch (const FileError& error) {
-      if (error.error != EEXIST || attempt + 1 == nameAttempts) throw;
     }
   }
+  throw FileError{EEXIST};
 }
 
 TemporaryFile::~TemporaryFile() {
@@ -84,42 +83,57 @@ TemporaryFile::~TemporaryFile() {
 
 void TemporaryFile::NameIt() {
   if (!name_.empty()) return;
-  for (int attempt = 0;; ++attempt) {
+  for (int attempt = 0; attempt < nameAttempts; ++attempt) {
     std::string name = AttemptName(stem_, attempt);
-    try {
-      file_->LinkAs(name);
+    if (LinkAsIfFree(*file_, name)) {
       name_ = std::move(name);
       return;
-    } catch (const FileError& error) {
-      if (error.error != EEXIST || attempt + 1 == nameAttempts) throw;
     }
+  }
+  throw FileError{EEXIST};
+}
+
+namespace {
+
+// Runs one step of the sealing or the commit, telling whose refusal its failure was.
+template <typename Action>
+std::optional<TemporaryFile::StepFailed> Try(TemporaryFile::Step step, Action action) {
+  try {
+    action();
+    return std::nullopt;
+  } catch (const FileError& error) {
+    return TemporaryFile::StepFailed{step, error.error};
   }
 }
 
-void TemporaryFile::Seal() {
-  if (sealed_) return;
-  failedStep_ = Step::file;
-  file_->Sync();
-  failedStep_ = Step::directory;
-  NameIt();
-  failedStep_ = Step::file;
-  file_->Close();
+}  // namespace
+
+std::optional<TemporaryFile::StepFailed> TemporaryFile::Seal() {
+  if (sealed_) return std::nullopt;
+  if (auto failed = Try(Step::file, [&] { file_->Sync(); })) return failed;
+  if (auto failed = Try(Step::directory, [&] { NameIt(); })) return failed;
+  if (auto failed = Try(Step::file, [&] { file_->Close(); })) return failed;
   sealed_ = true;
+  return std::nullopt;
 }
 
-void TemporaryFile::Commit(Replace replace) {
-  Seal();
-  failedStep_ = Step::directory;
-  if (replace == Replace::existing) {
-    files_.Rename(name_, destination_);
-  } else {
-    files_.RenameNoReplace(name_, destination_);
+std::optional<TemporaryFile::StepFailed> TemporaryFile::Commit(Replace replace) {
+  if (auto failed = Seal()) return failed;
+  if (auto failed = Try(Step::directory, [&] {
+        if (replace == Replace::existing) {
+          files_.Rename(name_, destination_);
+        } else {
+          files_.RenameNoReplace(name_, destination_);
+        }
+      })) {
+    return failed;
   }
   committed_ = true;
   try {
     files_.SyncDirectory(directory_);
   } catch (const FileError&) {
   }
+  return std::nullopt;
 }
 
 }  // namespace vantorel

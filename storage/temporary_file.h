@@ -31,22 +31,25 @@ class TemporaryFile {
 
   OutputFile& file() { return *file_; }
 
+  // Whose refusal a failed Seal or Commit was: the directory's (the naming, the rename) or the
+  // file's own (its sync, its close); and the system's error number.
+  enum class Step { file, directory };
+  struct StepFailed {
+    Step step;
+    int error;
+  };
+
   // Syncs the file, gives it its temporary name and closes it: the file is complete and durable,
-  // and only the rename is left, so that a caller can look once more at what it replaces. Throws
-  // FileError when a step fails.
-  void Seal();
+  // and only the rename is left, so that a caller can look once more at what it replaces.
+  // Nothing once done; the step that failed otherwise.
+  [[nodiscard]] std::optional<StepFailed> Seal();
 
   // Seals the file where that is not done yet and renames it to the destination, replacing a
   // file there or never doing so; then syncs the directory (a directory that refuses to sync
-  // leaves the durability of the rename to the system, and the commit stands). Throws FileError
-  // when a step before the rename's end fails; the destination is then as it was and the
-  // temporary file is gone.
-  void Commit(Replace replace);
-
-  // Whose refusal a failed Commit was: the directory's (the naming, the rename) or the file's
-  // own (its sync, its close).
-  enum class Step { file, directory };
-  Step FailedStep() const { return failedStep_; }
+  // leaves the durability of the rename to the system, and the commit stands). Nothing once
+  // committed; where a step before the rename's end fails, that step, and the destination is
+  // as it was and the temporary file is gone.
+  [[nodiscard]] std::optional<StepFailed> Commit(Replace replace);
 
  private:
   void NameIt();
@@ -59,7 +62,6 @@ class TemporaryFile {
   std::unique_ptr<OutputFile> file_;
   bool sealed_ = false;
   bool committed_ = false;
-  Step failedStep_ = Step::file;
 };
 
 }  // namespace vantorel

@@ -503,13 +503,16 @@ TEST(TemporaryFileTest, ACommitThatMustNotReplaceLeavesTheDestination) {
   TempDirectory d;
   PosixFileSystem posix{d.path()};
   d.Write("QKTCNF.BAK", "first");
-  try {
+  {
     TemporaryFile file(posix, "QKTCNF.BAK", 0600);
     file.file().Write("copy");
-    file.Commit(TemporaryFile::Replace::never);
-    ADD_FAILURE() << "the commit replaced the destination";
-  } catch (const FileError& error) {
-    EXPECT_EQ(error.error, EEXIST);
+    const std::optional<TemporaryFile::StepFailed> failed =
+        file.Commit(TemporaryFile::Replace::never);
+    if (!failed) {
+      ADD_FAILURE() << "the commit replaced the destination";
+    } else {
+      EXPECT_EQ(failed->error, EEXIST);
+    }
   }
   EXPECT_EQ(d.Read("QKTCNF.BAK"), "first");
   EXPECT_EQ(d.Names(), Names{"QKTCNF.BAK"});
@@ -522,7 +525,7 @@ TEST(TemporaryFileTest, ATakenTemporaryNameIsPassedOver) {
   d.Write(taken, "somebody's");
   TemporaryFile file(posix, "QKT.CNF", 0644);
   file.file().Write("new");
-  file.Commit(TemporaryFile::Replace::existing);
+  EXPECT_FALSE(file.Commit(TemporaryFile::Replace::existing));
   EXPECT_EQ(d.Read(taken), "somebody's");
   EXPECT_EQ(d.Read("QKT.CNF"), "new");
   EXPECT_EQ(d.Names(), (Names{taken, "QKT.CNF"}));

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,7 +41,7 @@ struct FilesIn {
 class PathLock : private FilesIn, public DirectoryLock {
  public:
   explicit PathLock(const std::string& directory)
-      : FilesIn{PosixFileSystem(directory)}, DirectoryLock(FilesIn::files) {}
+      : FilesIn{PosixFileSystem(directory)}, DirectoryLock(FilesIn::files, configFileName) {}
 };
 
 Rows TitleRowsWith(std::string row9) {
@@ -59,46 +60,41 @@ TEST(LockTest, AWaitingRunTakesTheLockOnceItIsFreeOrGivesUp) {
   using namespace std::chrono_literals;
   TempDirectory directory;
   auto holder = std::make_unique<PathLock>(directory.path());
-  holder->Take();
+  ASSERT_FALSE(holder->Take());
   std::thread release([&] {
     std::this_thread::sleep_for(150ms);
     holder.reset();
   });
   PathLock waiting(directory.path());
   const auto start = std::chrono::steady_clock::now();
-  waiting.TakeWaiting(30s);
+  EXPECT_FALSE(waiting.TakeWaiting(30s));
   EXPECT_TRUE(waiting.Held());
   EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms);
   release.join();
 
   PathLock impatient(directory.path());
   const auto tried = std::chrono::steady_clock::now();
-  EXPECT_THROW(impatient.TakeWaiting(40ms), Failure);
+  const std::optional<LockHolder> refusal = impatient.TakeWaiting(40ms);
+  EXPECT_TRUE(refusal);
   EXPECT_GE(std::chrono::steady_clock::now() - tried, 40ms);
   EXPECT_FALSE(impatient.Held());
-  EXPECT_NE(impatient.RefusalLine(), "");
+  EXPECT_NE(refusal ? LockRefusalLine(*refusal) : "", "");
 }
 
 TEST(LockTest, OneLockPerDirectoryUntilItsHolderEnds) {
   TempDirectory directory;
   {
     PathLock first(directory.path());
-    first.Take();
+    EXPECT_FALSE(first.Take());
     EXPECT_TRUE(first.Held());
-    first.Take();  // taking it again is no conflict with itself
+    EXPECT_FALSE(first.Take());  // taking it again is no conflict with itself
     PathLock second(directory.path());
-    EXPECT_EQ((Failure{FailureCode::pathFileAccessError, 310}), [&] {
-      try {
-        second.Take();
-      } catch (const Failure& failure) {
-        return failure;
-      }
-      return Failure{};
-    }());
+    EXPECT_EQ((Failure{FailureCode::pathFileAccessError, 310}),
+              second.Take() ? LockRefusal() : Failure{});
     EXPECT_FALSE(second.Held());
   }
   PathLock later(directory.path());
-  EXPECT_NO_THROW(later.Take());
+  EXPECT_FALSE(later.Take());
   EXPECT_TRUE(later.Held());
   EXPECT_EQ(directory.Names(), Rows{});  // the lock leaves no file behind
 }
@@ -113,19 +109,19 @@ TEST(LockTest, ARefusedLockNamesItsHolderAndALinkedDirectoryIsLockedToo) {
       ::symlink(shared.PathOf(configFileName).c_str(), directory.PathOf(configFileName).c_str()),
       0);
   PathLock first(directory.path());
-  first.Take();
-  EXPECT_EQ(first.RefusalLine(), "");
+  EXPECT_FALSE(first.Take());
   PathLock inShared(shared.path());
-  EXPECT_THROW(inShared.Take(), Failure);
-  EXPECT_EQ(inShared.RefusalLine(), "vantorel-config: another run (process " +
-                                        std::to_string(::getpid()) +
-                                        ") holds this directory; nothing was changed\n");
+  const std::optional<LockHolder> refusal = inShared.Take();
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(LockRefusalLine(*refusal), "vantorel-config: another run (process " +
+                                           std::to_string(::getpid()) +
+                                           ") holds this directory; nothing was changed\n");
   EXPECT_FALSE(inShared.Held());
 }
 
 TEST(LockTest, ADirectoryThatCannotBeOpenedIsUsedWithoutTheLock) {
   PathLock lock("/nonexistent/vantorel");
-  EXPECT_NO_THROW(lock.Take());
+  EXPECT_FALSE(lock.Take());
   EXPECT_FALSE(lock.Held());
 }
 
@@ -149,10 +145,10 @@ TEST(LockTest, ALockFileWhereSomeUserCannotReadTheDirectory) {
     ::chmod(directory.path().c_str(), c.mode);
     {
       PathLock first(directory.path());
-      first.Take();
+      EXPECT_FALSE(first.Take());
       EXPECT_TRUE(first.Held());
       PathLock second(directory.path());
-      EXPECT_THROW(second.Take(), Failure);
+      EXPECT_TRUE(second.Take());
       if (c.fileAfter) {
         // What a run that may not read the directory takes: the lock file alone.
         const int file = ::open(directory.PathOf(lockFileName).c_str(), O_RDONLY);
@@ -174,7 +170,7 @@ TEST(LockTest, ALinkUnderTheLockFileNameIsNotFollowed) {
   ::symlink(directory.PathOf("elsewhere").c_str(), directory.PathOf(lockFileName).c_str());
   ::chmod(directory.path().c_str(), 0733);
   PathLock lock(directory.path());
-  lock.Take();
+  EXPECT_FALSE(lock.Take());
   EXPECT_TRUE(lock.Held());  // the directory's own lock
   ::chmod(directory.path().c_str(), 0700);
   EXPECT_FALSE(directory.Exists("elsewhere"));
@@ -189,8 +185,8 @@ TEST(LockTest, ARunFindingTheLockTakenReportsItBelowTheTitle) {
     if (withFile) s.directory.Write(configFileName, ExampleConfig());
     const auto before = Snapshot(s.directory.path());
     PathLock otherRun(s.directory.path());
-    otherRun.Take();
-    DirectoryLock lock(s.files);
+    ASSERT_FALSE(otherRun.Take());
+    DirectoryLock lock(s.files, configFileName);
     EXPECT_EQ(RunProgram(s.dialogue, &lock).status, ExitStatus::failureReported);
     EXPECT_EQ(s.console.screen().Rows(), TitleRowsWith(lockReport));
     EXPECT_EQ(s.terminal.KeysLeft(), 5u);  // no question was asked
@@ -206,12 +202,12 @@ TEST(LockTest, ARunThatWaitsForTheLockGoesOnOnceItIsFree) {
     Session s("2\r4\r");
     s.directory.Write(configFileName, ExampleConfig());
     auto otherRun = std::make_unique<PathLock>(s.directory.path());
-    otherRun->Take();
+    ASSERT_FALSE(otherRun->Take());
     std::thread release([&] {
       std::this_thread::sleep_for(100ms);
       otherRun.reset();
     });
-    DirectoryLock lock(s.files);
+    DirectoryLock lock(s.files, configFileName);
     EXPECT_EQ(RunProgram(s.dialogue, &lock, nullptr, 30s).status, ExitStatus::saved);
     release.join();
     EXPECT_EQ(s.directory.Names(), (Rows{"QKT.CNF", "QKTCNF.BAK"}));
@@ -220,8 +216,8 @@ TEST(LockTest, ARunThatWaitsForTheLockGoesOnOnceItIsFree) {
     Session s("2\r4\r");
     s.directory.Write(configFileName, ExampleConfig());
     PathLock otherRun(s.directory.path());
-    otherRun.Take();
-    DirectoryLock lock(s.files);
+    ASSERT_FALSE(otherRun.Take());
+    DirectoryLock lock(s.files, configFileName);
     EXPECT_EQ(RunProgram(s.dialogue, &lock, nullptr, 30ms).status, ExitStatus::failureReported);
     EXPECT_EQ(s.console.screen().Rows(), TitleRowsWith(lockReport));
   }
@@ -230,7 +226,7 @@ TEST(LockTest, ARunThatWaitsForTheLockGoesOnOnceItIsFree) {
 TEST(LockTest, ARunWithTheLockFreeHoldsItToItsEnd) {
   Session s("2\r4\r");
   s.directory.Write(configFileName, ExampleConfig());
-  DirectoryLock lock(s.files);
+  DirectoryLock lock(s.files, configFileName);
   EXPECT_EQ(RunProgram(s.dialogue, &lock).status, ExitStatus::saved);
   EXPECT_TRUE(lock.Held());
   EXPECT_EQ(s.directory.Names(), (Rows{"QKT.CNF", "QKTCNF.BAK"}));
@@ -268,7 +264,7 @@ TEST(LockTest, ALockHeldOutsideTheProgramKeepsItOut) {
   TempDirectory directory;
   directory.Write(configFileName, ExampleConfig());
   PathLock held(directory.path());
-  held.Take();
+  ASSERT_FALSE(held.Take());
   const auto before = Snapshot(directory.path());
   const testing::Outcome outcome = testing::RunConfigProgram(directory.path(), {}, "2\n4\n");
   EXPECT_EQ(outcome.status, 1);

@@ -325,8 +325,10 @@ TEST(ScriptRefusalTest, ARefusedCommandLeavesTheDirectoryAsItWas) {
     TempDirectory directory;
     directory.Write(configFileName, c.file);
     PosixFileSystem dialogueFiles(directory.path());
-    DirectoryLock dialogue(dialogueFiles);
-    if (c.locked) dialogue.Take();
+    DirectoryLock dialogue(dialogueFiles, configFileName);
+    if (c.locked) {
+      ASSERT_FALSE(dialogue.Take());
+    }
     const auto before = Snapshot(directory.path());
     const ScriptOutcome outcome = RunIn(directory, {"--set", "-v", "topEndFrequency=1"});
     EXPECT_EQ(outcome.status, c.status);

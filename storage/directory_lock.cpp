@@ -1,0 +1,106 @@
+#include "storage/directory_lock.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "storage/path_name.h"
+
+namespace vantorel {
+
+namespace {
+
+constexpr unsigned lockFileBits = 0644;  // every user who may search the directory can lock it
+
+// True when some class of users may search the directory without reading it: they can only
+// take the lock file's lock.
+bool SearchableWithoutReading(unsigned mode) {
+  return ((mode & 0100) && !(mode & 0400)) || ((mode & 0010) && !(mode & 0040)) ||
+         ((mode & 0001) && !(mode & 0004));
+}
+
+// The directory of the file that `name` stands for, its links followed.
+std::optional<std::string> RealDirectory(FileSystem& files, const std::string& name) {
+  try {
+    return DirectoryOf(FollowLinks(files, name).name);
+  } catch (const FileError&) {
+    return std::nullopt;
+  }
+}
+
+// The process that holds `file`'s lock, where the system tells it.
+std::optional<int> HolderOf(LockableFile& file) {
+  try {
+    return file.Holder();
+  } catch (const FileError&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+DirectoryLock::Kept DirectoryLock::Keep(std::unique_ptr<LockableFile>& file) {
+  try {
+    const FileStatus status = file->Status();
+    const Identity identity{status.device, status.inode};
+    if (std::find(locked_.begin(), locked_.end(), identity) != locked_.end()) {
+      return Kept::passedOver;
+    }
+    if (!file->TryLock()) return Kept::heldByAnother;
+    locks_.push_back(std::move(file));
+    locked_.push_back(identity);
+    return Kept::kept;
+  } catch (const FileError&) {
+    return Kept::passedOver;
+  }
+}
+
+std::optional<LockHolder> DirectoryLock::LockDirectory(const std::string& directory) {
+  bool needFile = true;  // a directory this run may not read: the lock file is the only lock
+  try {
+    std::unique_ptr<LockableFile> opened = files_.OpenDirectoryForLocking(directory);
+    needFile = SearchableWithoutReading(opened->Status().permissionBits);
+    if (Keep(opened) == Kept::heldByAnother) return LockHolder{directory, HolderOf(*opened)};
+  } catch (const FileError&) {
+  }
+  std::unique_ptr<LockableFile> file;
+  try {
+    file = files_.OpenFileForLocking(JoinedPath(directory, lockFileName),
+                                     needFile ? std::optional(lockFileBits) : std::nullopt);
+  } catch (const FileError&) {
+    return std::nullopt;
+  }
+  if (Keep(file) == Kept::heldByAnother) return LockHolder{directory, HolderOf(*file)};
+  return std::nullopt;
+}
+
+std::optional<LockHolder> DirectoryLock::Take() {
+  if (Held()) return std::nullopt;
+  std::optional<LockHolder> holder = LockDirectory(".");
+  if (!holder) {
+    const std::optional<std::string> real = RealDirectory(files_, file_);
+    if (real && *real != ".") holder = LockDirectory(*real);
+  }
+  if (holder) {
+    locks_.clear();
+    locked_.clear();
+  }
+  return holder;
+}
+
+std::optional<LockHolder> DirectoryLock::TakeWaiting(std::chrono::steady_clock::duration patience) {
+  using namespace std::chrono_literals;
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  // Short pauses first, as a run holds the lock for a few milliseconds; longer ones later, so
+  // that many runs that wait do not keep the one that holds it from its work.
+  std::chrono::steady_clock::duration pause = 1ms;
+  for (;;) {
+    std::optional<LockHolder> holder = Take();
+    if (!holder) return holder;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return holder;
+    std::this_thread::sleep_for(std::min(pause, deadline - now));
+    pause = std::min<std::chrono::steady_clock::duration>(pause * 2, 50ms);
+  }
+}
+
+}  // namespace vantorel
