@@ -6,16 +6,11 @@
 #include <vector>
 
 #include "config/config_file.h"
+#include "config/date.h"
 #include "config/system_config.h"
 #include "storage/file_system.h"
 
 namespace vantorel {
-
-struct Date {
-  int month = 1;  // 1 to 12
-  int day = 1;    // 1 to 31
-  int year = 1970;
-};
 
 // The stamp of a save: "Conf. on MM-DD-YYYY for " and the system file name as the file holds it,
 // cut to the length of a text that reads back whole.

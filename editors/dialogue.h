@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "config/config_file.h"
-#include "config/save_file.h"  // Date
+#include "config/date.h"
 #include "config/system_config.h"
 #include "console/console.h"
 #include "storage/file_system.h"

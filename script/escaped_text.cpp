@@ -4,13 +4,21 @@ namespace vantorel {
 
 namespace {
 
-constexpr char hexDigits[] = "0123456789ABCDEF";
-
 bool IsPrintableAscii(unsigned char byte) {
   return byte >= 32 && byte <= 126;
 }
 
 }  // namespace
+
+char HexDigit(unsigned value) {
+  return "0123456789ABCDEF"[value & 15];
+}
+
+void AppendByteEscape(std::string& out, unsigned char byte) {
+  out += "\\x";
+  out += HexDigit(byte >> 4);
+  out += HexDigit(byte);
+}
 
 std::string EscapedText(std::string_view bytes) {
   std::string text;
@@ -23,9 +31,7 @@ std::string EscapedText(std::string_view bytes) {
     } else if (IsPrintableAscii(byte)) {
       text += c;
     } else {
-      text += "\\x";
-      text += hexDigits[byte >> 4];
-      text += hexDigits[byte & 15];
+      AppendByteEscape(text, byte);
     }
   }
   return text;
@@ -51,9 +57,7 @@ std::string ShellWord(std::string_view bytes) {
       word += c;
     } else {
       enter(Open::escaped);
-      word += "\\x";
-      word += hexDigits[byte >> 4];
-      word += hexDigits[byte & 15];
+      AppendByteEscape(word, byte);
     }
   }
   if (bytes.empty()) enter(Open::quoted);

@@ -11,6 +11,12 @@ namespace vantorel {
 // digits). What comes out never holds a control sequence and reads back unambiguously.
 std::string EscapedText(std::string_view bytes);
 
+// The one escape of a byte: "\xNN", two upper-case hex digits, appended to `out`.
+void AppendByteEscape(std::string& out, unsigned char byte);
+
+// The upper-case hex digit of `value`'s low four bits.
+char HexDigit(unsigned value);
+
 // The bytes as one word that a shell reads back to the same bytes, safe to print on a terminal:
 // printable ASCII in single quotes (a single quote as \'), every other byte as $'\xNN', which
 // bash, zsh, ksh and the POSIX shells of 2024 read.

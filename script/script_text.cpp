@@ -9,12 +9,11 @@
 
 #include "config/field_reader.h"
 #include "console/code_page.h"
+#include "script/escaped_text.h"
 
 namespace vantorel {
 
 namespace {
-
-constexpr char hexDigits[] = "0123456789ABCDEF";
 
 // A control-Z ends the file where it stands, in a text as anywhere: no form of a value, raw or
 // escaped, can put one into a text.
@@ -38,15 +37,9 @@ bool IsShownInMessages(char32_t code) {
          !within(0x2028, 0x202E) && !within(0x2066, 0x2069) && code != 0xFEFF;
 }
 
-void AppendEscape(std::string& out, unsigned char byte) {
-  out += "\\x";
-  out += hexDigits[byte >> 4];
-  out += hexDigits[byte & 15];
-}
-
 std::string Escaped(unsigned char byte) {
   std::string text;
-  AppendEscape(text, byte);
+  AppendByteEscape(text, byte);
   return text;
 }
 
@@ -127,8 +120,7 @@ std::optional<unsigned char> UpperHalfByte(char32_t code) {
 
 std::string Hex(char32_t code) {
   std::string text = "U+";
-  for (int shift = code > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4)
-    text += hexDigits[(code >> shift) & 15];
+  for (int shift = code > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) text += HexDigit(code >> shift);
   return text;
 }
 
@@ -330,7 +322,7 @@ std::string LocaleText(std::string_view bytes, const TextEncoding& encoding) {
     const auto byte = static_cast<unsigned char>(c);
     const std::string& shown = encoding.Shown(byte);
     if (shown.empty()) {
-      AppendEscape(text, byte);
+      AppendByteEscape(text, byte);
     } else {
       text += shown;
     }
@@ -353,7 +345,7 @@ std::string KeysText(std::string_view bytes, const TextEncoding& encoding) {
       text += '\\';
       text += c;
     } else if (escaped(byte)) {
-      AppendEscape(text, byte);
+      AppendByteEscape(text, byte);
     } else {
       text += encoding.Shown(byte);
     }
@@ -383,12 +375,12 @@ std::string MessageText(std::string_view text, const TextEncoding& encoding, std
       } else if (IsShownInMessages(character.code)) {
         shown += character.bytes;
       } else {
-        for (const char c : character.bytes) AppendEscape(shown, static_cast<unsigned char>(c));
+        for (const char c : character.bytes) AppendByteEscape(shown, static_cast<unsigned char>(c));
       }
     }
     if (read.unread.empty()) break;
     if (count++ == longest) return shown + "...";
-    AppendEscape(shown, static_cast<unsigned char>(read.unread.front()));
+    AppendByteEscape(shown, static_cast<unsigned char>(read.unread.front()));
     rest = read.unread.substr(1);
   }
   return shown;
