@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -104,18 +105,24 @@ class FaultyInputFile final : public InputFile {
   std::size_t piece_;
 };
 
-// A file system holding at most "QKT.CNF", whose opening can be made to fail. Only reading is
-// supported.
+// A file system holding at most "QKT.CNF", whose opening can be made to fail, or whose file is
+// what `open` gives. Only reading is supported: nothing may be written in it.
 class OneFileSystem final : public FileSystem {
  public:
+  OneFileSystem() = default;
+  explicit OneFileSystem(std::function<std::unique_ptr<InputFile>()> opener)
+      : open(std::move(opener)) {}
+
   std::string bytes;
   int openError = 0;        // when not 0, opening fails with it
   std::size_t failAt = -1;  // a read failing after so many bytes
   int readError = EIO;
+  std::function<std::unique_ptr<InputFile>()> open;  // where set, the file instead of `bytes`
 
   std::unique_ptr<InputFile> OpenForReading(const std::string& name) override {
     if (name != configFileName) throw FileError{ENOENT};
     if (openError != 0) throw FileError{openError};
+    if (open) return open();
     return std::make_unique<FaultyInputFile>(bytes, failAt, readError);
   }
   std::optional<unsigned> PermissionBits(const std::string&) override { return 0644; }

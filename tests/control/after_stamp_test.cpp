@@ -17,6 +17,7 @@
 #include "config/field_reader.h"
 #include "script/check_config.h"
 #include "script/print_config.h"
+#include "tests/config/config_test_support.h"
 #include "tests/support/session.h"
 #include "tests/support/temp_directory.h"
 
@@ -82,32 +83,6 @@ class EndlessFile final : public InputFile {
   ReadCount& tail_;
 };
 
-// A directory whose "QKT.CNF" is what `open` gives; it holds nothing else, and nothing may be
-// written in it.
-class OneFileSystem final : public FileSystem {
- public:
-  explicit OneFileSystem(std::function<std::unique_ptr<InputFile>()> open)
-      : open_(std::move(open)) {}
-  std::unique_ptr<InputFile> OpenForReading(const std::string& name) override {
-    if (name != configFileName) throw FileError{ENOENT};
-    return open_();
-  }
-  std::optional<unsigned> PermissionBits(const std::string&) override { return std::nullopt; }
-  void CheckWritable(const std::string&) override { throw FileError{EROFS}; }
-  void Link(const std::string&, const std::string&) override { throw FileError{EROFS}; }
-  std::unique_ptr<OutputFile> CreateExclusive(const std::string&,
-                                              std::optional<unsigned>) override {
-    throw FileError{EROFS};
-  }
-  void Rename(const std::string&, const std::string&) override { throw FileError{EROFS}; }
-  void RenameNoReplace(const std::string&, const std::string&) override { throw FileError{EROFS}; }
-  void Remove(const std::string&) override { throw FileError{EROFS}; }
-  void SyncDirectory(const std::string&) override { throw FileError{EROFS}; }
-
- private:
-  std::function<std::unique_ptr<InputFile>()> open_;
-};
-
 std::string TailWarning(const std::string& count) {
   return "QKT.CNF:17:1: warning: " + count +
          " after the stamp's line, never read, which a save drops";
@@ -134,7 +109,7 @@ TEST(AfterStampTest, ARegularFileTellsItsTailBySize) {
             0);
   PosixFileSystem posix(directory.path());
   ReadCount count;
-  OneFileSystem files(
+  testing::OneFileSystem files(
       [&] { return std::make_unique<CountedFile>(posix.OpenForReading(configFileName), count); });
 
   const CheckReport check = CheckConfig(files);
@@ -166,7 +141,8 @@ TEST(AfterStampTest, ASourceWithoutASizeIsReadOneBytePast) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ReadCount tail;
-    OneFileSystem files([&] { return std::make_unique<EndlessFile>(c.head, c.perRead, tail); });
+    testing::OneFileSystem files(
+        [&] { return std::make_unique<EndlessFile>(c.head, c.perRead, tail); });
 
     const CheckReport check = CheckConfig(files);
     EXPECT_EQ(check.status, CheckStatus::warnings);
@@ -194,7 +170,7 @@ TEST(AfterStampTest, ASourceWithoutASizeIsReadOneBytePast) {
 // A source without a size that ends after the stamp's line: one read finds its end.
 TEST(AfterStampTest, ASourceThatEndsAfterTheStampIsClean) {
   ReadCount tail;
-  OneFileSystem files([&] { return std::make_unique<EndlessFile>(example, 0, tail); });
+  testing::OneFileSystem files([&] { return std::make_unique<EndlessFile>(example, 0, tail); });
   const CheckReport check = CheckConfig(files);
   EXPECT_EQ(check.status, CheckStatus::clean);
   EXPECT_EQ(check.lines, Lines{"QKT.CNF: loads cleanly; a save keeps every value as it is"});
@@ -207,7 +183,7 @@ TEST(AfterStampTest, ASourceThatEndsAfterTheStampIsClean) {
 TEST(AfterStampTest, ASourceThatNeverEndsIsReadUpToTheStamp) {
   ReadCount count;
   ReadCount tail;
-  OneFileSystem files([&] {
+  testing::OneFileSystem files([&] {
     return std::make_unique<CountedFile>(std::make_unique<EndlessFile>("", block, tail), count);
   });
 
