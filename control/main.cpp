@@ -109,27 +109,13 @@ int Run(const vantorel::Options& options) {
   vantorel::Dialogue dialogue{console, files, Today, {}, {}};
   // Held from the load to the end of the run.
   vantorel::DirectoryLock lock(files, vantorel::configFileName);
-  std::optional<vantorel::LockHolder> keptOutBy;
-  vantorel::SystemConfig loaded;
-  vantorel::RunEnd end{ExitStatus::operatorBreak, {}, {}};
-  bool inputEnded = false;
-  bool breakInInput = false;
-  int endingSignal = 0;
-  try {
-    const auto patience = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(options.waitSeconds.value_or(0)));
-    end = vantorel::RunProgram(dialogue, &lock, &loaded, patience, &keptOutBy);
-  } catch (const vantorel::OperatorBreak& caught) {
-    // A break: the end as set above, nothing kept.
-    breakInInput = caught.inInput;
-  } catch (const vantorel::InputEnded&) {
-    inputEnded = true;
-  } catch (const vantorel::TerminationSignal& caught) {
-    endingSignal = caught.signal;
-  }
+  const auto patience = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(options.waitSeconds.value_or(0)));
+  const vantorel::RunEnd end = vantorel::RunProgram(dialogue, &lock, patience);
+  using vantorel::EndReason;
   const ExitStatus status = end.status;
   terminal->Finish(console.screen(), end.rowsToKeep);
-  if (keptOutBy) std::fputs(vantorel::LockRefusalLine(*keptOutBy).c_str(), stderr);
+  if (end.keptOutBy) std::fputs(vantorel::LockRefusalLine(*end.keptOutBy).c_str(), stderr);
   if (status == ExitStatus::saved) {
     for (const std::string& line : vantorel::SaveFileNotes(end.saved)) {
       std::fprintf(stderr, "vantorel-config: %s\n", line.c_str());
@@ -140,19 +126,21 @@ int Run(const vantorel::Options& options) {
                  "run did not save over it\n",
                  vantorel::configFileName);
   }
-  if (inputEnded) std::fputs("vantorel-config: the input ended; nothing was saved\n", stderr);
-  if (breakInInput) {
+  if (end.reason == EndReason::inputEnded) {
+    std::fputs("vantorel-config: the input ended; nothing was saved\n", stderr);
+  }
+  if (end.reason == EndReason::breakInInput) {
     std::fputs("vantorel-config: the input held a break (code 3); nothing was saved\n", stderr);
   }
   // Ctrl+C is the operator's own end without saving; every other way out keeps the changes.
-  if (status != ExitStatus::saved &&
-      (status != ExitStatus::operatorBreak || inputEnded || endingSignal != 0)) {
-    KeepUnsavedChanges(dialogue, loaded);
+  if (end.reason != EndReason::saved && end.reason != EndReason::operatorBreak &&
+      end.reason != EndReason::breakInInput) {
+    KeepUnsavedChanges(dialogue, end.atStart);
   }
-  if (endingSignal != 0) {
-    std::signal(endingSignal, SIG_DFL);
-    std::raise(endingSignal);
-    return 128 + endingSignal;
+  if (end.reason == EndReason::signal) {
+    std::signal(end.signal, SIG_DFL);
+    std::raise(end.signal);
+    return 128 + end.signal;
   }
   return static_cast<int>(status);
 }

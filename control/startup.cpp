@@ -28,7 +28,11 @@ namespace {
 
 // After a failure report: the rows the last screen shows.
 RunEnd Reported(const Console& console) {
-  return {ExitStatus::failureReported, {}, console.screen().RowsInUse()};
+  RunEnd end;
+  end.status = ExitStatus::failureReported;
+  end.reason = EndReason::reported;
+  end.rowsToKeep = console.screen().RowsInUse();
+  return end;
 }
 
 // Takes the run lock, waiting on the title screen while another run holds it, at most
@@ -81,17 +85,18 @@ SaveFileResult RunDialogue(Dialogue& dialogue) {
   return SaveConfig(dialogue);
 }
 
-RunEnd RunProgram(Dialogue& dialogue, DirectoryLock* lock, SystemConfig* loaded,
-                  std::chrono::steady_clock::duration lockPatience,
-                  std::optional<LockHolder>* keptOutBy) {
-  std::optional<LockHolder> holder;
-  std::optional<LockHolder>& refusedBy = keptOutBy != nullptr ? *keptOutBy : holder;
+namespace {
+
+// The run itself, through to its save or its report; the operator's break, the end of the input
+// and an ending signal pass through.
+RunEnd RunToTheEnd(Dialogue& dialogue, DirectoryLock* lock,
+                   std::chrono::steady_clock::duration lockPatience, RunEnd& end) {
   try {
     ShowTitleScreen(dialogue.console);
     dialogue.console.Pause(titlePause);
     if (lock != nullptr) {
       // Kept out by another run: reported as a "QKT.CNF" that may not be opened.
-      if (!TakeWaiting(dialogue.console, *lock, lockPatience, refusedBy)) {
+      if (!TakeWaiting(dialogue.console, *lock, lockPatience, end.keptOutBy)) {
         HandleFailure(dialogue, LockRefusal());
         return Reported(dialogue.console);
       }
@@ -107,14 +112,39 @@ RunEnd RunProgram(Dialogue& dialogue, DirectoryLock* lock, SystemConfig* loaded,
     }
     dialogue.loaded = LoadedFile{};  // the file is to be created: there was none
   }
-  if (loaded != nullptr) *loaded = dialogue.config;
+  end.atStart = dialogue.config;
   try {
     const SaveFileResult saved = RunDialogue(dialogue);
-    return {ExitStatus::saved, saved, {std::string(savedConfirmation)}};
+    RunEnd done;
+    done.saved = saved;
+    done.rowsToKeep = {std::string(savedConfirmation)};
+    return done;
   } catch (const Failure& failure) {
     HandleFailure(dialogue, failure);  // only the load's failure may go on
     return Reported(dialogue.console);
   }
+}
+
+}  // namespace
+
+RunEnd RunProgram(Dialogue& dialogue, DirectoryLock* lock,
+                  std::chrono::steady_clock::duration lockPatience) {
+  RunEnd end;
+  RunEnd ended;
+  ended.status = ExitStatus::operatorBreak;
+  try {
+    ended = RunToTheEnd(dialogue, lock, lockPatience, end);
+  } catch (const OperatorBreak& caught) {
+    ended.reason = caught.inInput ? EndReason::breakInInput : EndReason::operatorBreak;
+  } catch (const InputEnded&) {
+    ended.reason = EndReason::inputEnded;
+  } catch (const TerminationSignal& caught) {
+    ended.reason = EndReason::signal;
+    ended.signal = caught.signal;
+  }
+  ended.atStart = std::move(end.atStart);
+  ended.keptOutBy = std::move(end.keptOutBy);
+  return ended;
 }
 
 }  // namespace vantorel

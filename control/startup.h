@@ -29,27 +29,37 @@ void RunCategory(Dialogue& dialogue, int selector);
 // selects until it selects the save; then the save. Gives what the save reports.
 SaveFileResult RunDialogue(Dialogue& dialogue);
 
-// How a run ended: its exit status, what its save reported, and the rows it leaves for the user
-// to read once the terminal is given back (the save's confirmation, or the last screen with the
-// failure report).
-struct RunEnd {
-  ExitStatus status = ExitStatus::saved;
-  SaveFileResult saved{};
-  std::vector<std::string> rowsToKeep;
+// Why a run ended.
+enum class EndReason {
+  saved,          // the save completed
+  reported,       // a failure report ended it
+  operatorBreak,  // Ctrl+C: the operator's own end, nothing kept
+  breakInInput,   // a break byte (code 3) in input that is no terminal's keys
+  inputEnded,     // the input ran out while a key was awaited
+  signal,         // SIGTERM, SIGHUP or SIGQUIT, to be raised again once the run is wound up
 };
 
-// A whole run from the title screen to its end: saved, or a failure reported. Every failure is
-// handed to HandleFailure here. OperatorBreak, InputEnded and TerminationSignal pass through to
-// the caller, which ends the run without a report. A `lock`, when given, is taken just before
-// the load and kept for the rest of the run; another run holding it is a load failure. A
-// `loaded`, when given, receives the record as the dialogue begins with it (as loaded, or
-// all-zero for a file to be created), so that the caller can tell what the run has changed.
-// While another run holds the lock, the title screen stands for up to `lockPatience` (the
-// operator may break off meanwhile) before the run reports it. A `keptOutBy`, when given,
-// receives who held the lock at the run's last try where it did not get it, whichever way the
-// run then ends, so that the caller can name that run.
-RunEnd RunProgram(Dialogue& dialogue, DirectoryLock* lock = nullptr, SystemConfig* loaded = nullptr,
-                  std::chrono::steady_clock::duration lockPatience = {},
-                  std::optional<LockHolder>* keptOutBy = nullptr);
+// How a run ended, for its caller to act on: the exit status and why; the signal to raise again;
+// what its save reported; the rows it leaves for the user to read once the terminal is given back
+// (the save's confirmation, or the last screen with the failure report); the record as the
+// dialogue began with it (as loaded, or all-zero for a file to be created), so that the caller
+// can tell what the run changed; and who held the lock where the run did not get it.
+struct RunEnd {
+  ExitStatus status = ExitStatus::saved;
+  EndReason reason = EndReason::saved;
+  int signal = 0;
+  SaveFileResult saved{};
+  std::vector<std::string> rowsToKeep;
+  SystemConfig atStart{};
+  std::optional<LockHolder> keptOutBy;
+};
+
+// A whole run from the title screen to its end. Every failure is handed to HandleFailure here;
+// the operator's break, the end of the input and an ending signal end the run without a report.
+// A `lock`, when given, is taken just before the load and kept for the rest of the run; another
+// run holding it is a load failure, after the title screen has stood for up to `lockPatience`
+// (the operator may break off meanwhile).
+RunEnd RunProgram(Dialogue& dialogue, DirectoryLock* lock = nullptr,
+                  std::chrono::steady_clock::duration lockPatience = {});
 
 }  // namespace vantorel

@@ -208,7 +208,7 @@ TEST(LockTest, ARunThatWaitsForTheLockGoesOnOnceItIsFree) {
       otherRun.reset();
     });
     DirectoryLock lock(s.files, configFileName);
-    EXPECT_EQ(RunProgram(s.dialogue, &lock, nullptr, 30s).status, ExitStatus::saved);
+    EXPECT_EQ(RunProgram(s.dialogue, &lock, 30s).status, ExitStatus::saved);
     release.join();
     EXPECT_EQ(s.directory.Names(), (Rows{"QKT.CNF", "QKTCNF.BAK"}));
   }
@@ -218,7 +218,7 @@ TEST(LockTest, ARunThatWaitsForTheLockGoesOnOnceItIsFree) {
     PathLock otherRun(s.directory.path());
     ASSERT_FALSE(otherRun.Take());
     DirectoryLock lock(s.files, configFileName);
-    EXPECT_EQ(RunProgram(s.dialogue, &lock, nullptr, 30ms).status, ExitStatus::failureReported);
+    EXPECT_EQ(RunProgram(s.dialogue, &lock, 30ms).status, ExitStatus::failureReported);
     EXPECT_EQ(s.console.screen().Rows(), TitleRowsWith(lockReport));
   }
 }

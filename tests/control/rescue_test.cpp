@@ -76,7 +76,9 @@ class RescueRunTest : public ::testing::Test {
   ExitStatus Run(std::string_view typed) {
     session.emplace(typed);
     session->directory.Write(configFileName, exampleConfigFile);
-    return RunProgram(session->dialogue, nullptr, &loaded).status;
+    const RunEnd end = RunProgram(session->dialogue);
+    loaded = end.atStart;
+    return end.status;
   }
   RescueCopy Rescue() {
     return WriteRescueCopy(session->dialogue, session->directory.path(), spareFiles, spare.path());

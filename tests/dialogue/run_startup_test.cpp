@@ -124,10 +124,12 @@ TEST(RunStartupTest, ALoadFailureIsReportedBelowTheTitleAndTheFileIsLeft) {
   }
 }
 
-TEST(RunStartupTest, AnOperatorBreakPassesThroughAndSavesNothing) {
+TEST(RunStartupTest, AnOperatorBreakEndsTheRunAndSavesNothing) {
   Session s("\x03");
   s.directory.Write(configFileName, testing::ExampleConfig());
-  EXPECT_THROW(RunProgram(s.dialogue), OperatorBreak);
+  const RunEnd end = RunProgram(s.dialogue);
+  EXPECT_EQ(end.status, ExitStatus::operatorBreak);
+  EXPECT_EQ(end.reason, EndReason::operatorBreak);
   EXPECT_EQ(s.directory.Names(), std::vector<std::string>{"QKT.CNF"});
   EXPECT_EQ(s.directory.Read(configFileName), testing::ExampleConfig());
 }

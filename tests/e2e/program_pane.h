@@ -54,10 +54,8 @@ struct ModelRun {
     if (!config.empty()) session.directory.Write(configFileName, config);
     if (faults) faults(session.files);
     ModelRun run;
-    try {
-      run.status = RunProgram(session.dialogue).status;
-    } catch (const InputEnded&) {
-    }
+    const RunEnd end = RunProgram(session.dialogue);
+    if (end.reason != EndReason::inputEnded) run.status = end.status;
     run.screen = session.console.screen();
     if (session.directory.Exists(configFileName)) {
       run.saved = session.directory.Read(configFileName);

@@ -245,12 +245,10 @@ void RunOnce(const Input& input) {
   std::optional<ExitStatus> status;
   SystemConfig loaded;
   bool broken = false;
-  try {
-    status = RunProgram(dialogue, nullptr, &loaded).status;
-  } catch (const OperatorBreak&) {
-    broken = true;
-  } catch (const InputEnded&) {
-  }
+  const RunEnd end = RunProgram(dialogue);
+  loaded = end.atStart;
+  broken = end.reason == EndReason::operatorBreak || end.reason == EndReason::breakInInput;
+  if (end.reason != EndReason::inputEnded && !broken) status = end.status;
 
   FuzzTerminal::ExpectCursorOnScreen(console.screen());
 

@@ -3,11 +3,7 @@
 namespace vantorel::testing {
 
 ExitStatus Session::Run() {
-  try {
-    return RunProgram(dialogue).status;
-  } catch (const InputEnded&) {
-    return ExitStatus::operatorBreak;
-  }
+  return RunProgram(dialogue).status;
 }
 
 }  // namespace vantorel::testing
