@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "config/config_fields.h"
 #include "config/config_file.h"
-#include "config/config_layout.h"
 #include "config/failure.h"
 #include "script/escaped_text.h"
 #include "storage/path_name.h"
