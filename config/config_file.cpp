@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
-#include "config/config_layout.h"
+#include "config/config_fields.h"
 #include "config/failure.h"
 #include "config/field_reader.h"
 #include "config/number_text.h"
@@ -167,27 +168,29 @@ std::string FieldReader::CollectText(int location) {
 }
 
 void FieldReader::Tell(bool isText, int location, std::string_view text, bool quoted) {
-  if (observer_ != nullptr) observer_->Collected({isText, location, fieldStart_, text, quoted});
+  observer_->Collected({fieldKey_, isText, location, fieldStart_, text, quoted});
 }
 
-Real FieldReader::ReadNumberField(int location) {
+Real FieldReader::ReadNumberField(int location, const ConfigKey& key) {
+  fieldKey_ = key;
   const std::string field = AtLocation(location, [&] {
     SkipBlanks(location);
     return CollectNumber();
   });
-  Tell(false, location, field, false);
+  if (observer_ != nullptr) Tell(false, location, field, false);
   // The number at the start of the field; what follows it is ignored.
   return StoreReal(ScanNumber(field).value, location);
 }
 
-std::string FieldReader::ReadTextField(int location) {
+std::string FieldReader::ReadTextField(int location, const ConfigKey& key) {
+  fieldKey_ = key;
   bool quoted = false;
   std::string text = AtLocation(location, [&] {
     SkipBlanks(location);
     quoted = bytes_.Peek() == quote;
     return CollectText(location);
   });
-  Tell(true, location, text, quoted);
+  if (observer_ != nullptr) Tell(true, location, text, quoted);
   return text;
 }
 
@@ -195,41 +198,25 @@ std::string FieldReader::ReadTextField(int location) {
 
 namespace {
 
-// Reads every field of the layout into the record, and each list's entries in use.
-class Loader {
- public:
-  explicit Loader(FieldReader& in) : in_(in) {}
-
-  template <typename... Fields>
-  void Line(const LineLayout& line, Fields&... fields) {
-    (Read(line.readLocation, fields), ...);
-  }
-
-  // A count beyond what its list holds refuses the file.
-  template <typename Entries, typename EntryWalk>
-  void List(const LineLayout& countLine, Real& count, Entries& list, EntryWalk entry) {
-    count = in_.ReadNumberField(countLine.readLocation);
-    if (count >= static_cast<Real>(Entries::capacity + 1)) {
-      throw Failure{FailureCode::subscriptOutOfRange, countLine.readLocation};
-    }
-    const std::size_t inUse = EntriesInUse(count, Entries::capacity);
-    for (std::size_t i = 1; i <= inUse; ++i) entry(*this, list[i]);
-  }
-
-  // Whatever follows the stamp is never read.
-  void Stamp(const LineLayout& line, std::string& text) { Read(line.readLocation, text); }
-
- private:
-  void Read(int location, Real& field) { field = in_.ReadNumberField(location); }
-  void Read(int location, std::string& field) { field = in_.ReadTextField(location); }
-
-  FieldReader& in_;
-};
-
+// Reads every field of the table into the record, each list's entries in use once its count is
+// read. A count beyond what its list holds refuses the file; whatever follows the stamp is never
+// read.
 SystemConfig ReadConfig(FieldReader& in) {
   SystemConfig config;
-  Loader loader(in);
-  WalkLayout(config, loader);
+  WalkKeysInUse(config, [&in, &config](const ConfigKey& key) {
+    const ConfigField& field = *key.field;
+    const int location = field.line->readLocation;
+    if (!HoldsNumber(field)) {
+      *field.text.at(config, key.entry) = in.ReadTextField(location, key);
+      return;
+    }
+    const Real number = in.ReadNumberField(location, key);
+    *field.number.at(config, key.entry) = number;
+    if (field.kind == FieldKind::count &&
+        number >= static_cast<Real>(field.counted->capacity + 1)) {
+      throw Failure{FailureCode::subscriptOutOfRange, location};
+    }
+  });
   return config;
 }
 
@@ -387,58 +374,51 @@ SystemConfig LoadConfigFromBytes(std::string_view bytes, FieldObserver& observer
 
 namespace {
 
-// Hands each line of the layout, with its location, to `Sink` (one call a line), and each list's
+// Hands each line of the table, with its location, to `Sink` (one call a line), and each list's
 // entries in use.
 template <typename Sink>
 class Writer {
  public:
   explicit Writer(Sink& sink) : sink_(sink) {}
 
-  template <typename... Fields>
-  void Line(const LineLayout& line, const Fields&... fields) {
-    line_.clear();
-    (Append(fields), ...);
-    Finish(line.writeLocation);
-  }
-
-  template <typename Entries, typename EntryWalk>
-  void List(const LineLayout& countLine, const Real& count, const Entries& list, EntryWalk entry) {
-    Line(countLine, count);
-    const std::size_t inUse = EntriesInUse(count, Entries::capacity);
-    for (std::size_t i = 1; i <= inUse; ++i) entry(*this, list[i]);
-  }
-
-  // The stamp is written whole, as nothing after it is ever read.
-  void Stamp(const LineLayout& line, const std::string& text) {
-    line_.clear();
-    AppendQuoted(text);
-    Finish(line.writeLocation);
+  void Write(const SystemConfig& config) {
+    WalkKeysInUse(config, [this, &config](const ConfigKey& key) { Add(config, key); });
+    if (open_) Finish();
   }
 
  private:
-  void Separate() {
-    if (!line_.empty()) line_ += ',';
-  }
-  void Append(const Real& value) {
-    Separate();
-    line_ += NumberText(value);
-  }
-  void Append(const std::string& text) {
-    Separate();
-    AppendQuoted(MendedText(text));
+  void Add(const SystemConfig& config, const ConfigKey& key) {
+    if (open_ && !OnOneLine(*open_, key)) Finish();
+    if (open_) line_ += ',';
+    open_ = key;
+    switch (key.field->kind) {
+      case FieldKind::number:
+      case FieldKind::count:
+        line_ += NumberText(*key.field->number.of(config, key.entry));
+        break;
+      case FieldKind::text:
+        AppendQuoted(MendedText(*key.field->text.of(config, key.entry)));
+        break;
+      case FieldKind::stamp:  // written whole, as nothing after it is ever read
+        AppendQuoted(*key.field->text.of(config, key.entry));
+        break;
+    }
   }
   void AppendQuoted(std::string_view text) {
     line_ += '"';
     line_ += text;
     line_ += '"';
   }
-  void Finish(int location) {
+  void Finish() {
     line_ += "\r\n";
-    sink_.Put(line_, location);
+    sink_.Put(line_, open_->field->line->writeLocation);
+    line_.clear();
+    open_.reset();
   }
 
   Sink& sink_;
   std::string line_;
+  std::optional<ConfigKey> open_;  // the first field of the line begun
 };
 
 // Each line in one write.
@@ -472,7 +452,7 @@ std::string MendedText(std::string_view text) {
 void WriteConfigFile(const SystemConfig& config, OutputFile& out) {
   FileSink sink{out};
   Writer writer(sink);
-  WalkLayout(config, writer);
+  writer.Write(config);
 }
 
 int ConfigText::LocationOfByte(std::size_t offset) const {
@@ -485,7 +465,7 @@ ConfigText ConfigFileLines(const SystemConfig& config) {
   ConfigText text;
   TextSink sink{text};
   Writer writer(sink);
-  WalkLayout(config, writer);
+  writer.Write(config);
   return text;
 }
 

@@ -66,8 +66,8 @@ SystemConfig LoadConfigFromBytes(std::string_view bytes, FieldObserver& observer
 // LoadConfig with an observer, telling also what it read, as LoadConfigFile does.
 LoadedConfig LoadConfigFile(FileSystem& files, const std::string& name, FieldObserver& observer);
 
-// Writes every line of the layout to `out`, each ended by CR LF; a failing write throws Failure
-// with the location of the line being written.
+// Writes every line of the table of fields (config_fields.h) to `out`, each ended by CR LF; a
+// failing write throws Failure with the location of the line being written.
 void WriteConfigFile(const SystemConfig& config, OutputFile& out);
 
 // The whole file as WriteConfigFile writes it, and where each of its lines ends.

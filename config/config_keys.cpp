@@ -15,124 +15,6 @@ namespace vantorel {
 
 namespace {
 
-template <auto member>
-Real* RecordNumber(SystemConfig& config, std::size_t) {
-  return &(config.*member);
-}
-template <auto member>
-std::string* RecordText(SystemConfig& config, std::size_t) {
-  return &(config.*member);
-}
-template <auto list, auto member>
-Real* EntryNumber(SystemConfig& config, std::size_t entry) {
-  return &((config.*list)[entry].*member);
-}
-template <auto list, auto member>
-std::string* EntryText(SystemConfig& config, std::size_t entry) {
-  return &((config.*list)[entry].*member);
-}
-
-template <auto member>
-constexpr KeyField Number(std::string_view name) {
-  return {name, KeyKind::number, nullptr, &RecordNumber<member>, nullptr};
-}
-template <auto member>
-constexpr KeyField Count(std::string_view name, const KeyList& list) {
-  return {name, KeyKind::count, &list, &RecordNumber<member>, nullptr};
-}
-template <auto member>
-constexpr KeyField Text(std::string_view name) {
-  return {name, KeyKind::text, nullptr, nullptr, &RecordText<member>};
-}
-template <auto list, auto member>
-constexpr KeyField EntryNumberField(std::string_view name) {
-  return {name, KeyKind::number, nullptr, &EntryNumber<list, member>, nullptr};
-}
-template <auto list, auto member>
-constexpr KeyField EntryTextField(std::string_view name) {
-  return {name, KeyKind::text, nullptr, nullptr, &EntryText<list, member>};
-}
-
-using C = SystemConfig;
-
-constexpr KeyField dcFields[] = {
-    EntryNumberField<&C::dcs, &DirectionalCoupler::value>("value"),
-    EntryNumberField<&C::dcs, &DirectionalCoupler::hiLoss>("hiLoss"),
-    EntryNumberField<&C::dcs, &DirectionalCoupler::loLoss>("loLoss"),
-};
-constexpr KeyField tapFields[] = {
-    EntryNumberField<&C::taps, &Tap::value>("value"),
-    EntryNumberField<&C::taps, &Tap::hiLoss4Port>("hiLoss4Port"),
-    EntryNumberField<&C::taps, &Tap::loLoss4Port>("loLoss4Port"),
-    EntryNumberField<&C::taps, &Tap::hiLoss2Port>("hiLoss2Port"),
-    EntryNumberField<&C::taps, &Tap::loLoss2Port>("loLoss2Port"),
-};
-constexpr KeyField ampModuleFields[] = {
-    EntryTextField<&C::ampModules, &AmplifierModule::name>("name"),
-    EntryNumberField<&C::ampModules, &AmplifierModule::number>("number"),
-};
-constexpr KeyField stationFields[] = {
-    EntryTextField<&C::stations, &Station::name>("name"),
-};
-constexpr KeyField fwdEqFields[] = {
-    EntryTextField<&C::fwdEqs, &ForwardEqualizer::name>("name"),
-    EntryNumberField<&C::fwdEqs, &ForwardEqualizer::hiAtten>("hiAtten"),
-    EntryNumberField<&C::fwdEqs, &ForwardEqualizer::loAtten>("loAtten"),
-};
-constexpr KeyField bridgerFields[] = {
-    EntryTextField<&C::bridgers, &BridgerSplitter::id>("id"),
-    EntryNumberField<&C::bridgers, &BridgerSplitter::hiAtten>("hiAtten"),
-    EntryNumberField<&C::bridgers, &BridgerSplitter::loAtten>("loAtten"),
-};
-
-constexpr KeyList dcList{"dcs", decltype(C::dcs)::capacity, dcFields};
-constexpr KeyList tapList{"taps", decltype(C::taps)::capacity, tapFields};
-constexpr KeyList ampModuleList{"ampModules", decltype(C::ampModules)::capacity, ampModuleFields};
-constexpr KeyList stationList{"stations", decltype(C::stations)::capacity, stationFields};
-constexpr KeyList fwdEqList{"fwdEqs", decltype(C::fwdEqs)::capacity, fwdEqFields};
-constexpr KeyList bridgerList{"bridgers", decltype(C::bridgers)::capacity, bridgerFields};
-
-// The record's fields in file order, the order of the layout in config_layout.h (a test holds
-// this table against the layout's walk).
-constexpr KeyField recordFields[] = {
-    Text<&C::systemFile>("systemFile"),
-    Number<&C::topEndFrequency>("topEndFrequency"),
-    Number<&C::atten500FusedCh2>("atten500FusedCh2"),
-    Number<&C::atten500P3Ch2>("atten500P3Ch2"),
-    Number<&C::atten750FusedCh2>("atten750FusedCh2"),
-    Number<&C::atten750P3Ch2>("atten750P3Ch2"),
-    Number<&C::inlineEqHiAtten>("inlineEqHiAtten"),
-    Number<&C::inlineEqLoAtten>("inlineEqLoAtten"),
-    Number<&C::twoPortSplitterLoss>("twoPortSplitterLoss"),
-    Count<&C::dcCount>("dcCount", dcList),
-    Count<&C::tapCount>("tapCount", tapList),
-    Count<&C::ampModuleCount>("ampModuleCount", ampModuleList),
-    Count<&C::stationCount>("stationCount", stationList),
-    Number<&C::feederLevelHi>("feederLevelHi"),
-    Number<&C::feederLevelLo>("feederLevelLo"),
-    Number<&C::trunkLevelHi>("trunkLevelHi"),
-    Number<&C::trunkLevelLo>("trunkLevelLo"),
-    Number<&C::tapPortMinHi>("tapPortMinHi"),
-    Number<&C::tapPortMinLo>("tapPortMinLo"),
-    Count<&C::fwdEqCount>("fwdEqCount", fwdEqList),
-    Count<&C::bridgerCount>("bridgerCount", bridgerList),
-    {"stampLine", KeyKind::stamp, nullptr, nullptr, &RecordText<&C::stampLine>},
-};
-
-// Walks every key in file order; each list's entries from 1 to `entries(list)`.
-template <typename Entries>
-void Walk(Entries entries, const std::function<void(const ConfigKey&)>& visit) {
-  for (const KeyField& field : recordFields) {
-    visit({&field, nullptr, 0});
-    if (field.counted == nullptr) continue;
-    const KeyList& list = *field.counted;
-    const std::size_t count = entries(list);
-    for (std::size_t entry = 1; entry <= count; ++entry) {
-      for (const KeyField& entryField : list.entryFields) visit({&entryField, &list, entry});
-    }
-  }
-}
-
 char Lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -197,12 +79,12 @@ std::optional<std::string> NearestKey(std::string_view name) {
       best = distance;
     }
   };
-  for (const KeyField& field : recordFields) {
+  for (const ConfigField& field : RecordFields()) {
     consider({&field, nullptr, 0});
     if (field.counted == nullptr) continue;
-    const KeyList& list = *field.counted;
+    const FieldList& list = *field.counted;
     const std::size_t entry = EntryNumberWithin(name, list.capacity);
-    for (const KeyField& entryField : list.entryFields) consider({&entryField, &list, entry});
+    for (const ConfigField& entryField : list.entryFields) consider({&entryField, &list, entry});
   }
   return nearest;
 }
@@ -215,23 +97,10 @@ std::string_view Trimmed(std::string_view text) {
 
 }  // namespace
 
-std::span<const KeyField> RecordFields() {
-  return recordFields;
-}
-
 std::string KeyName(const ConfigKey& key) {
   if (key.list == nullptr) return std::string(key.field->name);
   return std::string(key.list->name) + "." + std::to_string(key.entry) + "." +
          std::string(key.field->name);
-}
-
-const KeyField& CountField(const KeyList& list) {
-  return *std::find_if(std::begin(recordFields), std::end(recordFields),
-                       [&list](const KeyField& field) { return field.counted == &list; });
-}
-
-Real CountOf(const SystemConfig& config, const KeyList& list) {
-  return NumberOf(config, {&CountField(list), nullptr, 0});
 }
 
 bool InUse(const SystemConfig& config, const ConfigKey& key) {
@@ -240,18 +109,16 @@ bool InUse(const SystemConfig& config, const ConfigKey& key) {
 }
 
 void ForEachKey(const std::function<void(const ConfigKey&)>& visit) {
-  Walk([](const KeyList& list) { return list.capacity; }, visit);
+  WalkKeys([](const FieldList& list) { return list.capacity; }, visit);
 }
 
 void ForEachKeyInUse(const SystemConfig& config,
                      const std::function<void(const ConfigKey&)>& visit) {
-  Walk(
-      [&config](const KeyList& list) { return EntriesInUse(CountOf(config, list), list.capacity); },
-      visit);
+  WalkKeysInUse(config, visit);
 }
 
 KeyLookup FindKey(std::string_view name) {
-  for (const KeyField& field : recordFields) {
+  for (const ConfigField& field : RecordFields()) {
     if (field.name == name) return {ConfigKey{&field, nullptr, 0}, {}};
   }
   const std::size_t firstDot = name.find('.');
@@ -261,10 +128,10 @@ KeyLookup FindKey(std::string_view name) {
     const std::string_view fieldName = name.substr(secondDot + 1);
     const std::optional<std::size_t> entry =
         EntryNumberOf(name.substr(firstDot + 1, secondDot - firstDot - 1));
-    for (const KeyField& record : recordFields) {
+    for (const ConfigField& record : RecordFields()) {
       if (record.counted == nullptr || record.counted->name != listName) continue;
-      const KeyList& list = *record.counted;
-      for (const KeyField& field : list.entryFields) {
+      const FieldList& list = *record.counted;
+      for (const ConfigField& field : list.entryFields) {
         if (field.name != fieldName || !entry) continue;
         if (*entry >= 1 && *entry <= list.capacity) return {ConfigKey{&field, &list, *entry}, {}};
         return {std::nullopt, "no such key: " + std::string(list.name) + " are numbered 1 to " +
@@ -277,23 +144,23 @@ KeyLookup FindKey(std::string_view name) {
 }
 
 Real NumberOf(const SystemConfig& config, const ConfigKey& key) {
-  return NumberAt(const_cast<SystemConfig&>(config), key);
+  return *key.field->number.of(config, key.entry);
 }
 
 const std::string& TextOf(const SystemConfig& config, const ConfigKey& key) {
-  return TextAt(const_cast<SystemConfig&>(config), key);
+  return *key.field->text.of(config, key.entry);
 }
 
 Real& NumberAt(SystemConfig& config, const ConfigKey& key) {
-  return *key.field->number(config, key.entry);
+  return *key.field->number.at(config, key.entry);
 }
 
 std::string& TextAt(SystemConfig& config, const ConfigKey& key) {
-  return *key.field->text(config, key.entry);
+  return *key.field->text.at(config, key.entry);
 }
 
 bool SameValue(const SystemConfig& a, const SystemConfig& b, const ConfigKey& key) {
-  if (key.field->number != nullptr) return NumberOf(a, key) == NumberOf(b, key);
+  if (HoldsNumber(*key.field)) return NumberOf(a, key) == NumberOf(b, key);
   return TextOf(a, key) == TextOf(b, key);
 }
 
@@ -357,11 +224,11 @@ NumberValue ReadScriptNumber(std::string_view text) {
   return {stored, {}};
 }
 
-NumberValue ReadScriptCount(std::string_view text, const KeyList& list) {
+NumberValue ReadScriptCount(std::string_view text, const FieldList& list) {
   return ScriptCount(ReadScriptNumber(text), list);
 }
 
-NumberValue ScriptCount(const NumberValue& number, const KeyList& list) {
+NumberValue ScriptCount(const NumberValue& number, const FieldList& list) {
   NumberValue count = number;
   if (count.value && (*count.value < 0 || *count.value > static_cast<Real>(list.capacity) ||
                       *count.value != static_cast<Real>(static_cast<int>(*count.value)))) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/config_fields.h"
 #include "config/system_config.h"
 #include "storage/file_system.h"
 
@@ -29,6 +30,7 @@ struct TextPosition {
 
 // One field as the reader collected it, before its number is stored.
 struct FieldRead {
+  ConfigKey key;  // the field of the record it is read into, where the reader was told
   bool isText = false;
   int location = 0;
   TextPosition start;     // its first character (the opening quote of a quoted text)
@@ -108,14 +110,15 @@ class ByteSource {
 // Failure{inputPastEnd, location}, a failing read Failure{its code, location}, and a number too
 // large for a Real Failure{overflow, location}.
 //
-// An observer, when given, is told of each field as it is collected.
+// An observer, when given, is told of each field as it is collected, with the key that the read
+// names.
 class FieldReader {
  public:
   explicit FieldReader(InputFile& file, FieldObserver* observer = nullptr)
       : bytes_(file), observer_(observer) {}
 
-  Real ReadNumberField(int location);
-  std::string ReadTextField(int location);
+  Real ReadNumberField(int location, const ConfigKey& key = {});
+  std::string ReadTextField(int location, const ConfigKey& key = {});
 
   // Where the reading stands now, and the first character of the last field begun.
   ReadStop Stop() const {
@@ -139,6 +142,7 @@ class FieldReader {
   FieldObserver* observer_;
   TextPosition fieldStart_;
   CutText cut_;  // the text that the end of the file cut short, if one was
+  ConfigKey fieldKey_;  // of the field begun, for the observer
 };
 
 }  // namespace vantorel

@@ -1,7 +1,7 @@
 #include "control/handle_failure.h"
 
+#include "config/config_fields.h"
 #include "config/config_file.h"
-#include "config/config_layout.h"
 
 namespace vantorel {
 

@@ -16,8 +16,7 @@ constexpr Row<Config> bridgerCountRows[] = {
      .composition = numberLine,
      .field = &Config::bridgerCount,
      .blankLines = 1,
-     .location = 1410,
-     .capacity = listCapacity},
+     .location = 1410},
 };
 
 constexpr Row<BridgerSplitter> bridgerRows[] = {
@@ -42,8 +41,7 @@ constexpr Row<Config> moduleCountRows[] = {
      .composition = numberLine,
      .field = &Config::ampModuleCount,
      .blankLines = 1,
-     .location = 1570,
-     .capacity = listCapacity},
+     .location = 1570},
 };
 
 constexpr Row<AmplifierModule> moduleRows[] = {
@@ -64,11 +62,11 @@ static_assert(RowsAreSound(bridgerCountRows) && RowsAreSound(bridgerRows) &&
 
 }  // namespace
 
-void EditBridgersAndAmpModules(RowWalk& walk, SystemConfig& config) {
-  walk.Rows(bridgerCountRows, config);
-  WalkEntries(walk, config.bridgerCount, config.bridgers, bridgerRows, "Bridger splitter");
-  walk.Rows(moduleCountRows, config);
-  WalkEntries(walk, config.ampModuleCount, config.ampModules, moduleRows, "Amplifier module");
+void EditBridgersAndAmpModules(RowWalk& walk) {
+  walk.Rows(bridgerCountRows);
+  walk.Entries(&Config::bridgerCount, &Config::bridgers, bridgerRows, "Bridger splitter");
+  walk.Rows(moduleCountRows);
+  walk.Entries(&Config::ampModuleCount, &Config::ampModules, moduleRows, "Amplifier module");
 }
 
 }  // namespace vantorel

@@ -50,17 +50,16 @@ void SettingListing::AddLine(std::string_view entryName, std::size_t entryNumber
 void Edit(Dialogue& dialogue, Editor editor) {
   ChangeWalk change{dialogue};
   RowWalk walk(change);
-  editor(walk, dialogue.config);
+  editor(walk);
 }
 
 std::vector<std::string> SettingLines(
     const SystemConfig& config, const std::function<std::string(std::string_view)>& textForm) {
-  SettingListing listing{textForm, {}};
+  SettingListing listing{config, textForm, {}};
   RowWalk walk(listing);
-  SystemConfig listed = config;  // the editors take a record they may change; the listing does not
   for (Editor editor : {EditGlobalDefaults, EditEqualizersSplitterAndCouplers, EditTaps,
                         EditBridgersAndAmpModules, EditStationsLevelsAndFwdEqs}) {
-    editor(walk, listed);
+    editor(walk);
   }
   return std::move(listing.lines);
 }

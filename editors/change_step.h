@@ -8,9 +8,11 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
+#include "config/config_fields.h"
 #include "config/config_file.h"
 #include "console/change_prompt.h"
 #include "editors/dialogue.h"
@@ -37,13 +39,12 @@ struct Row {
   RowField<Record> field;
   std::string_view suffix = {};
   int blankLines = 0;
-  int location = 0;          // reported when the store overflows
-  std::size_t capacity = 0;  // for a list's count: the capacity of the list
-  bool listedOnly = false;   // a field no screen shows or changes; only the listing has it
+  int location = 0;         // reported when the store overflows
+  bool listedOnly = false;  // a field no screen shows or changes; only the listing has it
 };
 
 // What every table must hold: each composition over the field kind it shows, a field in every
-// row, a capacity only on a number, and a location on every number the dialogue stores.
+// row, and a location on every number the dialogue stores.
 template <typename Record, std::size_t size>
 constexpr bool RowsAreSound(const Row<Record> (&rows)[size]) {
   for (const Row<Record>& row : rows) {
@@ -54,7 +55,6 @@ constexpr bool RowsAreSound(const Row<Record> (&rows)[size]) {
       if (!row.listedOnly && row.location == 0) return false;
     } else {
       if (!textComposition || std::get<std::string Record::*>(row.field) == nullptr) return false;
-      if (row.capacity != 0) return false;
     }
   }
   return true;
@@ -70,6 +70,18 @@ void ShowLine(Console& console, Composition composition, std::string_view label,
 // exceeds its list's capacity is stored as the capacity, so no entry beyond the list is walked.
 Real NumberAnswer(std::string_view answer, int location, std::size_t capacity);
 
+// The capacity of the list that `field` of `record` counts, as the table of fields tells it; 0
+// for a number that counts none (every number of a list's entry).
+template <typename Record>
+std::size_t CapacityCountedBy(const Record& record, const Real& field) {
+  if constexpr (std::is_same_v<Record, SystemConfig>) {
+    const FieldList* list = ListCountedBy(record, field);
+    return list != nullptr ? list->capacity : 0;
+  } else {
+    return 0;
+  }
+}
+
 void BlankLines(Console& console, int count);
 
 // Shows the row's line, prompts, stores a changed answer and writes the row's blank lines. A text
@@ -83,7 +95,9 @@ void ChangeStep(Dialogue& dialogue, const Row<Record>& row, Record& record,
     Real& field = record.**number;
     ShowLine(dialogue.console, row.composition, row.label, row.suffix, field, {});
     const std::string answer = ChangePrompt(dialogue.console);
-    if (!answer.empty()) field = NumberAnswer(answer, row.location, row.capacity);
+    if (!answer.empty()) {
+      field = NumberAnswer(answer, row.location, CapacityCountedBy(record, field));
+    }
   } else {
     std::string& field = record.*std::get<std::string Record::*>(row.field);
     ShowLine(dialogue.console, row.composition, row.label, row.suffix,
@@ -95,13 +109,15 @@ void ChangeStep(Dialogue& dialogue, const Row<Record>& row, Record& record,
 }
 
 // ---- The two walks ----
-// An editor's walk calls Rows for a table over one record (with the entry's number and the
-// list's entry name for an entry's rows) and BlankLines for the blank lines between them.
+// An editor's walk calls Rows for a table over the record, Entries for a table over each entry
+// in use of a list (with the entry's number and the list's entry name), and BlankLines for the
+// blank lines between them. Each walk holds the record it walks.
 
 // The dialogue: every row through the change step, blank lines on the screen.
 struct ChangeWalk {
   Dialogue& dialogue;
 
+  SystemConfig& Config() { return dialogue.config; }
   template <typename Record, std::size_t size>
   void Rows(const Row<Record> (&rows)[size], Record& record, std::size_t entryNumber = 0,
             std::string_view /*entryName*/ = {}) {
@@ -116,9 +132,11 @@ struct ChangeWalk {
 // line does not number the entry starts with the entry's name and number ("DC #2  "). Blank
 // lines are left out.
 struct SettingListing {
+  const SystemConfig& config;
   std::function<std::string(std::string_view)> textForm;
   std::vector<std::string> lines;
 
+  const SystemConfig& Config() const { return config; }
   template <typename Record, std::size_t size>
   void Rows(const Row<Record> (&rows)[size], const Record& record, std::size_t entryNumber = 0,
             std::string_view entryName = {}) {
@@ -137,28 +155,36 @@ struct SettingListing {
                const std::string* text);
 };
 
-// The entries in use of `list` (1 up to `count`, never beyond the list), each through `rows`,
-// each opened by `openingBlankLines` blank lines.
-template <typename Walk, typename List, typename Record, std::size_t size>
-void WalkEntries(Walk& walk, Real count, List& list, const Row<Record> (&rows)[size],
-                 std::string_view entryName, int openingBlankLines = 0) {
-  for (std::size_t i = 1; i <= EntriesInUse(count, list.capacity); ++i) {
-    walk.BlankLines(openingBlankLines);
-    walk.Rows(rows, list[i], i, entryName);
-  }
-}
-
 // The walk an editor is given: the dialogue's or the listing's, taken as either.
 class RowWalk {
  public:
   explicit RowWalk(ChangeWalk& walk) : walk_(&walk) {}
   explicit RowWalk(SettingListing& walk) : walk_(&walk) {}
 
-  template <typename Record, std::size_t size>
-  void Rows(const Row<Record> (&rows)[size], Record& record, std::size_t entryNumber = 0,
-            std::string_view entryName = {}) {
-    std::visit([&](auto* walk) { walk->Rows(rows, record, entryNumber, entryName); }, walk_);
+  // The rows of the record itself.
+  template <std::size_t size>
+  void Rows(const Row<SystemConfig> (&rows)[size]) {
+    std::visit([&](auto* walk) { walk->Rows(rows, walk->Config()); }, walk_);
   }
+
+  // The entries in use of the record's `list` (1 up to its `count`, never beyond the list), each
+  // through `rows`, each opened by `openingBlankLines` blank lines.
+  template <typename Entry, std::size_t capacity, std::size_t size>
+  void Entries(Real SystemConfig::*count, EntryList<Entry, capacity> SystemConfig::*list,
+               const Row<Entry> (&rows)[size], std::string_view entryName,
+               int openingBlankLines = 0) {
+    std::visit(
+        [&](auto* walk) {
+          auto& config = walk->Config();
+          const std::size_t inUse = EntriesInUse(config.*count, capacity);
+          for (std::size_t i = 1; i <= inUse; ++i) {
+            walk->BlankLines(openingBlankLines);
+            walk->Rows(rows, (config.*list)[i], i, entryName);
+          }
+        },
+        walk_);
+  }
+
   void BlankLines(int count) {
     std::visit([&](auto* walk) { walk->BlankLines(count); }, walk_);
   }
@@ -168,6 +194,6 @@ class RowWalk {
 };
 
 // An editor: its rows over the record, in the order the screen shows them, one walk for both.
-using Editor = void (*)(RowWalk& walk, SystemConfig& config);
+using Editor = void (*)(RowWalk& walk);
 
 }  // namespace vantorel

@@ -31,8 +31,7 @@ constexpr Row<Config> passiveRows[] = {
      .field = &Config::dcCount,
      .suffix = " Directional couplers",
      .blankLines = 1,
-     .location = 990,
-     .capacity = listCapacity},
+     .location = 990},
 };
 
 constexpr Row<DirectionalCoupler> couplerRows[] = {
@@ -57,9 +56,9 @@ static_assert(RowsAreSound(passiveRows) && RowsAreSound(couplerRows));
 }  // namespace
 
 // No line numbers a coupler on the screen; the listing names each "DC #i".
-void EditEqualizersSplitterAndCouplers(RowWalk& walk, SystemConfig& config) {
-  walk.Rows(passiveRows, config);
-  WalkEntries(walk, config.dcCount, config.dcs, couplerRows, "DC");
+void EditEqualizersSplitterAndCouplers(RowWalk& walk) {
+  walk.Rows(passiveRows);
+  walk.Entries(&Config::dcCount, &Config::dcs, couplerRows, "DC");
 }
 
 }  // namespace vantorel

@@ -13,11 +13,11 @@
 
 namespace vantorel {
 
-void EditGlobalDefaults(RowWalk& walk, SystemConfig& config);                 // category 1
-void EditEqualizersSplitterAndCouplers(RowWalk& walk, SystemConfig& config);  // category 2, first
-void EditTaps(RowWalk& walk, SystemConfig& config);                           // category 2, second
-void EditBridgersAndAmpModules(RowWalk& walk, SystemConfig& config);          // category 3, first
-void EditStationsLevelsAndFwdEqs(RowWalk& walk, SystemConfig& config);        // category 3, second
+void EditGlobalDefaults(RowWalk& walk);                 // category 1
+void EditEqualizersSplitterAndCouplers(RowWalk& walk);  // category 2, first
+void EditTaps(RowWalk& walk);                           // category 2, second
+void EditBridgersAndAmpModules(RowWalk& walk);          // category 3, first
+void EditStationsLevelsAndFwdEqs(RowWalk& walk);        // category 3, second
 
 // Runs `editor` through the dialogue: every row through the change step, on the screen as it
 // stands; returns after its last row.

@@ -46,8 +46,8 @@ static_assert(RowsAreSound(globalRows));
 
 }  // namespace
 
-void EditGlobalDefaults(RowWalk& walk, SystemConfig& config) {
-  walk.Rows(globalRows, config);
+void EditGlobalDefaults(RowWalk& walk) {
+  walk.Rows(globalRows);
 }
 
 }  // namespace vantorel

@@ -17,8 +17,7 @@ constexpr Row<Config> stationCountRows[] = {
      .composition = numberLine,
      .field = &Config::stationCount,
      .blankLines = 1,
-     .location = 1640,
-     .capacity = listCapacity},
+     .location = 1640},
 };
 
 constexpr Row<Station> stationRows[] = {
@@ -55,8 +54,7 @@ constexpr Row<Config> levelAndEqCountRows[] = {
      .field = &Config::fwdEqCount,
      .suffix = " Forward EQs for amps.",
      .blankLines = 1,
-     .location = 1900,
-     .capacity = listCapacity},
+     .location = 1900},
 };
 
 constexpr Row<ForwardEqualizer> equalizerRows[] = {
@@ -85,12 +83,12 @@ static_assert(RowsAreSound(stationCountRows) && RowsAreSound(stationRows) &&
 
 // The stations follow one another without blank lines; one closes the walk, and one more the
 // forward equalizers.
-void EditStationsLevelsAndFwdEqs(RowWalk& walk, SystemConfig& config) {
-  walk.Rows(stationCountRows, config);
-  WalkEntries(walk, config.stationCount, config.stations, stationRows, "Station");
+void EditStationsLevelsAndFwdEqs(RowWalk& walk) {
+  walk.Rows(stationCountRows);
+  walk.Entries(&Config::stationCount, &Config::stations, stationRows, "Station");
   walk.BlankLines(1);
-  walk.Rows(levelAndEqCountRows, config);
-  WalkEntries(walk, config.fwdEqCount, config.fwdEqs, equalizerRows, "Forward Equalizer");
+  walk.Rows(levelAndEqCountRows);
+  walk.Entries(&Config::fwdEqCount, &Config::fwdEqs, equalizerRows, "Forward Equalizer");
   walk.BlankLines(1);
 }
 

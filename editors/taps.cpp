@@ -16,8 +16,7 @@ constexpr Row<Config> tapCountRows[] = {
      .field = &Config::tapCount,
      .suffix = " Taps available ",
      .blankLines = 1,
-     .location = 1120,
-     .capacity = tapCapacity},
+     .location = 1120},
 };
 
 constexpr Row<Tap> tapRows[] = {
@@ -66,11 +65,11 @@ static_assert(RowsAreSound(tapCountRows) && RowsAreSound(tapRows) &&
 }  // namespace
 
 // Every tap opens with a blank line; one more follows the last.
-void EditTaps(RowWalk& walk, SystemConfig& config) {
-  walk.Rows(tapCountRows, config);
-  WalkEntries(walk, config.tapCount, config.taps, tapRows, "Tap", 1);
+void EditTaps(RowWalk& walk) {
+  walk.Rows(tapCountRows);
+  walk.Entries(&Config::tapCount, &Config::taps, tapRows, "Tap", 1);
   walk.BlankLines(1);
-  walk.Rows(tapPortMinimumRows, config);
+  walk.Rows(tapPortMinimumRows);
 }
 
 }  // namespace vantorel

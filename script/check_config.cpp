@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "config/config_fields.h"
 #include "config/config_file.h"
-#include "config/config_layout.h"
 #include "config/number_text.h"
 #include "script/check_backup.h"
 #include "script/escaped_text.h"
@@ -43,8 +43,8 @@ class Recorder final : public FieldObserver {
  public:
   explicit Recorder(ObservedLoad& load) : load_(load) {}
   void Collected(const FieldRead& field) override {
-    load_.fields.push_back(
-        {field.isText, field.location, field.start, std::string(field.text), field.quoted});
+    load_.fields.push_back({field.key, field.isText, field.location, field.start,
+                            std::string(field.text), field.quoted});
     const CollectedField& collected = load_.fields.back();
     const std::size_t first = collected.text.find('\0');
     if (first == std::string::npos) return;
@@ -58,7 +58,7 @@ class Recorder final : public FieldObserver {
     load_.stop = stop;
     const std::size_t first = stop.cutText.find('\0');
     if (first == std::string::npos) return;
-    const CollectedField cut{true, 0, stop.fieldStart, stop.cutText, stop.cutQuoted};
+    const CollectedField cut{{}, true, 0, stop.fieldStart, stop.cutText, stop.cutQuoted};
     if (load_.nulBytes.count == 0) load_.nulBytes.first = PositionIn(cut, first);
     load_.nulBytes.count += static_cast<std::uint64_t>(
         std::count(cut.text.begin() + static_cast<std::ptrdiff_t>(first), cut.text.end(), '\0'));
@@ -70,8 +70,8 @@ class Recorder final : public FieldObserver {
 
 // What the fields read at `location` hold, in words.
 std::string_view FieldsAt(int location) {
-  const LayoutLine* line = LayoutLineAt(location);
-  return line != nullptr ? line->line.words : "a field";
+  const ConfigField* field = FirstFieldReadAt(location);
+  return field != nullptr ? field->line->words : "a field";
 }
 
 // The meaning of the failure's code, and the system's own words where it gave a reason (a file
@@ -123,8 +123,9 @@ std::string Explanation(const ObservedLoad& load, const ReadStop& stop) {
     case FailureCode::overflow:
       return "the number " + last + " of " + fields + " is too large for a Real";
     case FailureCode::subscriptOutOfRange:
-      if (const LayoutLine* count = LayoutLineAt(failure.location)) {
-        return fields + " " + last + " is above the " + std::to_string(count->capacity) +
+      if (const ConfigField* count = FirstFieldReadAt(failure.location);
+          count != nullptr && count->counted != nullptr) {
+        return fields + " " + last + " is above the " + std::to_string(count->counted->capacity) +
                " entries its list holds";
       }
       return fields + " " + last + " is above its list's capacity";

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/config_fields.h"
 #include "config/config_file.h"
 #include "config/failure.h"
 #include "config/field_reader.h"
@@ -15,8 +16,9 @@
 
 namespace vantorel {
 
-// A field of the file as a load collected it.
+// A field of the file as a load collected it, and the key of the setting it was read into.
 struct CollectedField {
+  ConfigKey key;
   bool isText = false;
   int location = 0;
   TextPosition start;

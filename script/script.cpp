@@ -64,7 +64,7 @@ bool IsMissing(const ObservedLoad& load) {
 // The value of `key` as KEY=VALUE lines hold it.
 std::string ValueText(const SystemConfig& config, const ConfigKey& key,
                       const TextEncoding& encoding) {
-  if (key.field->number != nullptr) return ShortestNumberText(NumberOf(config, key));
+  if (HoldsNumber(*key.field)) return ShortestNumberText(NumberOf(config, key));
   return KeysText(TextOf(config, key), encoding);
 }
 
@@ -138,22 +138,22 @@ void ReadChange(std::string_view request, const std::string& where, bool stampPa
   Change change{where, key, 0, {}, {}};
   std::string reason;
   switch (key.field->kind) {
-    case KeyKind::stamp:
+    case FieldKind::stamp:
       if (!stampPassed) reason = "every save writes the stamp; it cannot be set";
       if (stampPassed) return;
       break;
-    case KeyKind::text: {
+    case FieldKind::text: {
       TextValue text = ReadScriptText(value, encoding);
       if (text.bytes) change.text = std::move(*text.bytes);
       reason = text.reason;
       break;
     }
-    case KeyKind::number:
-    case KeyKind::count: {
+    case FieldKind::number:
+    case FieldKind::count: {
       const NumberValue number = ReadScriptNumber(value);
       if (number.value) change.number = *number.value;
       reason = number.reason;
-      if (number.value && key.field->kind == KeyKind::count) {
+      if (number.value && key.field->kind == FieldKind::count) {
         const NumberValue count = ScriptCount(number, *key.field->counted);
         if (!count.value)
           change.countRefusal = shownKey + count.reason + " ('" + Shown(value, encoding) + "')";
@@ -162,7 +162,7 @@ void ReadChange(std::string_view request, const std::string& where, bool stampPa
     }
   }
   if (!reason.empty()) {
-    const bool stamp = key.field->kind == KeyKind::stamp;
+    const bool stamp = key.field->kind == FieldKind::stamp;
     refusals.Add(ScriptStatus::badRequest,
                  shownKey + reason + (stamp ? "" : " ('" + Shown(value, encoding) + "')"));
     return;
@@ -248,18 +248,14 @@ std::vector<Change> ReadChanges(const Options& options, ScriptContext& context,
 
 // The first setting, of those the command does not set (`named`), that a save would not write
 // back as the file `load` read holds it (a text with a double quote or too long to read back
-// whole, a number field that holds more than a number or none), or nothing. Each field of a load
-// stands for one key in use, in file order.
+// whole, a number field that holds more than a number or none), or nothing.
 std::optional<ConfigKey> SettingASaveChanges(const ObservedLoad& load,
                                              const std::vector<ConfigKey>& named) {
-  std::optional<ConfigKey> changed;
-  std::size_t index = 0;
-  ForEachKeyInUse(load.config, [&](const ConfigKey& key) {
-    const std::size_t at = index++;
-    if (changed || at >= load.fields.size() || !SaveChangesField(load.fields[at])) return;
-    if (std::find(named.begin(), named.end(), key) == named.end()) changed = key;
-  });
-  return changed;
+  for (const CollectedField& field : load.fields) {
+    if (!SaveChangesField(field)) continue;
+    if (std::find(named.begin(), named.end(), field.key) == named.end()) return field.key;
+  }
+  return std::nullopt;
 }
 
 // One line for standard error for each setting of `load`, of those in `only` where given, whose
@@ -268,13 +264,11 @@ std::optional<ConfigKey> SettingASaveChanges(const ObservedLoad& load,
 std::string NoNumberLines(const ObservedLoad& load, const std::string& shown,
                           const std::vector<ConfigKey>* only = nullptr) {
   std::string lines;
-  std::size_t index = 0;
-  ForEachKeyInUse(load.config, [&](const ConfigKey& key) {
-    const std::size_t at = index++;
-    if (at >= load.fields.size() || !HoldsNoNumber(load.fields[at])) return;
-    if (only && std::find(only->begin(), only->end(), key) == only->end()) return;
-    lines += programName + shown + ":" + NoNumberWarning(load.fields[at], KeyName(key)) + "\n";
-  });
+  for (const CollectedField& field : load.fields) {
+    if (!HoldsNoNumber(field)) continue;
+    if (only && std::find(only->begin(), only->end(), field.key) == only->end()) continue;
+    lines += programName + shown + ":" + NoNumberWarning(field, KeyName(field.key)) + "\n";
+  }
   return lines;
 }
 
@@ -357,7 +351,7 @@ ScriptOutcome Save(const Options& options, ScriptContext& context, const Base& b
   if (base.config) changes = DiffLines(*base.config, next, false, context.encoding);
   if (!base.config) {
     ForEachKeyInUse(next, [&](const ConfigKey& key) {
-      if (key.field->kind != KeyKind::stamp)
+      if (key.field->kind != FieldKind::stamp)
         changes.push_back("+" + KeyLine(next, key, context.encoding));
     });
   }
@@ -412,7 +406,7 @@ ScriptOutcome SetSettings(const Options& options, ScriptContext& context) {
   if (!base) return refusals.Outcome();
   SystemConfig next = *base->config;
   for (const Change& change : changes) {
-    if (change.key.field->number != nullptr) {
+    if (HoldsNumber(*change.key.field)) {
       NumberAt(next, change.key) = change.number;
     } else {
       TextAt(next, change.key) = change.text;
@@ -427,7 +421,7 @@ ScriptOutcome SetSettings(const Options& options, ScriptContext& context) {
   // Entries are checked against the counts the whole command leaves.
   for (const Change& change : changes) {
     if (InUse(next, change.key)) continue;
-    const KeyField& count = CountField(*change.key.list);
+    const ConfigField& count = CountField(*change.key.list);
     refusals.Add(ScriptStatus::noSuchEntry,
                  change.where + KeyName(change.key) +
                      ": no such entry: " + std::string(count.name) + " is " +
@@ -504,15 +498,14 @@ ScriptOutcome Get(const Options& options, ScriptContext& context) {
   ScriptOutcome outcome;
   for (const ConfigKey& key : keys) {
     if (!InUse(load.config, key)) {
-      const KeyField& count = CountField(*key.list);
+      const ConfigField& count = CountField(*key.list);
       refusals.Add(ScriptStatus::noSuchEntry,
                    KeyName(key) + ": no such entry: " + std::string(count.name) + " is " +
                        ShortestNumberText(CountOf(load.config, *key.list)));
       continue;
     }
-    outcome.out += key.field->number != nullptr
-                       ? ShortestNumberText(NumberOf(load.config, key))
-                       : LocaleText(TextOf(load.config, key), context.encoding);
+    outcome.out += HoldsNumber(*key.field) ? ShortestNumberText(NumberOf(load.config, key))
+                                           : LocaleText(TextOf(load.config, key), context.encoding);
     outcome.out += '\n';
   }
   if (refusals.Any()) return refusals.Outcome();
@@ -629,29 +622,40 @@ std::vector<std::string> KeyLines(const SystemConfig& config, const TextEncoding
   return lines;
 }
 
+// One walk of the keys in use: each record field a member of the object, each list an array of
+// its entries after its count, each entry an object of its fields on one line.
 std::string ConfigJson(const SystemConfig& config) {
   const auto value = [&config](const ConfigKey& key) {
-    return key.field->number != nullptr ? ShortestNumberText(NumberOf(config, key))
-                                        : JsonText(TextOf(config, key));
+    return HoldsNumber(*key.field) ? ShortestNumberText(NumberOf(config, key))
+                                   : JsonText(TextOf(config, key));
   };
   std::string json = "{\n  \"format\": \"" + std::string(jsonFormat) + "\"";
-  for (const KeyField& field : RecordFields()) {
-    const ConfigKey key{&field, nullptr, 0};
-    json += ",\n  \"" + std::string(field.name) + "\": " + value(key);
-    if (field.counted == nullptr) continue;
-    const KeyList& list = *field.counted;
-    const std::size_t inUse = EntriesInUse(NumberOf(config, key), list.capacity);
-    json += ",\n  \"" + std::string(list.name) + "\": [";
-    for (std::size_t entry = 1; entry <= inUse; ++entry) {
-      json += entry == 1 ? "\n    {" : ",\n    {";
-      for (const KeyField& entryField : list.entryFields) {
-        json += (&entryField == list.entryFields.data() ? "\"" : ", \"") +
-                std::string(entryField.name) + "\": " + value({&entryField, &list, entry});
-      }
-      json += "}";
+  const FieldList* open = nullptr;  // the list whose array is open
+  std::size_t entry = 0;            // the entry of it whose object is open
+  const auto closeList = [&] {
+    if (open == nullptr) return;
+    json += entry == 0 ? "]" : "}\n  ]";
+    open = nullptr;
+    entry = 0;
+  };
+  WalkKeysInUse(config, [&](const ConfigKey& key) {
+    if (key.list == nullptr) {
+      closeList();
+      json += ",\n  \"" + std::string(key.field->name) + "\": " + value(key);
+      if (key.field->counted == nullptr) return;
+      open = key.field->counted;
+      json += ",\n  \"" + std::string(open->name) + "\": [";
+      return;
     }
-    json += inUse == 0 ? "]" : "\n  ]";
-  }
+    if (key.entry != entry) {
+      json += entry == 0 ? "\n    {\"" : "},\n    {\"";
+      entry = key.entry;
+    } else {
+      json += ", \"";
+    }
+    json += std::string(key.field->name) + "\": " + value(key);
+  });
+  closeList();
   return json + "\n}\n";
 }
 
@@ -659,7 +663,7 @@ std::vector<std::string> DiffLines(const SystemConfig& old, const SystemConfig& 
                                    bool withStamp, const TextEncoding& encoding) {
   std::vector<std::string> lines;
   ForEachKey([&](const ConfigKey& key) {
-    if (key.field->kind == KeyKind::stamp && !withStamp) return;
+    if (key.field->kind == FieldKind::stamp && !withStamp) return;
     const bool inOld = InUse(old, key);
     const bool inNext = InUse(next, key);
     if (inOld && inNext && SameValue(old, next, key)) return;

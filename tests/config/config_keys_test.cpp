@@ -1,4 +1,4 @@
-// The key space: one key for every field of the layout in file order, names that read back,
+// The key space: one key for every field of the table in file order, names that read back,
 // the nearest key for a mistyped one, the shortest number text and the strict reading of a
 // script's numbers and counts.
 
@@ -14,40 +14,15 @@
 #include <gtest/gtest.h>
 
 #include "config/config_keys.h"
-#include "config/config_layout.h"
 
 namespace vantorel {
 namespace {
 
-// The address of every field the layout names, every list walked to its capacity.
-class AddressWalker {
- public:
-  template <typename... Fields>
-  void Line(const LineLayout&, Fields&... fields) {
-    (addresses.push_back(&fields), ...);
-  }
-  template <typename Entries, typename EntryWalk>
-  void List(const LineLayout&, Real& count, Entries& list, EntryWalk entry) {
-    addresses.push_back(&count);
-    for (std::size_t i = 1; i <= Entries::capacity; ++i) entry(*this, list[i]);
-  }
-  void Stamp(const LineLayout&, std::string& text) { addresses.push_back(&text); }
-
-  std::vector<const void*> addresses;
-};
-
-TEST(ConfigKeysTest, OneKeyForEveryFieldOfTheLayoutInFileOrder) {
-  SystemConfig config;
-  AddressWalker layout;
-  WalkLayout(config, layout);
-  std::vector<const void*> keys;
+// One key for every field of the table, each list's entries numbered from 1 after its count,
+// every list walked to its capacity.
+TEST(ConfigKeysTest, OneKeyForEveryFieldInFileOrder) {
   std::vector<std::string> names;
-  ForEachKey([&](const ConfigKey& key) {
-    keys.push_back(key.field->number != nullptr ? static_cast<const void*>(&NumberAt(config, key))
-                                                : static_cast<const void*>(&TextAt(config, key)));
-    names.push_back(KeyName(key));
-  });
-  EXPECT_EQ(keys, layout.addresses);
+  ForEachKey([&](const ConfigKey& key) { names.push_back(KeyName(key)); });
   ASSERT_EQ(names.size(), 202u);
   EXPECT_EQ(names.front(), "systemFile");
   EXPECT_EQ(names[10], "dcs.1.value");
@@ -208,8 +183,8 @@ TEST(ConfigKeysTest, AScriptNumberIsOneNumberOfTheFilesSyntaxOrRefused) {
 }
 
 TEST(ConfigKeysTest, ACountIsAWholeNumberUpToItsListsCapacity) {
-  const KeyList& taps = *FindKey("tapCount").key->field->counted;
-  const KeyList& dcs = *FindKey("dcCount").key->field->counted;
+  const FieldList& taps = *FindKey("tapCount").key->field->counted;
+  const FieldList& dcs = *FindKey("dcCount").key->field->counted;
   EXPECT_EQ(ReadScriptCount("12", taps).value, Real{12});
   EXPECT_EQ(ReadScriptCount("0", taps).value, Real{0});
   EXPECT_EQ(ReadScriptCount("&HA", dcs).value, Real{10});

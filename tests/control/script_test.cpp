@@ -621,16 +621,16 @@ SystemConfig RandomRecord(std::mt19937& random) {
   SystemConfig config;
   ForEachKey([&](const ConfigKey& key) {
     switch (key.field->kind) {
-      case KeyKind::number:
+      case FieldKind::number:
         NumberAt(config, key) = number();
         break;
-      case KeyKind::count:
+      case FieldKind::count:
         NumberAt(config, key) = static_cast<Real>(below(key.field->counted->capacity + 1));
         break;
-      case KeyKind::text:
+      case FieldKind::text:
         TextAt(config, key) = text();
         break;
-      case KeyKind::stamp:
+      case FieldKind::stamp:
         break;
     }
   });
@@ -649,11 +649,11 @@ TEST(ScriptRoundTripTest, KeyLinesLoadBackToTheSameRecord) {
   std::vector<SystemConfig> records = {ExampleRecord()};
   SystemConfig full;
   ForEachKey([&](const ConfigKey& key) {
-    if (key.field->kind == KeyKind::count) {
+    if (key.field->kind == FieldKind::count) {
       NumberAt(full, key) = static_cast<Real>(key.field->counted->capacity);
-    } else if (key.field->kind == KeyKind::text) {
+    } else if (key.field->kind == FieldKind::text) {
       TextAt(full, key) = std::string(254, 'W');
-    } else if (key.field->kind == KeyKind::number) {
+    } else if (key.field->kind == FieldKind::number) {
       NumberAt(full, key) = -1.17549435E-38f;
     }
   });
@@ -707,7 +707,7 @@ TEST(ScriptRoundTripTest, JsonParsesAndHoldsTheSameValues) {
     std::string expected;
     ForEachKeyInUse(record, [&](const ConfigKey& key) {
       expected += KeyName(key) + "=";
-      if (key.field->number != nullptr) {
+      if (HoldsNumber(*key.field)) {
         const std::string flat = work.Read("flat");
         const std::size_t at = flat.find("\n" + KeyName(key) + "=");
         const std::size_t start = at == std::string::npos ? 0 : at + 1;
