@@ -89,13 +89,13 @@ std::optional<std::string> NearestKey(std::string_view name) {
   return nearest;
 }
 
+}  // namespace
+
 std::string_view Trimmed(std::string_view text) {
   const std::size_t start = text.find_first_not_of(" \t");
   if (start == std::string_view::npos) return {};
   return text.substr(start, text.find_last_not_of(" \t") - start + 1);
 }
-
-}  // namespace
 
 std::string KeyName(const ConfigKey& key) {
   if (key.list == nullptr) return std::string(key.field->name);

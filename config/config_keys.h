@@ -50,6 +50,9 @@ std::string ShortestNumberText(Real value);
 
 // A script's number: one number in the syntax the file reads (blanks around it allowed),
 // rounded to a Real as the dialogue stores it; or why it is refused.
+// A script's key or value without the blanks and tabs around it.
+std::string_view Trimmed(std::string_view text);
+
 struct NumberValue {
   std::optional<Real> value;
   std::string reason;

@@ -1,7 +1,7 @@
 #include "script/run_lock.h"
 
-#include "config/config_file.h"
 #include "config/config_fields.h"
+#include "config/config_file.h"
 #include "script/escaped_text.h"
 
 namespace vantorel {

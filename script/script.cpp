@@ -124,9 +124,7 @@ void ReadChange(std::string_view request, const std::string& where, bool stampPa
                  where + Shown(request, encoding) + ": a change must be KEY=VALUE");
     return;
   }
-  std::string_view name = request.substr(0, equals);
-  name.remove_prefix(std::min(name.find_first_not_of(" \t"), name.size()));
-  name.remove_suffix(name.size() - (name.find_last_not_of(" \t") + 1));
+  const std::string_view name = Trimmed(request.substr(0, equals));
   const std::string_view value = request.substr(equals + 1);
   const std::string shownKey = where + Shown(name, encoding) + ": ";
   const KeyLookup lookup = FindKey(name);
@@ -471,18 +469,11 @@ ScriptOutcome Restore(const Options& options, ScriptContext& context) {
   return outcome;
 }
 
-// A key as a command line gives it, without the blanks around it (as the key of KEY=VALUE).
-std::string_view TrimmedKey(std::string_view name) {
-  name.remove_prefix(std::min(name.find_first_not_of(" \t"), name.size()));
-  name.remove_suffix(name.size() - (name.find_last_not_of(" \t") + 1));
-  return name;
-}
-
 ScriptOutcome Get(const Options& options, ScriptContext& context) {
   Refusals refusals;
   std::vector<ConfigKey> keys;
   for (const std::string& operand : options.operands) {
-    const std::string_view name = TrimmedKey(operand);
+    const std::string_view name = Trimmed(operand);
     const KeyLookup lookup = FindKey(name);
     if (lookup.key) keys.push_back(*lookup.key);
     if (!lookup.key)

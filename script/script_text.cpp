@@ -7,6 +7,7 @@
 #include <cctype>
 #include <utility>
 
+#include "config/config_keys.h"
 #include "config/field_reader.h"
 #include "console/code_page.h"
 #include "script/escaped_text.h"
@@ -231,12 +232,6 @@ std::optional<std::string> Unquoted(const ReadText& inside, const TextEncoding& 
       return std::nullopt;
     }
   }
-}
-
-std::string_view Trimmed(std::string_view text) {
-  const std::size_t start = text.find_first_not_of(" \t");
-  if (start == std::string_view::npos) return {};
-  return text.substr(start, text.find_last_not_of(" \t") - start + 1);
 }
 
 // True when `name` is `known` but for the case of its letters.
