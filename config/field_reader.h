@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "config/config_fields.h"
+#include "config/failure.h"
 #include "config/system_config.h"
 #include "storage/file_system.h"
 
@@ -141,8 +142,19 @@ class FieldReader {
   ByteSource bytes_;
   FieldObserver* observer_;
   TextPosition fieldStart_;
-  CutText cut_;  // the text that the end of the file cut short, if one was
+  CutText cut_;         // the text that the end of the file cut short, if one was
   ConfigKey fieldKey_;  // of the field begun, for the observer
 };
+
+// Runs one read step (of the reader or of the measure after the stamp) of the field at `location`,
+// turning a failing read into its Failure.
+template <typename Step>
+auto AtLocation(int location, Step step) {
+  try {
+    return step();
+  } catch (const FileError& error) {
+    throw FailureOfErrno(error.error, location);
+  }
+}
 
 }  // namespace vantorel

@@ -1,0 +1,182 @@
+#include "config/field_reader.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "config/failure.h"
+#include "config/number_text.h"
+
+namespace vantorel {
+
+// ---- Bytes ----
+
+std::size_t BytesInputFile::Read(char* buffer, std::size_t size) {
+  const std::size_t count = std::min(size, bytes_.size());
+  std::copy_n(bytes_.data(), count, buffer);
+  bytes_.remove_prefix(count);
+  return count;
+}
+
+int ByteSource::Peek() {
+  if (ended_) return end;
+  if (position_ == size_) {
+    size_ = file_.Read(buffer_.data(), buffer_.size());
+    position_ = 0;
+    if (size_ == 0) {
+      ended_ = fileEnded_ = true;
+      return end;
+    }
+  }
+  const int byte = static_cast<unsigned char>(buffer_[position_]);
+  if (byte == 26) {  // control-Z: nothing after it is read
+    ended_ = true;
+    return end;
+  }
+  return byte;
+}
+
+void ByteSource::Next() {
+  const int byte = Peek();
+  if (byte == end) return;
+  ++position_;
+  ++where_.offset;
+  if (byte == '\n') {
+    ++where_.line;
+    where_.column = 1;
+  } else {
+    ++where_.column;
+  }
+}
+
+ByteSource::Rest ByteSource::MeasureRest() {
+  if (fileEnded_) return {};
+  const std::uint64_t held = size_ - position_;
+  if (const std::optional<std::uint64_t> unread = file_.BytesLeft()) return {held + *unread};
+  if (held > 0) return {held, true};
+  size_ = file_.Read(buffer_.data(), 1);
+  position_ = 0;
+  if (size_ == 0) {
+    ended_ = fileEnded_ = true;
+    return {};
+  }
+  return {1, true};
+}
+
+// ---- Fields ----
+
+namespace {
+
+constexpr int blank = ' ';
+constexpr int tab = '\t';
+constexpr int comma = ',';
+constexpr int quote = '"';
+constexpr int carriageReturn = '\r';
+constexpr int lineFeed = '\n';
+
+}  // namespace
+
+void FieldReader::SkipBlanks(int location) {
+  while (bytes_.Peek() == blank) bytes_.Next();
+  fieldStart_ = bytes_.Position();
+  if (bytes_.Peek() == ByteSource::end) throw Failure{FailureCode::inputPastEnd, location};
+}
+
+// Starts at the byte that ended the field; the end of the file simply stops it.
+void FieldReader::SkipSeparator() {
+  while (bytes_.Peek() == blank || bytes_.Peek() == tab) bytes_.Next();
+  const auto skipLineFeeds = [this] {
+    while (bytes_.Peek() == lineFeed) bytes_.Next();
+  };
+  switch (bytes_.Peek()) {
+    case comma:
+      bytes_.Next();
+      break;
+    case carriageReturn:
+      bytes_.Next();
+      skipLineFeeds();
+      break;
+    case lineFeed:
+      bytes_.Next();
+      if (bytes_.Peek() == carriageReturn || bytes_.Peek() == lineFeed) {
+        bytes_.Next();
+        skipLineFeeds();
+      }
+      break;
+    default:  // the next field begins here
+      break;
+  }
+}
+
+std::string FieldReader::CollectNumber() {
+  std::string field;
+  for (;;) {
+    const int byte = bytes_.Peek();
+    if (byte == comma) {
+      bytes_.Next();
+      return field;
+    }
+    if (byte == blank || byte == carriageReturn || byte == lineFeed) {
+      SkipSeparator();
+      return field;
+    }
+    if (byte == ByteSource::end) return field;
+    field += static_cast<char>(byte);
+    bytes_.Next();
+    if (field.size() == maxFieldLength) return field;
+  }
+}
+
+std::string FieldReader::CollectText(int location) {
+  std::string text;
+  const bool quoted = bytes_.Peek() == quote;
+  if (quoted) bytes_.Next();
+  for (;;) {
+    const int byte = bytes_.Peek();
+    if (byte == ByteSource::end) {
+      cut_ = {std::move(text), quoted};
+      throw Failure{FailureCode::inputPastEnd, location};
+    }
+    if (quoted && byte == quote) {
+      bytes_.Next();
+      SkipSeparator();
+      return text;
+    }
+    if (!quoted && (byte == comma || byte == carriageReturn || byte == lineFeed)) {
+      SkipSeparator();
+      return text;
+    }
+    text += static_cast<char>(byte);
+    bytes_.Next();
+    if (text.size() == maxFieldLength) return text;  // the rest is the next field
+  }
+}
+
+void FieldReader::Tell(bool isText, int location, std::string_view text, bool quoted) {
+  observer_->Collected({fieldKey_, isText, location, fieldStart_, text, quoted});
+}
+
+Real FieldReader::ReadNumberField(int location, const ConfigKey& key) {
+  fieldKey_ = key;
+  const std::string field = AtLocation(location, [&] {
+    SkipBlanks(location);
+    return CollectNumber();
+  });
+  if (observer_ != nullptr) Tell(false, location, field, false);
+  // The number at the start of the field; what follows it is ignored.
+  return StoreReal(ScanNumber(field).value, location);
+}
+
+std::string FieldReader::ReadTextField(int location, const ConfigKey& key) {
+  fieldKey_ = key;
+  bool quoted = false;
+  std::string text = AtLocation(location, [&] {
+    SkipBlanks(location);
+    quoted = bytes_.Peek() == quote;
+    return CollectText(location);
+  });
+  if (observer_ != nullptr) Tell(true, location, text, quoted);
+  return text;
+}
+
+}  // namespace vantorel
