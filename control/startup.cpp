@@ -54,28 +54,14 @@ bool TakeWaiting(Console& console, DirectoryLock& lock,
 }  // namespace
 
 void RunCategory(Dialogue& dialogue, int selector) {
-  switch (selector) {
-    case 1:
-      Edit(dialogue, EditGlobalDefaults);
-      return;
-    case 2:
-      Edit(dialogue, EditEqualizersSplitterAndCouplers);
-      Edit(dialogue, EditTaps);
-      return;
-    case 3:
-      Edit(dialogue, EditBridgersAndAmpModules);
-      Edit(dialogue, EditStationsLevelsAndFwdEqs);
-      return;
-    default:
-      return;
-  }
+  for (Editor editor : CategoryEditors(selector)) Edit(dialogue, editor);
 }
 
 SaveFileResult RunDialogue(Dialogue& dialogue) {
   Console& console = dialogue.console;
   console.ClearScreen();
   if (ModeMenu(console) == Mode::reviewAll) {
-    for (int category : {1, 2, 3}) RunCategory(dialogue, category);
+    for (int category = 1; category <= categoryCount; ++category) RunCategory(dialogue, category);
   } else {
     for (int selector = CategoryMenu(console); selector != saveSelector;
          selector = CategoryMenu(console)) {

@@ -19,9 +19,8 @@ inline constexpr std::chrono::milliseconds titlePause{300};
 
 void ShowTitleScreen(Console& console);
 
-// The editors of category `selector` in their order, on the screen as it stands: 1 the global
-// defaults; 2 the couplers, then the taps; 3 the bridgers and modules, then the stations, levels
-// and forward equalizers. Any other selector runs nothing.
+// The editors of category `selector` (CategoryEditors) in their order, on the screen as it
+// stands. Any other selector runs nothing.
 void RunCategory(Dialogue& dialogue, int selector);
 
 // The order of the dialogue: clears the screen and runs the mode menu; in review-all mode

@@ -47,6 +47,22 @@ void SettingListing::AddLine(std::string_view entryName, std::size_t entryNumber
   lines.push_back(std::move(line));
 }
 
+std::span<const Editor> CategoryEditors(int category) {
+  static constexpr Editor globalDefaults[] = {EditGlobalDefaults};
+  static constexpr Editor passives[] = {EditEqualizersSplitterAndCouplers, EditTaps};
+  static constexpr Editor actives[] = {EditBridgersAndAmpModules, EditStationsLevelsAndFwdEqs};
+  switch (category) {
+    case 1:
+      return globalDefaults;
+    case 2:
+      return passives;
+    case 3:
+      return actives;
+    default:
+      return {};
+  }
+}
+
 void Edit(Dialogue& dialogue, Editor editor) {
   ChangeWalk change{dialogue};
   RowWalk walk(change);
@@ -57,9 +73,8 @@ std::vector<std::string> SettingLines(
     const SystemConfig& config, const std::function<std::string(std::string_view)>& textForm) {
   SettingListing listing{config, textForm, {}};
   RowWalk walk(listing);
-  for (Editor editor : {EditGlobalDefaults, EditEqualizersSplitterAndCouplers, EditTaps,
-                        EditBridgersAndAmpModules, EditStationsLevelsAndFwdEqs}) {
-    editor(walk);
+  for (int category = 1; category <= categoryCount; ++category) {
+    for (Editor editor : CategoryEditors(category)) editor(walk);
   }
   return std::move(listing.lines);
 }

@@ -4,6 +4,7 @@
 // editor follows which is the run's to say.
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,12 @@ void EditEqualizersSplitterAndCouplers(RowWalk& walk);  // category 2, first
 void EditTaps(RowWalk& walk);                           // category 2, second
 void EditBridgersAndAmpModules(RowWalk& walk);          // category 3, first
 void EditStationsLevelsAndFwdEqs(RowWalk& walk);        // category 3, second
+
+// The categories of the menus, 1 to categoryCount, each with its editors in their order: 1 the
+// global defaults; 2 the couplers, then the taps; 3 the bridgers and modules, then the stations,
+// levels and forward equalizers. Any other number has none.
+inline constexpr int categoryCount = 3;
+std::span<const Editor> CategoryEditors(int category);
 
 // Runs `editor` through the dialogue: every row through the change step, on the screen as it
 // stands; returns after its last row.
