@@ -7,59 +7,57 @@ namespace vantorel {
 
 namespace {
 
-template <auto member, typename Config>
-auto* RecordMember(Config& config, std::size_t) {
+// The access of a record field or of an entry's field, for a changing record and a const one,
+// each with its type spelt out so that its address has one type.
+template <typename Value, auto member>
+Value* RecordMember(SystemConfig& config, std::size_t) {
   return &(config.*member);
 }
-template <auto list, auto member, typename Config>
-auto* EntryMember(Config& config, std::size_t entry) {
+template <typename Value, auto member>
+const Value* ConstRecordMember(const SystemConfig& config, std::size_t) {
+  return &(config.*member);
+}
+template <typename Value, auto list, auto member>
+Value* EntryMember(SystemConfig& config, std::size_t entry) {
+  return &((config.*list)[entry].*member);
+}
+template <typename Value, auto list, auto member>
+const Value* ConstEntryMember(const SystemConfig& config, std::size_t entry) {
   return &((config.*list)[entry].*member);
 }
 
-template <auto member>
-constexpr FieldAccess<Real> RecordNumberAccess() {
-  return {&RecordMember<member, SystemConfig>, &RecordMember<member, const SystemConfig>};
+template <typename Value, auto member>
+constexpr FieldAccess<Value> RecordAccess() {
+  return {&RecordMember<Value, member>, &ConstRecordMember<Value, member>};
 }
-template <auto member>
-constexpr FieldAccess<std::string> RecordTextAccess() {
-  return {&RecordMember<member, SystemConfig>, &RecordMember<member, const SystemConfig>};
+template <typename Value, auto list, auto member>
+constexpr FieldAccess<Value> EntryAccess() {
+  return {&EntryMember<Value, list, member>, &ConstEntryMember<Value, list, member>};
 }
 
 template <auto member>
 constexpr ConfigField Number(std::string_view name, const FileLine& line) {
-  return {name, FieldKind::number, &line, nullptr, RecordNumberAccess<member>(), {}};
+  return {name, FieldKind::number, &line, nullptr, RecordAccess<Real, member>(), {}};
 }
 template <auto member>
 constexpr ConfigField Count(std::string_view name, const FileLine& line, const FieldList& list) {
-  return {name, FieldKind::count, &line, &list, RecordNumberAccess<member>(), {}};
+  return {name, FieldKind::count, &line, &list, RecordAccess<Real, member>(), {}};
 }
 template <auto member>
 constexpr ConfigField Text(std::string_view name, const FileLine& line) {
-  return {name, FieldKind::text, &line, nullptr, {}, RecordTextAccess<member>()};
+  return {name, FieldKind::text, &line, nullptr, {}, RecordAccess<std::string, member>()};
 }
 template <auto member>
 constexpr ConfigField Stamp(std::string_view name, const FileLine& line) {
-  return {name, FieldKind::stamp, &line, nullptr, {}, RecordTextAccess<member>()};
+  return {name, FieldKind::stamp, &line, nullptr, {}, RecordAccess<std::string, member>()};
 }
 template <auto list, auto member>
 constexpr ConfigField EntryNumber(std::string_view name, const FileLine& line) {
-  return {
-      name,
-      FieldKind::number,
-      &line,
-      nullptr,
-      {&EntryMember<list, member, SystemConfig>, &EntryMember<list, member, const SystemConfig>},
-      {}};
+  return {name, FieldKind::number, &line, nullptr, EntryAccess<Real, list, member>(), {}};
 }
 template <auto list, auto member>
 constexpr ConfigField EntryText(std::string_view name, const FileLine& line) {
-  return {
-      name,
-      FieldKind::text,
-      &line,
-      nullptr,
-      {},
-      {&EntryMember<list, member, SystemConfig>, &EntryMember<list, member, const SystemConfig>}};
+  return {name, FieldKind::text, &line, nullptr, {}, EntryAccess<std::string, list, member>()};
 }
 
 using C = SystemConfig;
