@@ -121,7 +121,7 @@ constexpr FieldList stationList{"stations", decltype(C::stations)::capacity, sta
 constexpr FieldList fwdEqList{"fwdEqs", decltype(C::fwdEqs)::capacity, fwdEqFields};
 constexpr FieldList bridgerList{"bridgers", decltype(C::bridgers)::capacity, bridgerFields};
 
-constexpr ConfigField recordFields[] = {
+constexpr ConfigField fieldTable[] = {
     Text<&C::systemFile>("systemFile", systemFileLine),
     Number<&C::topEndFrequency>("topEndFrequency", topEndLine),
     Number<&C::atten500FusedCh2>("atten500FusedCh2", attenuationLine),
@@ -149,11 +149,11 @@ constexpr ConfigField recordFields[] = {
 }  // namespace
 
 std::span<const ConfigField> RecordFields() {
-  return recordFields;
+  return fieldTable;
 }
 
 const ConfigField& CountField(const FieldList& list) {
-  return *std::find_if(std::begin(recordFields), std::end(recordFields),
+  return *std::find_if(std::begin(fieldTable), std::end(fieldTable),
                        [&list](const ConfigField& field) { return field.counted == &list; });
 }
 
@@ -162,7 +162,7 @@ Real CountOf(const SystemConfig& config, const FieldList& list) {
 }
 
 const FieldList* ListCountedBy(const SystemConfig& config, const Real& count) {
-  for (const ConfigField& field : recordFields) {
+  for (const ConfigField& field : fieldTable) {
     if (field.counted != nullptr && field.number.of(config, 0) == &count) return field.counted;
   }
   return nullptr;
