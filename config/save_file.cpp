@@ -49,7 +49,24 @@ struct Target {
   std::optional<unsigned> flags;              // the old file's; none where none are kept
   // "QKTCNF.BAK" was a second name of the old file before this save: one of its links.
   bool backupIsSecondName = false;
+  SaveFileResult found;  // what the save will have to tell of it
 };
+
+// Adds what one stage of a save has to tell to what the others have.
+void Add(SaveFileResult& into, const SaveFileResult& from) {
+  into.backupNameBlocked = into.backupNameBlocked || from.backupNameBlocked;
+  if (from.backupError != 0) into.backupError = from.backupError;
+  into.oldFileVanished = into.oldFileVanished || from.oldFileVanished;
+  into.writtenInPlace = into.writtenInPlace || from.writtenInPlace;
+  if (from.otherNamesLeft != 0) into.otherNamesLeft = from.otherNamesLeft;
+  for (const std::string& name : from.attributesNotKept) {
+    std::vector<std::string>& names = into.attributesNotKept;
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+  if (from.attributeError != 0) into.attributeError = from.attributeError;
+  into.flagsNotKept |= from.flagsNotKept;
+  if (from.flagError != 0) into.flagError = from.flagError;
+}
 
 // The inode flags that a save carries from the old file to the new one (and to a backup copy),
 // in the order in which lsattr shows them: those that the owner sets with chattr and a new file
@@ -196,8 +213,7 @@ void RefuseIfChanged(FileSystem& files, const std::string& name,
 // replaced or written; one that is no longer what the run loaded is left to whoever changed it.
 // Whether this user may write the old file is told, not failed: a write-protected file may
 // still become the backup.
-Target ResolveTarget(FileSystem& files, const std::optional<LoadedFile>& loaded,
-                     SaveFileResult& result) {
+Target ResolveTarget(FileSystem& files, const std::optional<LoadedFile>& loaded) {
   ResolvedName resolved;
   SinceLoaded since = SinceLoaded::same;
   try {
@@ -206,7 +222,10 @@ Target ResolveTarget(FileSystem& files, const std::optional<LoadedFile>& loaded,
   } catch (const FileError& error) {
     throw FailureOfErrno(error.error, createLocation, configFileName);
   }
-  Target target{std::move(resolved.name), resolved.status, std::nullopt, {}, std::nullopt};
+  Target target;
+  target.name = std::move(resolved.name);
+  target.old = resolved.status;
+  SaveFileResult& result = target.found;
   if (since == SinceLoaded::removed) result.oldFileVanished = true;
   if (target.old && target.old->kind != FileKind::regular) {
     throw FailureOfErrno(EPERM, createLocation, target.name);
@@ -249,6 +268,7 @@ struct BackupMade {
   Backup backup = Backup::none;
   std::optional<FileStatus> file;  // what stands under the backup name once it is made
   int error = 0;                   // why none was made
+  SaveFileResult told;             // what a copy could not be given, why none was kept
 };
 
 // A copy of the old file made whole and only then given the backup name: a name that nothing
@@ -267,21 +287,21 @@ void CopyToBackup(FileSystem& files, const Target& target, SaveFileResult& resul
 
 // The old file kept under the backup name: a second name where it may be one, a copy otherwise.
 // A backup that cannot be made is no reason not to save.
-BackupMade KeepBackup(FileSystem& files, const Target& target, bool mayLink,
-                      SaveFileResult& result) {
+BackupMade KeepBackup(FileSystem& files, const Target& target, bool mayLink) {
   if (mayLink) {
     try {
       files.Link(target.name, backupFileName);
-      return {Backup::linked, StatusOfBackup(files)};
+      return {Backup::linked, StatusOfBackup(files), 0, {}};
     } catch (const FileError& error) {
-      if (!HasNoLinks(error.error)) return {Backup::none, std::nullopt, error.error};
+      if (!HasNoLinks(error.error)) return {Backup::none, std::nullopt, error.error, {}};
     }
   }
+  SaveFileResult told;
   try {
-    CopyToBackup(files, target, result);
-    return {Backup::copied, StatusOfBackup(files)};
+    CopyToBackup(files, target, told);
+    return {Backup::copied, StatusOfBackup(files), 0, told};
   } catch (const FileError& error) {
-    return {Backup::none, std::nullopt, error.error};
+    return {Backup::none, std::nullopt, error.error, told};
   }
 }
 
@@ -319,15 +339,15 @@ bool MayBeSticky(FileSystem& files, const std::string& directory) {
 // its own where the old one could be written over in place. A write-protected old file is not
 // written behind its owner's back: it may only become the backup, and the new file is then a
 // file of this user; without a backup that save fails.
-BackupMade KeepFirstBackup(FileSystem& files, const Target& target, SaveFileResult& result) {
+BackupMade KeepFirstBackup(FileSystem& files, const Target& target) {
   const BackupName name = InspectBackupName(files);
-  result.backupNameBlocked = name == BackupName::blocked;
   BackupMade made;
   if (name == BackupName::free && target.old) {
     const bool mayLink = target.old->links == 1 && !MayBeSticky(files, DirectoryOf(target.name));
-    made = KeepBackup(files, target, mayLink, result);
-    result.backupError = made.error;
+    made = KeepBackup(files, target, mayLink);
+    made.told.backupError = made.error;
   }
+  made.told.backupNameBlocked = name == BackupName::blocked;
   if (target.refusal && made.backup == Backup::none) {
     throw FailureOfErrno(*target.refusal, createLocation, target.name);
   }
@@ -351,16 +371,16 @@ void WithdrawBackup(FileSystem& files, const BackupMade& made) {
 // ---- Stage 3: the replacement by rename ----
 
 // The new content, made whole beside the old file with what the old file was, then renamed over
-// it, once more compared with what the run loaded at the last moment: true once the new file has
-// the name. False where the directory refuses the new file or its name and the old file may be
-// written, which leaves the write in place.
-bool ReplaceByRename(FileSystem& files, const Target& target, const ConfigText& text,
-                     const std::optional<LoadedFile>& loaded, SaveFileResult& result) {
+// it, once more compared with what the run loaded at the last moment. Gives, once the new file
+// has the name, what it could not be given of the old file and the old file's other names;
+// nothing where the directory refuses the new file or its name and the old file may be written,
+// which leaves the write in place (the old file written in place keeps all that it was).
+std::optional<SaveFileResult> ReplaceByRename(FileSystem& files, const Target& target,
+                                              const ConfigText& text,
+                                              const std::optional<LoadedFile>& loaded) {
   const bool keepsOld = target.old && !target.refusal;
   std::optional<TemporaryFile> replacement;
-  // What the new file could not be given counts once it has the name: the old file written in
-  // place instead keeps all that it was.
-  SaveFileResult replaced = result;
+  SaveFileResult replaced;
   try {
     replacement.emplace(files, target.name,
                         keepsOld ? std::optional(target.old->permissionBits) : std::nullopt);
@@ -368,7 +388,7 @@ bool ReplaceByRename(FileSystem& files, const Target& target, const ConfigText& 
   } catch (const FileError& error) {
     // Only the directory's refusal of the new file leaves the way of writing in place: a file
     // that cannot be given what the old one was would fail there too.
-    if (keepsOld && !replacement && IsRefusal(error.error)) return false;
+    if (keepsOld && !replacement && IsRefusal(error.error)) return std::nullopt;
     throw FailureOfErrno(error.error, createLocation, target.name);
   }
   WriteWhole(replacement->file(), text, target.name);
@@ -381,13 +401,13 @@ bool ReplaceByRename(FileSystem& files, const Target& target, const ConfigText& 
     return keepsOld && failed.step == TemporaryFile::Step::directory && IsRefusal(failed.error);
   };
   if (const std::optional<TemporaryFile::StepFailed> failed = replacement->Seal()) {
-    if (leavesInPlace(*failed)) return false;
+    if (leavesInPlace(*failed)) return std::nullopt;
     throw failure(*failed);
   }
   RefuseIfChanged(files, target.name, loaded);
   if (const std::optional<TemporaryFile::StepFailed> failed =
           replacement->Commit(TemporaryFile::Replace::existing)) {
-    if (leavesInPlace(*failed)) return false;
+    if (leavesInPlace(*failed)) return std::nullopt;
     throw failure(*failed);
   }
   // A backup that is a second name of the old file is no other name that the operator is to
@@ -395,8 +415,7 @@ bool ReplaceByRename(FileSystem& files, const Target& target, const ConfigText& 
   if (target.old && target.old->links > 1) {
     replaced.otherNamesLeft = target.old->links - 1 - (target.backupIsSecondName ? 1 : 0);
   }
-  result = replaced;
-  return true;
+  return replaced;
 }
 
 // ---- Stage 4: the write in place ----
@@ -442,16 +461,16 @@ void PutBack(FileSystem& files, const std::string& name, const std::string& byte
 // nothing is written, unless the name is this save's own, which is then taken away again: the
 // save goes on without a backup, as one whose backup cannot be made does. Gives what stands
 // under the backup name now.
-BackupMade UnshareBackup(FileSystem& files, const Target& target, const BackupMade& made,
-                         SaveFileResult& result) {
+BackupMade UnshareBackup(FileSystem& files, const Target& target, const BackupMade& made) {
   if (!BackupSharesOldFile(files, target, false)) return made;
   const bool ours = made.backup == Backup::linked;
+  SaveFileResult told = made.told;
   try {
-    CopyToBackup(files, target, result, TemporaryFile::Replace::existing);
+    CopyToBackup(files, target, told, TemporaryFile::Replace::existing);
     // A copy in place of this save's own link is this save's; one in place of a link left before
     // it stands for the backup that was there.
-    if (!ours) return {};
-    return {Backup::copied, StatusOfBackup(files)};
+    if (!ours) return {Backup::none, std::nullopt, 0, told};
+    return {Backup::copied, StatusOfBackup(files), 0, told};
   } catch (const FileError& error) {
     const Failure refused{FailureCode::pathFileAccessError, createLocation, 0, backupFileName};
     if (!ours) throw refused;
@@ -460,8 +479,8 @@ BackupMade UnshareBackup(FileSystem& files, const Target& target, const BackupMa
     } catch (const FileError&) {
       throw refused;
     }
-    result.backupError = error.error;
-    return {};
+    told.backupError = error.error;
+    return {Backup::none, std::nullopt, error.error, told};
   }
 }
 
@@ -535,14 +554,19 @@ std::string StampLine(const Date& date, const std::string& systemFile) {
 
 SaveFileResult SaveConfigFile(FileSystem& files, const SystemConfig& config,
                               const std::optional<LoadedFile>& loaded) {
-  SaveFileResult result;
   const ConfigText text = ConfigFileLines(config);
-  const Target target = ResolveTarget(files, loaded, result);
-  BackupMade backup = KeepFirstBackup(files, target, result);
+  const Target target = ResolveTarget(files, loaded);
+  BackupMade backup = KeepFirstBackup(files, target);
+  SaveFileResult result = target.found;
   std::unique_ptr<OutputFile> inPlace;
   try {
-    if (ReplaceByRename(files, target, text, loaded, result)) return result;
-    backup = UnshareBackup(files, target, backup, result);
+    if (const std::optional<SaveFileResult> replaced =
+            ReplaceByRename(files, target, text, loaded)) {
+      Add(result, backup.told);
+      Add(result, *replaced);
+      return result;
+    }
+    backup = UnshareBackup(files, target, backup);
     RefuseIfChanged(files, target.name, loaded);
     inPlace = OpenInPlace(files, target);
   } catch (const Failure&) {
@@ -550,6 +574,7 @@ SaveFileResult SaveConfigFile(FileSystem& files, const SystemConfig& config,
     throw;
   }
   WriteInPlace(files, target, std::move(inPlace), text);
+  Add(result, backup.told);
   result.writtenInPlace = true;
   return result;
 }
