@@ -4,14 +4,17 @@
 #include <cerrno>
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "config/config_file.h"
+#include "config/config_keys.h"
 #include "config/failure.h"
 #include "config/system_config.h"
 #include "storage/file_system.h"
@@ -38,30 +41,45 @@ std::optional<Failure> FailureOf(Step step) {
   return std::nullopt;
 }
 
+// A record built from KEY=VALUE lines through the field table, as scripts name the settings: a
+// number in the file's own syntax, a text as it stands. A key or number that is none is a fault
+// of the test itself.
+inline SystemConfig RecordOf(std::initializer_list<std::string_view> lines) {
+  SystemConfig config;
+  for (const std::string_view line : lines) {
+    const std::size_t equals = line.find('=');
+    const KeyLookup lookup = FindKey(line.substr(0, equals));
+    if (equals == std::string_view::npos || !lookup.key) {
+      throw std::invalid_argument("no key line: " + std::string(line));
+    }
+    const std::string_view value = line.substr(equals + 1);
+    const FieldKind kind = lookup.key->field->kind;
+    if (kind == FieldKind::text || kind == FieldKind::stamp) {
+      TextAt(config, *lookup.key) = std::string(value);
+      continue;
+    }
+    const NumberValue number = ReadScriptNumber(value);
+    if (!number.value) throw std::invalid_argument("no number: " + std::string(line));
+    NumberAt(config, *lookup.key) = *number.value;
+  }
+  return config;
+}
+
 // The record that the example configuration, examples/QKT.CNF, stores.
 inline SystemConfig ExampleRecord() {
-  SystemConfig config;
-  config.systemFile = "MAINLINE";
-  config.topEndFrequency = 450;
-  config.atten500FusedCh2 = 1.5f;
-  config.atten500P3Ch2 = 1.75f;
-  config.atten750FusedCh2 = 1.25f;
-  config.atten750P3Ch2 = 2.25f;
-  config.inlineEqHiAtten = 0.5f;
-  config.inlineEqLoAtten = 0.25f;
-  config.twoPortSplitterLoss = 3.5f;
-  config.dcCount = 1;
-  config.dcs[1] = {8, 1.5f, 0.5f};
-  config.ampModuleCount = 1;
-  config.ampModules[1] = {"AMP1", 0};
-  config.feederLevelHi = 48;
-  config.feederLevelLo = 40;
-  config.trunkLevelHi = 46;
-  config.trunkLevelLo = 38;
-  config.tapPortMinHi = 12;
-  config.tapPortMinLo = 10;
-  config.stampLine = "Conf. on 03-07-1991 for MAINLINE";
-  return config;
+  return RecordOf({
+      "systemFile=MAINLINE",     "topEndFrequency=450",
+      "atten500FusedCh2=1.5",    "atten500P3Ch2=1.75",
+      "atten750FusedCh2=1.25",   "atten750P3Ch2=2.25",
+      "inlineEqHiAtten=.5",      "inlineEqLoAtten=.25",
+      "twoPortSplitterLoss=3.5", "dcCount=1",
+      "dcs.1.value=8",           "dcs.1.hiLoss=1.5",
+      "dcs.1.loLoss=.5",         "ampModuleCount=1",
+      "ampModules.1.name=AMP1",  "feederLevelHi=48",
+      "feederLevelLo=40",        "trunkLevelHi=46",
+      "trunkLevelLo=38",         "tapPortMinHi=12",
+      "tapPortMinLo=10",         "stampLine=Conf. on 03-07-1991 for MAINLINE",
+  });
 }
 
 // The lines of examples/QKT.CNF, without their line ends.

@@ -7,44 +7,59 @@
 #include <vector>
 
 #include "config/system_config.h"
+#include "tests/config/config_test_support.h"
 #include "tests/editors/editor_session.h"
 
 namespace vantorel::testing {
 
 inline SystemConfig SmallConfig() {
-  SystemConfig config;
-  config.systemFile = "MAINLINE";
-  config.topEndFrequency = 55;
-  config.atten500FusedCh2 = 1.5f;
-  config.atten500P3Ch2 = 1.75f;
-  config.atten750FusedCh2 = 1.25f;
-  config.atten750P3Ch2 = 2.25f;
-  config.inlineEqHiAtten = 0.5f;
-  config.inlineEqLoAtten = 0.25f;
-  config.twoPortSplitterLoss = 3.5f;
-  config.dcCount = 2;
-  config.dcs[1] = {8, 1.5f, 0.5f};
-  config.dcs[2] = {12, 2, 1};
-  config.tapCount = 1;
-  config.taps[1] = {17, 1.25f, 1, 2.75f, 2.5f};
-  config.ampModuleCount = 2;
-  config.ampModules[1] = {"AMP1", 3};
-  config.ampModules[2] = {"AMP2", 4};
-  config.stationCount = 2;
-  config.stations[1] = {"NORTH"};
-  config.stations[2] = {"SOUTH"};
-  config.feederLevelHi = 48;
-  config.feederLevelLo = 40;
-  config.trunkLevelHi = 46;
-  config.trunkLevelLo = 38;
-  config.tapPortMinHi = 12;
-  config.tapPortMinLo = 10;
-  config.fwdEqCount = 1;
-  config.fwdEqs[1] = {"FEQ-6", 6, 1.5f};
-  config.bridgerCount = 1;
-  config.bridgers[1] = {"BS-2", 3.5f, 7};
-  config.stampLine = "Conf. on 01-02-1990 for MAINLINE";
-  return config;
+  return RecordOf({
+      "systemFile=MAINLINE",
+      "topEndFrequency=55",
+      "atten500FusedCh2=1.5",
+      "atten500P3Ch2=1.75",
+      "atten750FusedCh2=1.25",
+      "atten750P3Ch2=2.25",
+      "inlineEqHiAtten=.5",
+      "inlineEqLoAtten=.25",
+      "twoPortSplitterLoss=3.5",
+      "dcCount=2",
+      "dcs.1.value=8",
+      "dcs.1.hiLoss=1.5",
+      "dcs.1.loLoss=.5",
+      "dcs.2.value=12",
+      "dcs.2.hiLoss=2",
+      "dcs.2.loLoss=1",
+      "tapCount=1",
+      "taps.1.value=17",
+      "taps.1.hiLoss4Port=1.25",
+      "taps.1.loLoss4Port=1",
+      "taps.1.hiLoss2Port=2.75",
+      "taps.1.loLoss2Port=2.5",
+      "ampModuleCount=2",
+      "ampModules.1.name=AMP1",
+      "ampModules.1.number=3",
+      "ampModules.2.name=AMP2",
+      "ampModules.2.number=4",
+      "stationCount=2",
+      "stations.1.name=NORTH",
+      "stations.2.name=SOUTH",
+      "feederLevelHi=48",
+      "feederLevelLo=40",
+      "trunkLevelHi=46",
+      "trunkLevelLo=38",
+      "tapPortMinHi=12",
+      "tapPortMinLo=10",
+      "fwdEqCount=1",
+      "fwdEqs.1.name=FEQ-6",
+      "fwdEqs.1.hiAtten=6",
+      "fwdEqs.1.loAtten=1.5",
+      "bridgerCount=1",
+      "bridgers.1.id=BS-2",
+      "bridgers.1.hiAtten=3.5",
+      "bridgers.1.loAtten=7",
+      "stampLine=Conf. on 01-02-1990 for MAINLINE",
+  });
 }
 
 using Lines = std::vector<std::string>;
