@@ -221,7 +221,9 @@ int Script(const vantorel::Options& options) {
                  changes ? (shownFile + " is unchanged").c_str() : "");
   }
   // --diff tells trouble by 2, as diff(1) does: its 1 means that the files differ.
-  if (options.command == vantorel::Command::diff) return 2;
+  if (options.command == vantorel::Command::diff) {
+    return static_cast<int>(ExitStatus::diffTrouble);
+  }
   return static_cast<int>(ExitStatus::failureReported);
 }
 

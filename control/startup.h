@@ -8,11 +8,10 @@
 
 #include "config/save_file.h"
 #include "editors/dialogue.h"
+#include "script/exit_status.h"
 #include "storage/directory_lock.h"
 
 namespace vantorel {
-
-enum class ExitStatus : int { saved = 0, failureReported = 1, usage = 2, operatorBreak = 130 };
 
 // How long the title screen stands before the file is read.
 inline constexpr std::chrono::milliseconds titlePause{300};

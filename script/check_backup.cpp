@@ -111,7 +111,7 @@ CheckReport CheckConfigAndBackup(FileSystem& files) {
   CheckReport report = CheckConfig(files);
   std::vector<std::string> lines = NameWarnings(files);
   if (lines.empty()) return report;
-  if (report.status == CheckStatus::clean) report.status = CheckStatus::warnings;
+  if (report.status == ExitStatus::clean) report.status = ExitStatus::warnings;
   lines.insert(lines.end(), report.lines.begin(), report.lines.end());
   report.lines = std::move(lines);
   return report;

@@ -307,7 +307,7 @@ CheckReport CheckConfig(FileSystem& files) {
   CheckReport report;
   const std::string name = std::string(configFileName) + ": ";
   if (load.failure) {
-    report.status = CheckStatus::loadFails;
+    report.status = ExitStatus::loadFails;
     if (load.nulBytes.count > 0) {
       report.lines.push_back(Where(load.name, load.nulBytes.first) +
                              "warning: " + NulBytesWarning(load.nulBytes.count));
@@ -326,7 +326,7 @@ CheckReport CheckConfig(FileSystem& files) {
     report.lines.push_back(name + "loads cleanly; a save keeps every value as it is");
     return report;
   }
-  report.status = CheckStatus::warnings;
+  report.status = ExitStatus::warnings;
   bool saveChanges = false;
   for (const Warning& warning : warnings) {
     report.lines.push_back(warning.line);

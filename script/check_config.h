@@ -12,6 +12,7 @@
 #include "config/failure.h"
 #include "config/field_reader.h"
 #include "config/system_config.h"
+#include "script/exit_status.h"
 #include "storage/file_system.h"
 
 namespace vantorel {
@@ -55,15 +56,8 @@ ObservedLoad ObserveLoad(FileSystem& files, const std::string& name = configFile
 std::string FailureLine(const ObservedLoad& load, std::string_view notOpened = {},
                         std::string_view shownName = {});
 
-enum class CheckStatus : int {
-  clean = 0,      // loads, and a save keeps every value as the file has it
-  loadFails = 1,  // a run would end with a failure report (or offer to create the file)
-  warnings = 3,   // loads, with something to tell: a value or bytes a save would not keep, a
-                  // text no key can type, signs of damage
-};
-
 struct CheckReport {
-  CheckStatus status = CheckStatus::clean;
+  ExitStatus status = ExitStatus::clean;
   std::vector<std::string> lines;  // the warnings, or the failure (a warning of NUL bytes before
                                    // it), then a summary line
 };

@@ -40,7 +40,7 @@ std::string NumberShown(double seconds) {
   return text;
 }
 
-int StatusOf(ScriptStatus status) {
+int StatusOf(ExitStatus status) {
   return static_cast<int>(status);
 }
 
@@ -88,7 +88,7 @@ class Refusals {
   explicit Refusals(const std::string& changed = {})
       : suffix_(changed.empty() ? "\n" : "; " + changed + " is unchanged\n") {}
 
-  void Add(ScriptStatus status, const std::string& message) {
+  void Add(ExitStatus status, const std::string& message) {
     err_ += programName + message + suffix_;
     if (status_ == 0 || StatusOf(status) < status_) status_ = StatusOf(status);
   }
@@ -120,7 +120,7 @@ void ReadChange(std::string_view request, const std::string& where, bool stampPa
                 const TextEncoding& encoding, std::vector<Change>& changes, Refusals& refusals) {
   const std::size_t equals = request.find('=');
   if (equals == std::string_view::npos) {
-    refusals.Add(ScriptStatus::badRequest,
+    refusals.Add(ExitStatus::badRequest,
                  where + Shown(request, encoding) + ": a change must be KEY=VALUE");
     return;
   }
@@ -129,7 +129,7 @@ void ReadChange(std::string_view request, const std::string& where, bool stampPa
   const std::string shownKey = where + Shown(name, encoding) + ": ";
   const KeyLookup lookup = FindKey(name);
   if (!lookup.key) {
-    refusals.Add(ScriptStatus::badRequest, shownKey + lookup.reason);
+    refusals.Add(ExitStatus::badRequest, shownKey + lookup.reason);
     return;
   }
   const ConfigKey& key = *lookup.key;
@@ -161,7 +161,7 @@ void ReadChange(std::string_view request, const std::string& where, bool stampPa
   }
   if (!reason.empty()) {
     const bool stamp = key.field->kind == FieldKind::stamp;
-    refusals.Add(ScriptStatus::badRequest,
+    refusals.Add(ExitStatus::badRequest,
                  shownKey + reason + (stamp ? "" : " ('" + Shown(value, encoding) + "')"));
     return;
   }
@@ -223,7 +223,7 @@ std::vector<Change> ReadChanges(const Options& options, ScriptContext& context,
       reason = "larger than " + std::to_string(maxRequestBytes >> 20) + " MB (" +
                std::to_string(maxRequestBytes) + " bytes), the most a file of changes may hold";
     }
-    refusals.Add(ScriptStatus::fileTrouble, shownName + ": cannot be read: " + reason);
+    refusals.Add(ExitStatus::fileTrouble, shownName + ": cannot be read: " + reason);
     return changes;
   }
   std::size_t lineNumber = 0;
@@ -273,7 +273,7 @@ std::string NoNumberLines(const ObservedLoad& load, const std::string& shown,
 // The outcome of a command that printed `out`, with the lines of settings that hold no number:
 // its output stands, and its status tells of them.
 ScriptOutcome PrintedWith(std::string out, std::string noNumbers, int status = 0) {
-  const int warned = StatusOf(ScriptStatus::warnings);
+  const int warned = StatusOf(ExitStatus::warnings);
   return {noNumbers.empty() ? status : warned, std::move(out), std::move(noNumbers)};
 }
 
@@ -295,7 +295,7 @@ std::optional<Base> LoadBase(const Options& options, ScriptContext& context, Ref
   if (!load.failure) {
     const std::optional<ConfigKey> key = named ? SettingASaveChanges(load, *named) : std::nullopt;
     if (key) {
-      refusals.Add(ScriptStatus::warnings,
+      refusals.Add(ExitStatus::warnings,
                    Where(context, configFileName) + ": a save would change " + KeyName(*key) +
                        ", which this command does not name (--check tells more)");
       return std::nullopt;
@@ -305,18 +305,18 @@ std::optional<Base> LoadBase(const Options& options, ScriptContext& context, Ref
   if (IsMissing(load)) {
     // A dangling link is no missing file: what it should lead to is not made through it.
     if (MissingLinkTarget(context.files, configFileName)) {
-      refusals.Add(ScriptStatus::fileTrouble,
+      refusals.Add(ExitStatus::fileTrouble,
                    LoadFailureLine(context, load) +
                        (options.create ? "; --create makes no file through a dangling link" : ""));
       return std::nullopt;
     }
     if (options.create) return Base{SystemConfig{}, true, LoadedFile{}};
-    refusals.Add(ScriptStatus::fileTrouble,
+    refusals.Add(ExitStatus::fileTrouble,
                  LoadFailureLine(context, load) + "; --create makes a new one");
     return std::nullopt;
   }
   if (!named) return Base{std::nullopt, false, std::nullopt};
-  refusals.Add(ScriptStatus::fileTrouble, LoadFailureLine(context, load));
+  refusals.Add(ExitStatus::fileTrouble, LoadFailureLine(context, load));
   return std::nullopt;
 }
 
@@ -335,7 +335,7 @@ bool TakeLock(const Options& options, ScriptContext& context, DirectoryLock& loc
   }
   std::string what = "another run holds the lock of this directory";
   if (options.waitSeconds) what += " (after a wait of " + NumberShown(*options.waitSeconds) + " s)";
-  refusals.Add(ScriptStatus::locked,
+  refusals.Add(ExitStatus::locked,
                FailureText(LockRefusal(), Where(context, configFileName), what));
   refusals.Note(LockRefusalLine(*holder));
   return false;
@@ -354,7 +354,7 @@ ScriptOutcome Save(const Options& options, ScriptContext& context, const Base& b
     });
   }
   if (changes.empty() && base.config && !base.missing) return {};  // nothing to save
-  if (options.dryRun) return {StatusOf(ScriptStatus::done), JoinedLines(changes), {}};
+  if (options.dryRun) return {StatusOf(ExitStatus::done), JoinedLines(changes), {}};
   next.stampLine = StampLine(context.today(), next.systemFile);
   SaveFileResult result;
   const bool firstSave = !BackupNameTaken(context.files);
@@ -362,7 +362,7 @@ ScriptOutcome Save(const Options& options, ScriptContext& context, const Base& b
     result = SaveConfigFile(context.files, next, base.loaded);
   } catch (const Failure& failure) {
     refusals.Add(
-        ScriptStatus::fileTrouble,
+        ExitStatus::fileTrouble,
         FailureText(failure, Where(context, configFileName),
                     "the save did not complete (" + std::string(FailureMeaning(failure)) + ")"));
     if (base.loaded && ChangedSinceLoaded(context.files, *base.loaded)) {
@@ -412,7 +412,7 @@ ScriptOutcome SetSettings(const Options& options, ScriptContext& context) {
   }
   for (const Change& change : changes) {
     if (!change.countRefusal.empty() && NumberOf(*base->config, change.key) != change.number) {
-      refusals.Add(ScriptStatus::badRequest, change.countRefusal);
+      refusals.Add(ExitStatus::badRequest, change.countRefusal);
     }
   }
   if (refusals.Any()) return refusals.Outcome();
@@ -420,7 +420,7 @@ ScriptOutcome SetSettings(const Options& options, ScriptContext& context) {
   for (const Change& change : changes) {
     if (InUse(next, change.key)) continue;
     const ConfigField& count = CountField(*change.key.list);
-    refusals.Add(ScriptStatus::noSuchEntry,
+    refusals.Add(ExitStatus::noSuchEntry,
                  change.where + KeyName(change.key) +
                      ": no such entry: " + std::string(count.name) + " is " +
                      ShortestNumberText(CountOf(next, *change.key.list)) + "; raise " +
@@ -435,7 +435,7 @@ ScriptOutcome Restore(const Options& options, ScriptContext& context) {
   const std::string& name = options.commandFile;
   const ObservedLoad restored = ObserveLoad(context.files, name);
   if (restored.failure) {
-    refusals.Add(ScriptStatus::fileTrouble, LoadFailureLine(context, restored));
+    refusals.Add(ExitStatus::fileTrouble, LoadFailureLine(context, restored));
     return refusals.Outcome();
   }
   std::string forced;
@@ -452,11 +452,11 @@ ScriptOutcome Restore(const Options& options, ScriptContext& context) {
     if (options.force) {
       forced += programName + warning + "; restored as read (--force)\n";
     } else {
-      refusals.Add(ScriptStatus::warnings, warning);
+      refusals.Add(ExitStatus::warnings, warning);
     }
   }
   if (refusals.Any()) {
-    refusals.Add(ScriptStatus::warnings,
+    refusals.Add(ExitStatus::warnings,
                  Where(context, name) + ": does not check clean (--force restores it as read)");
     return refusals.Outcome();
   }
@@ -477,20 +477,20 @@ ScriptOutcome Get(const Options& options, ScriptContext& context) {
     const KeyLookup lookup = FindKey(name);
     if (lookup.key) keys.push_back(*lookup.key);
     if (!lookup.key)
-      refusals.Add(ScriptStatus::badRequest, Shown(name, context.encoding) + ": " + lookup.reason);
+      refusals.Add(ExitStatus::badRequest, Shown(name, context.encoding) + ": " + lookup.reason);
   }
   if (refusals.Any()) return refusals.Outcome();
   const std::string name = options.file.empty() ? configFileName : options.file;
   const ObservedLoad load = ObserveLoad(context.files, name);
   if (load.failure) {
-    refusals.Add(ScriptStatus::fileTrouble, LoadFailureLine(context, load));
+    refusals.Add(ExitStatus::fileTrouble, LoadFailureLine(context, load));
     return refusals.Outcome();
   }
   ScriptOutcome outcome;
   for (const ConfigKey& key : keys) {
     if (!InUse(load.config, key)) {
       const ConfigField& count = CountField(*key.list);
-      refusals.Add(ScriptStatus::noSuchEntry,
+      refusals.Add(ExitStatus::noSuchEntry,
                    KeyName(key) + ": no such entry: " + std::string(count.name) + " is " +
                        ShortestNumberText(CountOf(load.config, *key.list)));
       continue;
@@ -512,9 +512,8 @@ ScriptOutcome Print(const Options& options, ScriptContext& context) {
   }
   const ObservedLoad load = ObserveLoad(context.files, name);
   if (load.failure) {
-    return {StatusOf(ScriptStatus::fileTrouble),
-            {},
-            programName + LoadFailureLine(context, load) + "\n"};
+    return {
+        StatusOf(ExitStatus::fileTrouble), {}, programName + LoadFailureLine(context, load) + "\n"};
   }
   std::string out = options.printForm == PrintForm::json
                         ? ConfigJson(load.config)
@@ -525,7 +524,7 @@ ScriptOutcome Print(const Options& options, ScriptContext& context) {
 ScriptOutcome Diff(const Options& options, ScriptContext& context) {
   const std::string oldName = options.operands.size() >= 1 ? options.operands[0] : backupFileName;
   const std::string newName = options.operands.size() >= 2 ? options.operands[1] : configFileName;
-  constexpr int trouble = 2;
+  const int trouble = StatusOf(ExitStatus::diffTrouble);
   std::string err;
   std::string noNumbers;
   SystemConfig configs[2];
@@ -539,7 +538,7 @@ ScriptOutcome Diff(const Options& options, ScriptContext& context) {
   if (!err.empty()) return {trouble, {}, err};
   const std::vector<std::string> lines =
       DiffLines(configs[0], configs[1], options.withStamp, context.encoding);
-  return PrintedWith(JoinedLines(lines), noNumbers, lines.empty() ? 0 : 1);
+  return PrintedWith(JoinedLines(lines), noNumbers, StatusOf(lines.empty() ? ExitStatus::done : ExitStatus::differ));
 }
 
 // Every key of the key space; with -f, only those the file has in use (its record fields, the
@@ -553,9 +552,8 @@ ScriptOutcome Keys(const Options& options, ScriptContext& context) {
   }
   const ObservedLoad load = ObserveLoad(context.files, options.file);
   if (load.failure) {
-    return {StatusOf(ScriptStatus::fileTrouble),
-            {},
-            programName + LoadFailureLine(context, load) + "\n"};
+    return {
+        StatusOf(ExitStatus::fileTrouble), {}, programName + LoadFailureLine(context, load) + "\n"};
   }
   ForEachKeyInUse(load.config, list);
   return outcome;
@@ -602,7 +600,7 @@ ScriptOutcome RunScriptCommand(const Options& options, ScriptContext& context) {
     case Command::keys:
       return Keys(options, context);
     default:
-      return {StatusOf(ScriptStatus::badRequest), {}, "vantorel-config: not a script command\n"};
+      return {StatusOf(ExitStatus::badRequest), {}, "vantorel-config: not a script command\n"};
   }
 }
 

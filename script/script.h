@@ -11,20 +11,12 @@
 
 #include "config/save_file.h"
 #include "config/system_config.h"
+#include "script/exit_status.h"
 #include "script/request.h"
 #include "script/script_text.h"
 #include "storage/file_system.h"
 
 namespace vantorel {
-
-enum class ScriptStatus : int {
-  done = 0,
-  fileTrouble = 1,  // a file cannot be read or written
-  badRequest = 2,   // usage, an unknown key, a malformed value or one out of range, the stamp
-  warnings = 3,     // the file does not check clean
-  noSuchEntry = 4,  // an entry beyond its list's count
-  locked = 5,       // another run holds the lock of the directory (for as long as --wait waited)
-};
 
 // The most a file of changes for --load may hold: far more than the key lines of a whole
 // configuration, and an end to one that never ends (a device).

@@ -113,7 +113,7 @@ TEST(AfterStampTest, ARegularFileTellsItsTailBySize) {
       [&] { return std::make_unique<CountedFile>(posix.OpenForReading(configFileName), count); });
 
   const CheckReport check = CheckConfig(files);
-  EXPECT_EQ(check.status, CheckStatus::warnings);
+  EXPECT_EQ(check.status, ExitStatus::warnings);
   EXPECT_EQ(check.lines, (Lines{TailWarning("104857600 bytes"), oneWarning}));
   EXPECT_LE(count.bytes, block);
 
@@ -145,7 +145,7 @@ TEST(AfterStampTest, ASourceWithoutASizeIsReadOneBytePast) {
         [&] { return std::make_unique<EndlessFile>(c.head, c.perRead, tail); });
 
     const CheckReport check = CheckConfig(files);
-    EXPECT_EQ(check.status, CheckStatus::warnings);
+    EXPECT_EQ(check.status, ExitStatus::warnings);
     EXPECT_EQ(tail.reads, 1);
     EXPECT_EQ(tail.bytes, c.perRead);
     const std::string count =
@@ -172,7 +172,7 @@ TEST(AfterStampTest, ASourceThatEndsAfterTheStampIsClean) {
   ReadCount tail;
   testing::OneFileSystem files([&] { return std::make_unique<EndlessFile>(example, 0, tail); });
   const CheckReport check = CheckConfig(files);
-  EXPECT_EQ(check.status, CheckStatus::clean);
+  EXPECT_EQ(check.status, ExitStatus::clean);
   EXPECT_EQ(check.lines, Lines{"QKT.CNF: loads cleanly; a save keeps every value as it is"});
   EXPECT_EQ(tail.reads, 1);
 }
@@ -194,7 +194,7 @@ TEST(AfterStampTest, ASourceThatNeverEndsIsReadUpToTheStamp) {
   EXPECT_LE(count.bytes, load.stop->where.offset + block);
 
   const CheckReport check = CheckConfig(files);
-  EXPECT_EQ(check.status, CheckStatus::warnings);
+  EXPECT_EQ(check.status, ExitStatus::warnings);
   ASSERT_GE(check.lines.size(), 2u);
   const std::string& tailLine = check.lines[check.lines.size() - 2];
   EXPECT_NE(tailLine.find(": warning: at least "), std::string::npos) << tailLine;

@@ -49,20 +49,20 @@ const std::string failsToLoad = "QKT.CNF: does not load: a run would end with th
 
 TEST(CheckTest, ACleanFileExitsZeroWithOneLine) {
   const CheckReport report = CheckBytes(example);
-  EXPECT_EQ(report.status, CheckStatus::clean);
+  EXPECT_EQ(report.status, ExitStatus::clean);
   EXPECT_EQ(report.lines, Lines{"QKT.CNF: loads cleanly; a save keeps every value as it is"});
   // Another layout of the same values reads the same and keeps every value: no warning.
   std::string oneLine = example.substr(0, example.rfind('"', example.size() - 4));
   for (char& c : oneLine) c = c == '\r' ? ' ' : c == '\n' ? ',' : c;
-  EXPECT_EQ(CheckBytes(oneLine + "\"stamp\"").status, CheckStatus::clean);
-  EXPECT_EQ(CheckBytes(example.substr(0, example.size() - 2)).status, CheckStatus::clean);
+  EXPECT_EQ(CheckBytes(oneLine + "\"stamp\"").status, ExitStatus::clean);
+  EXPECT_EQ(CheckBytes(example.substr(0, example.size() - 2)).status, ExitStatus::clean);
 }
 
 TEST(CheckTest, AMissingFileIsALoadFailure) {
   TempDirectory directory;
   PosixFileSystem files(directory.path());
   const CheckReport report = CheckConfig(files);
-  EXPECT_EQ(report.status, CheckStatus::loadFails);
+  EXPECT_EQ(report.status, ExitStatus::loadFails);
   EXPECT_EQ(report.lines,
             (Lines{"QKT.CNF: failure 53 in line# 310: there is no QKT.CNF in this directory (a run "
                    "offers to create it)",
@@ -108,7 +108,7 @@ TEST(CheckTest, AFailureNamesItsCodeLocationLineAndColumn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.failure);
     const CheckReport report = CheckBytes(c.bytes);
-    EXPECT_EQ(report.status, CheckStatus::loadFails);
+    EXPECT_EQ(report.status, ExitStatus::loadFails);
     EXPECT_EQ(report.lines, (Lines{c.failure, failsToLoad}));
   }
 }
@@ -119,7 +119,7 @@ TEST(CheckTest, AReadErrorNamesTheFieldAndTheError) {
   files.failAt = 0;
   files.readError = EIO;
   const CheckReport report = CheckConfig(files);
-  EXPECT_EQ(report.status, CheckStatus::loadFails);
+  EXPECT_EQ(report.status, ExitStatus::loadFails);
   EXPECT_EQ(report.lines,
             (Lines{"QKT.CNF:1:1: failure 57 in line# 320: reading the system file name failed: "
                    "device input/output error (Input/output error)",
@@ -136,7 +136,7 @@ TEST(CheckTest, ANumberSpeltOtherwiseIsNoWarning) {
               Lines{"QKT.CNF: loads cleanly; a save keeps every value as it is"});
   }
   const std::string spelt = Edited("1.5,1.75,1.25,2.25,.5", "1.50,1.750,1.25E0,2.25,0.50");
-  EXPECT_EQ(CheckBytes(spelt).status, CheckStatus::clean);
+  EXPECT_EQ(CheckBytes(spelt).status, ExitStatus::clean);
 }
 
 // What loads but would not come back unchanged from a save.
@@ -210,7 +210,7 @@ TEST(CheckTest, WarningsTellWhatASaveWouldNotKeep) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.warnings.front());
     const CheckReport report = CheckBytes(c.bytes);
-    EXPECT_EQ(report.status, CheckStatus::warnings);
+    EXPECT_EQ(report.status, ExitStatus::warnings);
     Lines expected = c.warnings;
     const std::size_t n = expected.size();
     expected.push_back("QKT.CNF: loads, with " + std::to_string(n) +
@@ -235,38 +235,38 @@ TEST(CheckTest, NulBytesInThePartReadSayTheFileMayBeDamaged) {
   struct Case {
     const char* name;
     std::string bytes;
-    CheckStatus status;
+    ExitStatus status;
     Lines lines;
   };
   const Case cases[] = {
       {"a file of NUL bytes",
        std::string(example.size(), '\0'),
-       CheckStatus::loadFails,
+       ExitStatus::loadFails,
        {damaged("1:1", "144 NUL bytes"),
         "QKT.CNF:1:145: failure 62 in line# 320: the file ends inside the text of the system file "
         "name that begins at line 1, column 1, before the comma or line end that would close it",
         failsToLoad}},
       {"a zeroed tail",
        zeroedTail,
-       CheckStatus::loadFails,
+       ExitStatus::loadFails,
        {damaged("12:3", "60 NUL bytes"),
         "QKT.CNF:12:63: failure 62 in line# 570: the file ends where the default feeder and trunk "
         "levels should begin",
         failsToLoad}},
       {"NUL bytes enough for every field",
        std::string(20000, '\0'),
-       CheckStatus::warnings,
+       ExitStatus::warnings,
        {damaged("1:1", "5610 NUL bytes"),
         "QKT.CNF:1:5611: warning: 14390 bytes after the stamp's line, never read, which a save "
         "drops",
         "QKT.CNF: loads, with 2 warnings: a save would not write back what the file holds"}},
       {"one in a text of two lines",
        Edited("\"MAINLINE\"", std::string("\"AB\r\nC\0D\"", 9)),
-       CheckStatus::warnings,
+       ExitStatus::warnings,
        {damaged("2:2", "1 NUL byte"), keeps}},
       {"one in a number",
        Edited("450", std::string("45\0", 3)),
-       CheckStatus::warnings,
+       ExitStatus::warnings,
        {damaged("2:3", "1 NUL byte"),
         "QKT.CNF: loads, with 1 warning: a save would not write back what the file holds"}},
   };
@@ -406,7 +406,7 @@ TEST(CheckTest, TheSystemsReasonStandsBesideTheCode) {
     c.make(directory);
     PosixFileSystem files(directory.path());
     const CheckReport report = CheckConfig(files);
-    EXPECT_EQ(report.status, CheckStatus::loadFails);
+    EXPECT_EQ(report.status, ExitStatus::loadFails);
     EXPECT_EQ(report.lines, (Lines{c.failure, failsToLoad}));
   }
   // A refusal that the check's own file system reports, as a run's would.
@@ -437,7 +437,7 @@ TEST(CheckTest, TheBackupIsLookedAtToo) {
     const char* name;
     bool config;
     std::function<void(const TempDirectory&)> backup;
-    CheckStatus status;
+    ExitStatus status;
     Lines lines;
   };
   const auto warning = [](const char* what) {
@@ -445,11 +445,11 @@ TEST(CheckTest, TheBackupIsLookedAtToo) {
            ", not a copy of a configuration: no save keeps a backup while it stands";
   };
   const Case cases[] = {
-      {"no backup", true, [](const TempDirectory&) {}, CheckStatus::clean, {clean}},
+      {"no backup", true, [](const TempDirectory&) {}, ExitStatus::clean, {clean}},
       {"a backup",
        true,
        [](const TempDirectory& d) { d.Write(backupFileName, example); },
-       CheckStatus::clean,
+       ExitStatus::clean,
        {clean}},
       {"a link to a backup",
        true,
@@ -457,32 +457,32 @@ TEST(CheckTest, TheBackupIsLookedAtToo) {
          d.Write("old", example);
          ::symlink("old", d.PathOf(backupFileName).c_str());
        },
-       CheckStatus::clean,
+       ExitStatus::clean,
        {clean}},
       {"a directory",
        true,
        [](const TempDirectory& d) { ::mkdir(d.PathOf(backupFileName).c_str(), 0755); },
-       CheckStatus::warnings,
+       ExitStatus::warnings,
        {dirWarning, clean}},
       {"a link to nothing",
        true,
        [](const TempDirectory& d) { ::symlink("gone", d.PathOf(backupFileName).c_str()); },
-       CheckStatus::warnings,
+       ExitStatus::warnings,
        {warning("a link to nothing"), clean}},
       {"a named pipe",
        true,
        [](const TempDirectory& d) { ::mkfifo(d.PathOf(backupFileName).c_str(), 0644); },
-       CheckStatus::warnings,
+       ExitStatus::warnings,
        {warning("a named pipe"), clean}},
       {"a backup alone",
        false,
        [](const TempDirectory& d) { d.Write(backupFileName, example); },
-       CheckStatus::loadFails,
+       ExitStatus::loadFails,
        {onlyBackup, missing, "QKT.CNF: does not exist; nothing was changed"}},
       {"a directory alone",
        false,
        [](const TempDirectory& d) { ::mkdir(d.PathOf(backupFileName).c_str(), 0755); },
-       CheckStatus::loadFails,
+       ExitStatus::loadFails,
        {dirWarning, missing, "QKT.CNF: does not exist; nothing was changed"}},
   };
   for (const Case& c : cases) {

@@ -181,7 +181,7 @@ void ExpectSavedFileSound(const std::string& bytes, const SystemConfig& saved,
   Expect(ConfigFileText(stamped) == bytes, "a saved QKT.CNF does not read back as it was saved");
   PosixFileSystem files{directory};
   const CheckReport report = CheckConfig(files);
-  Expect(report.status == CheckStatus::clean || HoldsControlCharacter(loaded) || stampCut,
+  Expect(report.status == ExitStatus::clean || HoldsControlCharacter(loaded) || stampCut,
          "a saved QKT.CNF does not check clean");
 }
 
