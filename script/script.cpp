@@ -538,7 +538,8 @@ ScriptOutcome Diff(const Options& options, ScriptContext& context) {
   if (!err.empty()) return {trouble, {}, err};
   const std::vector<std::string> lines =
       DiffLines(configs[0], configs[1], options.withStamp, context.encoding);
-  return PrintedWith(JoinedLines(lines), noNumbers, StatusOf(lines.empty() ? ExitStatus::done : ExitStatus::differ));
+  return PrintedWith(JoinedLines(lines), noNumbers,
+                     StatusOf(lines.empty() ? ExitStatus::done : ExitStatus::differ));
 }
 
 // Every key of the key space; with -f, only those the file has in use (its record fields, the
