@@ -41,27 +41,30 @@ std::optional<Failure> FailureOf(Step step) {
   return std::nullopt;
 }
 
-// A record built from KEY=VALUE lines through the field table, as scripts name the settings: a
+// Sets one KEY=VALUE line of `config` through the field table, as scripts name the settings: a
 // number in the file's own syntax, a text as it stands. A key or number that is none is a fault
 // of the test itself.
+inline void SetKeyLine(SystemConfig& config, std::string_view line) {
+  const std::size_t equals = line.find('=');
+  const KeyLookup lookup = FindKey(line.substr(0, equals));
+  if (equals == std::string_view::npos || !lookup.key) {
+    throw std::invalid_argument("no key line: " + std::string(line));
+  }
+  const std::string_view value = line.substr(equals + 1);
+  const FieldKind kind = lookup.key->field->kind;
+  if (kind == FieldKind::text || kind == FieldKind::stamp) {
+    TextAt(config, *lookup.key) = std::string(value);
+    return;
+  }
+  const NumberValue number = ReadScriptNumber(value);
+  if (!number.value) throw std::invalid_argument("no number: " + std::string(line));
+  NumberAt(config, *lookup.key) = *number.value;
+}
+
+// A record built from KEY=VALUE lines (SetKeyLine), everything else as a new record has it.
 inline SystemConfig RecordOf(std::initializer_list<std::string_view> lines) {
   SystemConfig config;
-  for (const std::string_view line : lines) {
-    const std::size_t equals = line.find('=');
-    const KeyLookup lookup = FindKey(line.substr(0, equals));
-    if (equals == std::string_view::npos || !lookup.key) {
-      throw std::invalid_argument("no key line: " + std::string(line));
-    }
-    const std::string_view value = line.substr(equals + 1);
-    const FieldKind kind = lookup.key->field->kind;
-    if (kind == FieldKind::text || kind == FieldKind::stamp) {
-      TextAt(config, *lookup.key) = std::string(value);
-      continue;
-    }
-    const NumberValue number = ReadScriptNumber(value);
-    if (!number.value) throw std::invalid_argument("no number: " + std::string(line));
-    NumberAt(config, *lookup.key) = *number.value;
-  }
+  for (const std::string_view line : lines) SetKeyLine(config, line);
   return config;
 }
 

@@ -11,6 +11,7 @@
 
 #include "config/config_file.h"
 #include "config/rescue_file.h"
+#include "tests/config/config_test_support.h"
 #include "tests/support/fault_file_system.h"
 #include "tests/support/temp_directory.h"
 
@@ -23,13 +24,15 @@ using testing::TempDirectory;
 using Names = std::vector<std::string>;
 
 SystemConfig Changed() {
-  SystemConfig config;
-  config.systemFile = "NEWNAME";
-  config.topEndFrequency = 550;
-  config.dcCount = 1;
-  config.dcs[1] = {8, 1.5f, .5f};
-  config.stampLine = "Conf. on 03-07-1991 for NEWNAME";
-  return config;
+  return testing::RecordOf({
+      "systemFile=NEWNAME",
+      "topEndFrequency=550",
+      "dcCount=1",
+      "dcs.1.value=8",
+      "dcs.1.hiLoss=1.5",
+      "dcs.1.loLoss=.5",
+      "stampLine=Conf. on 03-07-1991 for NEWNAME",
+  });
 }
 
 TEST(RescueFileTest, NamesCountUpFromTheFirst) {

@@ -8,6 +8,7 @@
 
 #include "config/config_file.h"
 #include "script/print_config.h"
+#include "tests/config/config_test_support.h"
 #include "tests/control/program_process.h"
 #include "tests/support/session.h"
 #include "tests/support/temp_directory.h"
@@ -28,38 +29,54 @@ PrintReport PrintBytes(std::string_view bytes) {
 // One entry in every list, a second coupler, fractions that "##.##" would round, and texts
 // that must not reach the terminal as they are.
 SystemConfig EveryList() {
-  SystemConfig c;
-  c.systemFile = "C:\\NET\\MAIN \"A\"";
-  c.topEndFrequency = 450;
-  c.atten500FusedCh2 = 1.5f;
-  c.atten500P3Ch2 = 0.1f;
-  c.atten750FusedCh2 = -2;
-  c.atten750P3Ch2 = 1e20f;
-  c.inlineEqHiAtten = 0.5f;
-  c.inlineEqLoAtten = 0.25f;
-  c.twoPortSplitterLoss = 3.5f;
-  c.dcCount = 2.5f;
-  c.dcs[1] = {8, 1.5f, 0.5f};
-  c.dcs[2] = {12, 1.25f, 0.75f};
-  c.dcs[3] = {99, 99, 99};  // above the count: neither saved nor printed
-  c.tapCount = 1;
-  c.taps[1] = {4, 1, 2, 3, 0.0625f};
-  c.ampModuleCount = 1;
-  c.ampModules[1] = {"AMP\x1b[2J", 7};
-  c.stationCount = 1;
-  c.stations[1].name = "ST\xe9 ";
-  c.feederLevelHi = 48;
-  c.feederLevelLo = 40;
-  c.trunkLevelHi = 46;
-  c.trunkLevelLo = 38;
-  c.tapPortMinHi = 12;
-  c.tapPortMinLo = 10;
-  c.fwdEqCount = 1;
-  c.fwdEqs[1] = {"EQ1", 2, 3};
-  c.bridgerCount = 1;
-  c.bridgers[1] = {"B1", 4, 5};
-  c.stampLine = "Conf. on 03-07-1991 for MAIN";
-  return c;
+  return testing::RecordOf({
+      "systemFile=C:\\NET\\MAIN \"A\"",
+      "topEndFrequency=450",
+      "atten500FusedCh2=1.5",
+      "atten500P3Ch2=0.1",
+      "atten750FusedCh2=-2",
+      "atten750P3Ch2=1E20",
+      "inlineEqHiAtten=.5",
+      "inlineEqLoAtten=.25",
+      "twoPortSplitterLoss=3.5",
+      "dcCount=2.5",
+      "dcs.1.value=8",
+      "dcs.1.hiLoss=1.5",
+      "dcs.1.loLoss=.5",
+      "dcs.2.value=12",
+      "dcs.2.hiLoss=1.25",
+      "dcs.2.loLoss=.75",
+      // above the count: neither saved nor printed
+      "dcs.3.value=99",
+      "dcs.3.hiLoss=99",
+      "dcs.3.loLoss=99",
+      "tapCount=1",
+      "taps.1.value=4",
+      "taps.1.hiLoss4Port=1",
+      "taps.1.loLoss4Port=2",
+      "taps.1.hiLoss2Port=3",
+      "taps.1.loLoss2Port=.0625",
+      "ampModuleCount=1",
+      "ampModules.1.name=AMP\x1b[2J",
+      "ampModules.1.number=7",
+      "stationCount=1",
+      "stations.1.name=ST\xe9 ",
+      "feederLevelHi=48",
+      "feederLevelLo=40",
+      "trunkLevelHi=46",
+      "trunkLevelLo=38",
+      "tapPortMinHi=12",
+      "tapPortMinLo=10",
+      "fwdEqCount=1",
+      "fwdEqs.1.name=EQ1",
+      "fwdEqs.1.hiAtten=2",
+      "fwdEqs.1.loAtten=3",
+      "bridgerCount=1",
+      "bridgers.1.id=B1",
+      "bridgers.1.hiAtten=4",
+      "bridgers.1.loAtten=5",
+      "stampLine=Conf. on 03-07-1991 for MAIN",
+  });
 }
 
 TEST(PrintTest, EverySettingInTheEditorsOrderWithTheFilesNumberTexts) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/config_keys.h"
 #include "editors/editors.h"
 #include "tests/editors/editor_session.h"
 #include "tests/editors/small_config.h"
@@ -19,24 +20,39 @@ namespace {
 // Every list at its capacity, each entry with values of its own that "##.##" can show.
 SystemConfig FullConfig() {
   SystemConfig config = SmallConfig();
-  config.dcCount = listCapacity;
-  config.tapCount = tapCapacity + 0.5f;
-  config.ampModuleCount = listCapacity;
-  config.stationCount = listCapacity;
-  config.fwdEqCount = listCapacity;
-  config.bridgerCount = listCapacity;
+  const auto set = [&](const std::string& key, const std::string& value) {
+    SetKeyLine(config, key + "=" + value);
+  };
+  const auto number = [](Real value) { return ShortestNumberText(value); };
+  set("dcCount", number(listCapacity));
+  set("tapCount", number(tapCapacity + 0.5f));
+  for (const char* count : {"ampModuleCount", "stationCount", "fwdEqCount", "bridgerCount"}) {
+    set(count, number(listCapacity));
+  }
   for (std::size_t i = 1; i <= listCapacity; ++i) {
     const auto n = static_cast<Real>(i);
-    const std::string number = std::to_string(i);
-    config.dcs[i] = {n, n / 2, n / 4};
-    config.ampModules[i] = {"AMP" + number, n};
-    config.stations[i] = {"ST" + number};
-    config.fwdEqs[i] = {"EQ" + number, n, n + 0.5f};
-    config.bridgers[i] = {"BS" + number, n + 1, n + 2};
+    const std::string at = "." + std::to_string(i) + ".";
+    set("dcs" + at + "value", number(n));
+    set("dcs" + at + "hiLoss", number(n / 2));
+    set("dcs" + at + "loLoss", number(n / 4));
+    set("ampModules" + at + "name", "AMP" + std::to_string(i));
+    set("ampModules" + at + "number", number(n));
+    set("stations" + at + "name", "ST" + std::to_string(i));
+    set("fwdEqs" + at + "name", "EQ" + std::to_string(i));
+    set("fwdEqs" + at + "hiAtten", number(n));
+    set("fwdEqs" + at + "loAtten", number(n + 0.5f));
+    set("bridgers" + at + "id", "BS" + std::to_string(i));
+    set("bridgers" + at + "hiAtten", number(n + 1));
+    set("bridgers" + at + "loAtten", number(n + 2));
   }
   for (std::size_t i = 1; i <= tapCapacity; ++i) {
     const auto n = static_cast<Real>(i);
-    config.taps[i] = {n, n + 1, n + 2, n + 3, n + 4};
+    const std::string at = "taps." + std::to_string(i) + ".";
+    set(at + "value", number(n));
+    set(at + "hiLoss4Port", number(n + 1));
+    set(at + "loLoss4Port", number(n + 2));
+    set(at + "hiLoss2Port", number(n + 3));
+    set(at + "loLoss2Port", number(n + 4));
   }
   return config;
 }

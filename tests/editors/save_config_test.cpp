@@ -16,6 +16,7 @@
 #include "config/config_file.h"
 #include "config/failure.h"
 #include "editors/save_config.h"
+#include "tests/config/config_test_support.h"
 #include "tests/support/dialogue_session.h"
 
 namespace vantorel {
@@ -31,25 +32,40 @@ constexpr const char* oldFile =
 constexpr const char* confirmation = "  Configuration file saved to Disk. Old file named to *.bak";
 
 SystemConfig SampleConfig() {
-  SystemConfig config;
-  config.systemFile = "MAINLINE";
-  config.topEndFrequency = 450;
-  config.dcCount = 2;
-  config.dcs[1] = {8, 1.5f, .5f};
-  config.dcs[2] = {12, 1, .75f};
-  config.tapCount = 1;
-  config.taps[1] = {4, 1, 2, 3, 4};
-  config.ampModuleCount = 2;
-  config.ampModules[1] = {"AMP1", 7};
-  config.ampModules[2] = {"AMP2", 0};
-  config.stationCount = 1;
-  config.stations[1] = {"STATION"};
-  config.fwdEqCount = 1;
-  config.fwdEqs[1] = {"EQ", 1, 2};
-  config.bridgerCount = 2;
-  config.bridgers[1] = {"B1", 3, 4};
-  config.bridgers[2] = {"B2", 5, 6};
-  return config;
+  return testing::RecordOf({
+      "systemFile=MAINLINE",
+      "topEndFrequency=450",
+      "dcCount=2",
+      "dcs.1.value=8",
+      "dcs.1.hiLoss=1.5",
+      "dcs.1.loLoss=.5",
+      "dcs.2.value=12",
+      "dcs.2.hiLoss=1",
+      "dcs.2.loLoss=.75",
+      "tapCount=1",
+      "taps.1.value=4",
+      "taps.1.hiLoss4Port=1",
+      "taps.1.loLoss4Port=2",
+      "taps.1.hiLoss2Port=3",
+      "taps.1.loLoss2Port=4",
+      "ampModuleCount=2",
+      "ampModules.1.name=AMP1",
+      "ampModules.1.number=7",
+      "ampModules.2.name=AMP2",
+      "stationCount=1",
+      "stations.1.name=STATION",
+      "fwdEqCount=1",
+      "fwdEqs.1.name=EQ",
+      "fwdEqs.1.hiAtten=1",
+      "fwdEqs.1.loAtten=2",
+      "bridgerCount=2",
+      "bridgers.1.id=B1",
+      "bridgers.1.hiAtten=3",
+      "bridgers.1.loAtten=4",
+      "bridgers.2.id=B2",
+      "bridgers.2.hiAtten=5",
+      "bridgers.2.loAtten=6",
+  });
 }
 
 // The location that a failure while writing each line of SampleConfig's file carries.
