@@ -28,10 +28,7 @@ std::string WriteRescueFile(FileSystem& files, const SystemConfig& config,
       out->Close();
     } catch (const FileError&) {
       out.reset();
-      try {
-        files.Remove(name);
-      } catch (const FileError&) {
-      }
+      ErrorOf([&] { files.Remove(name); });
       throw;
     }
     return name;

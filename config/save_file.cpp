@@ -126,19 +126,12 @@ void WriteWhole(OutputFile& out, const ConfigText& text, const std::string& name
 // that one it may not take (data journalling without the privilege) costs no other; each flag
 // of the old file that it still lacks is noted in `result`.
 void KeepInodeFlags(OutputFile& out, unsigned old, SaveFileResult& result) {
-  try {
-    out.SetInodeFlags(old, KeptFlags());
-    return;
-  } catch (const FileError&) {
-  }
+  if (ErrorOf([&] { out.SetInodeFlags(old, KeptFlags()); }) == 0) return;
   for (const KeptFlag& kept : keptFlags) {
-    try {
-      out.SetInodeFlags(old, kept.flag);
-    } catch (const FileError& error) {
-      if ((old & kept.flag) == 0) continue;
-      result.flagsNotKept |= kept.flag;
-      result.flagError = error.error;
-    }
+    const int error = ErrorOf([&] { out.SetInodeFlags(old, kept.flag); });
+    if (error == 0 || (old & kept.flag) == 0) continue;
+    result.flagsNotKept |= kept.flag;
+    result.flagError = error;
   }
 }
 
@@ -147,24 +140,17 @@ void KeepInodeFlags(OutputFile& out, unsigned old, SaveFileResult& result) {
 // among them) and its inode flags, each one that cannot be set noted in `result`; and the old
 // permission bits, set last because a change of owner or of an ACL may clear the set-id bits.
 void KeepWhatTheFileWas(OutputFile& out, const Target& target, SaveFileResult& result) {
-  try {
-    out.ChangeOwner(target.old->owner, target.old->group);
-  } catch (const FileError&) {
-    try {
-      out.ChangeOwner(std::nullopt, target.old->group);
-    } catch (const FileError&) {
-    }
+  if (ErrorOf([&] { out.ChangeOwner(target.old->owner, target.old->group); }) != 0) {
+    ErrorOf([&] { out.ChangeOwner(std::nullopt, target.old->group); });  // else the user's own
   }
   for (const ExtendedAttribute& attribute : target.attributes) {
-    try {
-      out.SetExtendedAttribute(attribute);
-    } catch (const FileError& error) {
-      std::vector<std::string>& names = result.attributesNotKept;
-      if (std::find(names.begin(), names.end(), attribute.name) == names.end()) {
-        names.push_back(attribute.name);
-      }
-      result.attributeError = error.error;
+    const int error = ErrorOf([&] { out.SetExtendedAttribute(attribute); });
+    if (error == 0) continue;
+    std::vector<std::string>& names = result.attributesNotKept;
+    if (std::find(names.begin(), names.end(), attribute.name) == names.end()) {
+      names.push_back(attribute.name);
     }
+    result.attributeError = error;
   }
   if (target.flags) KeepInodeFlags(out, *target.flags, result);
   out.SetPermissionBits(target.old->permissionBits);
@@ -232,20 +218,14 @@ Target ResolveTarget(FileSystem& files, const std::optional<LoadedFile>& loaded)
   }
   if (!target.old) return target;
   target.backupIsSecondName = target.old->links > 1 && BackupSharesOldFile(files, target, true);
-  try {
-    files.CheckWritable(target.name);
-  } catch (const FileError& error) {
-    target.refusal = error.error;
+  if (const int error = ErrorOf([&] { files.CheckWritable(target.name); })) {
+    target.refusal = error;
   }
-  try {
-    target.attributes = files.ExtendedAttributes(target.name);
-  } catch (const FileError& error) {
-    result.attributeError = error.error;  // none can be kept
-  }
-  try {
-    target.flags = files.InodeFlags(target.name);
-  } catch (const FileError& error) {
-    if (!HasNoFlags(error.error)) result.flagError = error.error;
+  // None can be kept where they cannot be read.
+  result.attributeError =
+      ErrorOf([&] { target.attributes = files.ExtendedAttributes(target.name); });
+  if (const int error = ErrorOf([&] { target.flags = files.InodeFlags(target.name); })) {
+    if (!HasNoFlags(error)) result.flagError = error;
   }
   return target;
 }
@@ -289,12 +269,9 @@ void CopyToBackup(FileSystem& files, const Target& target, SaveFileResult& resul
 // A backup that cannot be made is no reason not to save.
 BackupMade KeepBackup(FileSystem& files, const Target& target, bool mayLink) {
   if (mayLink) {
-    try {
-      files.Link(target.name, backupFileName);
-      return {Backup::linked, StatusOfBackup(files), 0, {}};
-    } catch (const FileError& error) {
-      if (!HasNoLinks(error.error)) return {Backup::none, std::nullopt, error.error, {}};
-    }
+    const int error = ErrorOf([&] { files.Link(target.name, backupFileName); });
+    if (error == 0) return {Backup::linked, StatusOfBackup(files), 0, {}};
+    if (!HasNoLinks(error)) return {Backup::none, std::nullopt, error, {}};
   }
   SaveFileResult told;
   try {
@@ -362,10 +339,7 @@ void WithdrawBackup(FileSystem& files, const BackupMade& made) {
   if (made.backup == Backup::none || !made.file) return;
   const std::optional<FileStatus> now = StatusOfBackup(files);
   if (!now || !SameFile(*now, *made.file)) return;
-  try {
-    files.Remove(backupFileName);
-  } catch (const FileError&) {
-  }
+  ErrorOf([&] { files.Remove(backupFileName); });  // a name that stays is left as it is
 }
 
 // ---- Stage 3: the replacement by rename ----

@@ -20,6 +20,19 @@ struct FileError {
   std::size_t written = 0;  // for a failed Write: how many of its bytes reached the file
 };
 
+// The error number with which `operation` fails, or 0 where it succeeds: for a file operation
+// whose failure is a routine outcome (a name taken, a right refused, a feature the file system
+// lacks), which the caller takes as a value.
+template <typename Operation>
+int ErrorOf(Operation&& operation) {
+  try {
+    std::forward<Operation>(operation)();
+    return 0;
+  } catch (const FileError& error) {
+    return error.error;
+  }
+}
+
 enum class FileKind { regular, directory, symbolicLink, namedPipe, socket, device, other };
 
 // What the file system tells of one name, the name itself when it is a symbolic link.

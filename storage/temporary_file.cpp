@@ -75,10 +75,7 @@ TemporaryFile::~TemporaryFile() {
   if (committed_) return;
   file_.reset();  // a file without a name goes with its descriptor
   if (name_.empty()) return;
-  try {
-    files_.Remove(name_);
-  } catch (const FileError&) {
-  }
+  ErrorOf([&] { files_.Remove(name_); });  // what cannot be removed, a later run clears
 }
 
 void TemporaryFile::NameIt() {
@@ -98,12 +95,9 @@ namespace {
 // Runs one step of the sealing or the commit, telling whose refusal its failure was.
 template <typename Action>
 std::optional<TemporaryFile::StepFailed> Try(TemporaryFile::Step step, Action action) {
-  try {
-    action();
-    return std::nullopt;
-  } catch (const FileError& error) {
-    return TemporaryFile::StepFailed{step, error.error};
-  }
+  const int error = ErrorOf(action);
+  if (error == 0) return std::nullopt;
+  return TemporaryFile::StepFailed{step, error};
 }
 
 }  // namespace
@@ -129,10 +123,7 @@ std::optional<TemporaryFile::StepFailed> TemporaryFile::Commit(Replace replace) 
     return failed;
   }
   committed_ = true;
-  try {
-    files_.SyncDirectory(directory_);
-  } catch (const FileError&) {
-  }
+  ErrorOf([&] { files_.SyncDirectory(directory_); });  // its durability is left to the system
   return std::nullopt;
 }
 

@@ -24,7 +24,6 @@
 namespace vantorel {
 namespace {
 
-using testing::ErrorOf;
 using testing::TempDirectory;
 using Names = std::vector<std::string>;
 

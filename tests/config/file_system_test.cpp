@@ -15,7 +15,6 @@
 namespace vantorel {
 namespace {
 
-using testing::ErrorOf;
 using testing::TempDirectory;
 
 class PosixFileSystemTest : public ::testing::Test {

@@ -14,16 +14,6 @@
 
 namespace vantorel::testing {
 
-// The error number of the FileError that `operation` throws; 0 when it throws none.
-int ErrorOf(auto operation) {
-  try {
-    operation();
-  } catch (const FileError& error) {
-    return error.error;
-  }
-  return 0;
-}
-
 enum class FileOperation {
   openForReading,
   openForWriting,
