@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -453,7 +454,8 @@ TEST_F(TerminalTest, ATerminalThatCannotShowTheScreenGetsThePlainForm) {
     EXPECT_TRUE(Pane().WaitForText("Vantorel Configuration Utility  Ver. 1.20.00", {}))
         << Pane().Text();
     Pane().SendKeys({"C-c"});  // the terminal's own interrupt character: SIGINT
-    EXPECT_EQ(Pane().WaitForExit(), 130);
+    // A loaded machine may take its time to deliver the signal and to show the end.
+    EXPECT_EQ(Pane().WaitForExit(std::chrono::seconds(30)), 130) << Pane().Text();
     ExpectSettingsRestored();
     session.reset();
   }
