@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "config/config_fields.h"
+#include "config/config_keys.h"
 #include "config/system_config.h"
+#include "tests/config/config_test_support.h"
 
 namespace vantorel::bench {
 
@@ -32,37 +35,38 @@ inline const std::vector<Real>& Values() {
   return values;
 }
 
-// Every list at its capacity, every text of a typical length.
+// Every list at its capacity, every text of a typical length: its key lines through the field
+// table, each entry's numbers taken in turn from the sample.
 inline SystemConfig FullConfig() {
   const std::vector<Real>& v = Values();
   std::size_t next = 0;
-  const auto number = [&] { return v[next++ % v.size()]; };
   SystemConfig c;
-  c.systemFile = "MAINLINE.SYS";
-  c.topEndFrequency = 450;
-  c.dcCount = static_cast<Real>(c.dcs.capacity);
-  for (std::size_t i = 1; i <= c.dcs.capacity; ++i) c.dcs[i] = {number(), number(), number()};
-  c.tapCount = static_cast<Real>(c.taps.capacity);
-  for (std::size_t i = 1; i <= c.taps.capacity; ++i) {
-    c.taps[i] = {number(), number(), number(), number(), number()};
+  testing::SetKeyLine(c, "systemFile=MAINLINE.SYS");
+  testing::SetKeyLine(c, "topEndFrequency=450");
+  for (const char* count :
+       {"dcCount", "tapCount", "ampModuleCount", "stationCount", "fwdEqCount", "bridgerCount"}) {
+    const KeyLookup key = FindKey(count);
+    testing::SetKeyLine(
+        c, std::string(count) + "=" + std::to_string(key.key->field->counted->capacity));
   }
-  c.ampModuleCount = static_cast<Real>(c.ampModules.capacity);
-  for (std::size_t i = 1; i <= c.ampModules.capacity; ++i) {
-    c.ampModules[i] = {"MODULE " + std::to_string(i), number()};
-  }
-  c.stationCount = static_cast<Real>(c.stations.capacity);
-  for (std::size_t i = 1; i <= c.stations.capacity; ++i) {
-    c.stations[i].name = "STATION " + std::to_string(i);
-  }
-  c.fwdEqCount = static_cast<Real>(c.fwdEqs.capacity);
-  for (std::size_t i = 1; i <= c.fwdEqs.capacity; ++i) {
-    c.fwdEqs[i] = {"FEQ-" + std::to_string(i), number(), number()};
-  }
-  c.bridgerCount = static_cast<Real>(c.bridgers.capacity);
-  for (std::size_t i = 1; i <= c.bridgers.capacity; ++i) {
-    c.bridgers[i] = {"BS-" + std::to_string(i), number(), number()};
-  }
-  c.stampLine = "Conf. on 12-20-2026 for MAINLINE.SYS";
+  // The texts of the entries by their list: "MODULE 3", "STATION 3", "FEQ-3", "BS-3".
+  const auto text = [](std::string_view list, std::size_t entry) {
+    const std::string number = std::to_string(entry);
+    if (list == "ampModules") return "MODULE " + number;
+    if (list == "stations") return "STATION " + number;
+    if (list == "fwdEqs") return "FEQ-" + number;
+    return "BS-" + number;
+  };
+  ForEachKeyInUse(c, [&](const ConfigKey& key) {
+    if (key.list == nullptr) return;  // the record's own fields are set above or stay 0
+    const std::string line = KeyName(key) + "=";
+    if (HoldsNumber(*key.field)) {
+      testing::SetKeyLine(c, line + ShortestNumberText(v[next++ % v.size()]));
+    } else {
+      testing::SetKeyLine(c, line + text(key.list->name, key.entry));
+    }
+  });
+  testing::SetKeyLine(c, "stampLine=Conf. on 12-20-2026 for MAINLINE.SYS");
   return c;
 }
 
