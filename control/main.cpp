@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -109,9 +108,8 @@ int Run(const vantorel::Options& options) {
   vantorel::Dialogue dialogue{console, files, Today, {}, {}};
   // Held from the load to the end of the run.
   vantorel::DirectoryLock lock(files, vantorel::configFileName);
-  const auto patience = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(options.waitSeconds.value_or(0)));
-  const vantorel::RunEnd end = vantorel::RunProgram(dialogue, &lock, patience);
+  const vantorel::RunEnd end =
+      vantorel::RunProgram(dialogue, &lock, vantorel::LockPatience(options));
   using vantorel::EndReason;
   const ExitStatus status = end.status;
   terminal->Finish(console.screen(), end.rowsToKeep);

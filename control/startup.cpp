@@ -36,19 +36,16 @@ RunEnd Reported(const Console& console) {
 }
 
 // Takes the run lock, waiting on the title screen while another run holds it, at most
-// `patience`; the operator's break or a termination signal ends the wait. Each try that another
-// run refuses tells `keptOutBy` who it was; one that takes the lock clears it. True once taken.
+// `patience`; the operator's break or a termination signal ends the wait. Who kept the run out
+// goes to `keptOutBy`. True once taken.
 bool TakeWaiting(Console& console, DirectoryLock& lock,
                  std::chrono::steady_clock::duration patience,
                  std::optional<LockHolder>& keptOutBy) {
-  const auto deadline = std::chrono::steady_clock::now() + patience;
-  for (;;) {
-    keptOutBy = lock.Take();
-    if (!keptOutBy) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    console.Pause(std::chrono::milliseconds(50));
+  keptOutBy = lock.TakeWaiting(patience, [&](std::chrono::steady_clock::duration span) {
+    console.Pause(std::chrono::ceil<std::chrono::milliseconds>(span));
     console.CheckInterrupts();
-  }
+  });
+  return !keptOutBy;
 }
 
 }  // namespace

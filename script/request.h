@@ -2,6 +2,7 @@
 // What a command line asks for: the command, its operands and its options, and the directories
 // to enter first. The commands for scripts read it; the entry point reads it from the line.
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,5 +43,12 @@ struct Options {
   std::optional<double> waitSeconds;
   std::string error;  // a usage error, or empty
 };
+
+// How long a command waits for the run lock that another run holds: --wait's seconds, or not at
+// all.
+inline std::chrono::steady_clock::duration LockPatience(const Options& options) {
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(options.waitSeconds.value_or(0)));
+}
 
 }  // namespace vantorel

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -324,11 +323,7 @@ std::optional<Base> LoadBase(const Options& options, ScriptContext& context, Ref
 // does, removes what ended runs left; false, with the refusal added, when another run holds it.
 bool TakeLock(const Options& options, ScriptContext& context, DirectoryLock& lock,
               Refusals& refusals) {
-  const std::optional<LockHolder> holder =
-      options.waitSeconds
-          ? lock.TakeWaiting(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                std::chrono::duration<double>(*options.waitSeconds)))
-          : lock.Take();
+  const std::optional<LockHolder> holder = lock.TakeWaiting(LockPatience(options));
   if (!holder) {
     if (lock.Held()) RemoveStaleTemporaries(context.files);
     return true;

@@ -87,19 +87,25 @@ std::optional<LockHolder> DirectoryLock::Take() {
   return holder;
 }
 
-std::optional<LockHolder> DirectoryLock::TakeWaiting(std::chrono::steady_clock::duration patience) {
+std::optional<LockHolder> DirectoryLock::TakeWaiting(std::chrono::steady_clock::duration patience,
+                                                     const Pause& pause) {
   using namespace std::chrono_literals;
   const auto deadline = std::chrono::steady_clock::now() + patience;
   // Short pauses first, as a run holds the lock for a few milliseconds; longer ones later, so
   // that many runs that wait do not keep the one that holds it from its work.
-  std::chrono::steady_clock::duration pause = 1ms;
+  std::chrono::steady_clock::duration next = 1ms;
   for (;;) {
     std::optional<LockHolder> holder = Take();
     if (!holder) return holder;
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) return holder;
-    std::this_thread::sleep_for(std::min(pause, deadline - now));
-    pause = std::min<std::chrono::steady_clock::duration>(pause * 2, 50ms);
+    const auto span = std::min(next, deadline - now);
+    if (pause) {
+      pause(span);
+    } else {
+      std::this_thread::sleep_for(span);
+    }
+    next = std::min<std::chrono::steady_clock::duration>(next * 2, 50ms);
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,8 +46,11 @@ class DirectoryLock {
   // without locks) is used without the lock, as before there was one: nothing, and Held() false.
   [[nodiscard]] std::optional<LockHolder> Take();
   // Take, tried again while another run holds a lock until it is free or `patience` has passed;
-  // then who holds it, as Take tells.
-  [[nodiscard]] std::optional<LockHolder> TakeWaiting(std::chrono::steady_clock::duration patience);
+  // then who holds it, as Take tells. Between the tries `pause` waits (a sleep unless the caller
+  // has its own way of waiting, one that may also end the wait).
+  using Pause = std::function<void(std::chrono::steady_clock::duration)>;
+  [[nodiscard]] std::optional<LockHolder> TakeWaiting(std::chrono::steady_clock::duration patience,
+                                                      const Pause& pause = {});
   bool Held() const { return !locks_.empty(); }
 
  private:
