@@ -47,7 +47,7 @@ const std::string example = testing::ExampleConfig();
 // copy.
 const Names otherName = {
     "'QKT.CNF' had 1 other name (a hard link), which still names the old content"};
-const std::string othersEdit = "\"SOMEONE ELSE\"\r\n450\r\n\"Conf. on 01-02-1990 for THEM\"\r\n";
+using testing::othersEdit;
 
 struct stat StatOf(const std::string& path) {
   struct stat status {};

@@ -29,7 +29,7 @@ using testing::RunningProgram;
 using testing::TempDirectory;
 using Names = std::vector<std::string>;
 
-const std::string othersEdit = "\"SOMEONE ELSE\"\r\n450\r\n\"Conf. on 01-02-1990 for THEM\"\r\n";
+using testing::othersEdit;
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;

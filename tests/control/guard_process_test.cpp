@@ -27,7 +27,7 @@ using testing::TempDirectory;
 using Lines = std::vector<std::string>;
 
 const std::string example = testing::ExampleConfig();
-const std::string othersEdit = "\"SOMEONE ELSE\"\r\n450\r\n\"Conf. on 01-02-1990 for THEM\"\r\n";
+using testing::othersEdit;
 const std::string modeMenu = "Please select either 1 or 2 ? ";
 const std::string changeAndSave = "2\n1\nNEWNAME\n\n\n\n\n\n4\n";
 const std::string openReport = "\n 75           in line# 310\n";

@@ -444,7 +444,7 @@ TEST_F(ScriptTest, AFailingStepOfTheSaveLeavesTheFileAndBackupAsTheyWere) {
 // or gives the new file the old one's mode: the save is refused at the last moment, says so, and
 // leaves the other program's file and no backup.
 TEST_F(ScriptTest, AChangeDuringTheSaveIsRefusedAtTheLastMoment) {
-  const std::string othersEdit = "\"SOMEONE ELSE\"\r\n450\r\n\"Conf. on 01-02-1990 for THEM\"\r\n";
+  using testing::othersEdit;
   for (const FileOperation step :
        {FileOperation::sync, FileOperation::link, FileOperation::setPermissionBits}) {
     SCOPED_TRACE(testing::OperationName(step));

@@ -14,6 +14,10 @@ std::string ReadFileBytes(const std::string& path);
 // The bytes of the example configuration, examples/QKT.CNF.
 std::string ExampleConfig();
 
+// A short configuration that another program writes over "QKT.CNF" while a run has it loaded.
+inline const std::string othersEdit =
+    "\"SOMEONE ELSE\"\r\n450\r\n\"Conf. on 01-02-1990 for THEM\"\r\n";
+
 class TempDirectory {
  public:
   TempDirectory();
