@@ -30,7 +30,6 @@
 #include "script/run_lock.h"
 #include "script/script.h"
 #include "storage/file_system.h"
-#include "storage/path_name.h"
 
 namespace {
 
@@ -204,8 +203,7 @@ int Script(const vantorel::Options& options) {
                                   ReadStandardInput,
                                   vantorel::ShownDirectory(options.directories)};
   // The file as messages name it (escaped: a directory's name may hold any byte).
-  const std::string shownFile = vantorel::EscapedText(vantorel::JoinedPath(
-      context.shownDirectory.empty() ? "." : context.shownDirectory, vantorel::configFileName));
+  const std::string shownFile = vantorel::ShownPath(context, vantorel::configFileName);
   const vantorel::ScriptOutcome outcome = vantorel::RunScriptCommand(options, context);
   std::fputs(outcome.err.c_str(), stderr);
   std::fwrite(outcome.out.data(), 1, outcome.out.size(), stdout);

@@ -43,17 +43,11 @@ int StatusOf(ExitStatus status) {
   return static_cast<int>(status);
 }
 
-// A file's name as messages show it: by the path that the directories of -C lead to.
-std::string Where(const ScriptContext& context, std::string_view name) {
-  if (context.shownDirectory.empty() || name.starts_with('/')) return EscapedText(name);
-  return EscapedText(JoinedPath(context.shownDirectory, std::string(name)));
-}
-
 // A failed load's line, the file named as the operator named it; for one that is no regular
 // file, what stands there is the reason rather than the system's error.
 std::string LoadFailureLine(const ScriptContext& context, const ObservedLoad& load) {
   return FailureLine(load, NotOpenedReason(context.files, load.name, load),
-                     Where(context, load.name));
+                     ShownPath(context, load.name));
 }
 
 bool IsMissing(const ObservedLoad& load) {
@@ -211,7 +205,7 @@ std::vector<Change> ReadChanges(const Options& options, ScriptContext& context,
   const std::string& name = options.commandFile;
   int error = 0;
   const std::optional<std::string> text = ReadRequestFile(context, name, error);
-  const std::string shownName = name == "-" ? "standard input" : Where(context, name);
+  const std::string shownName = name == "-" ? "standard input" : ShownPath(context, name);
   if (!text) {
     // A file of changes is a regular file (a pipe or a device is read as the standard input).
     const std::string notOpened =
@@ -295,7 +289,7 @@ std::optional<Base> LoadBase(const Options& options, ScriptContext& context, Ref
     const std::optional<ConfigKey> key = named ? SettingASaveChanges(load, *named) : std::nullopt;
     if (key) {
       refusals.Add(ExitStatus::warnings,
-                   Where(context, configFileName) + ": a save would change " + KeyName(*key) +
+                   ShownPath(context, configFileName) + ": a save would change " + KeyName(*key) +
                        ", which this command does not name (--check tells more)");
       return std::nullopt;
     }
@@ -331,7 +325,7 @@ bool TakeLock(const Options& options, ScriptContext& context, DirectoryLock& loc
   std::string what = "another run holds the lock of this directory";
   if (options.waitSeconds) what += " (after a wait of " + NumberShown(*options.waitSeconds) + " s)";
   refusals.Add(ExitStatus::locked,
-               FailureText(LockRefusal(), Where(context, configFileName), what));
+               FailureText(LockRefusal(), ShownPath(context, configFileName), what));
   refusals.Note(LockRefusalLine(*holder));
   return false;
 }
@@ -358,15 +352,15 @@ ScriptOutcome Save(const Options& options, ScriptContext& context, const Base& b
   } catch (const Failure& failure) {
     refusals.Add(
         ExitStatus::fileTrouble,
-        FailureText(failure, Where(context, configFileName),
+        FailureText(failure, ShownPath(context, configFileName),
                     "the save did not complete (" + std::string(FailureMeaning(failure)) + ")"));
     if (base.loaded && ChangedSinceLoaded(context.files, *base.loaded)) {
-      refusals.Note(std::string(programName) + "'" + Where(context, configFileName) +
+      refusals.Note(std::string(programName) + "'" + ShownPath(context, configFileName) +
                     "' was changed by someone else since it was loaded; it was not saved over\n");
     }
     // A first save that fails takes back the backup it made; the operator is told what is left.
     if (firstSave && base.loaded && base.loaded->existed) {
-      refusals.Note(std::string(programName) + Where(context, backupFileName) +
+      refusals.Note(std::string(programName) + ShownPath(context, backupFileName) +
                     (BackupNameTaken(context.files)
                          ? " was left by the failed first save: it holds the old QKT.CNF\n"
                          : " was not made: the first save failed, and the next one makes it\n"));
@@ -379,7 +373,7 @@ ScriptOutcome Save(const Options& options, ScriptContext& context, const Base& b
     outcome.err += std::string(programName) + note + "\n";
   }
   if (result.writtenInPlace) {
-    outcome.err += std::string(programName) + Where(context, configFileName) +
+    outcome.err += std::string(programName) + ShownPath(context, configFileName) +
                    " was written over in place, not replaced in one step: the directory "
                    "refuses a new file\n";
   }
@@ -388,7 +382,7 @@ ScriptOutcome Save(const Options& options, ScriptContext& context, const Base& b
 }
 
 ScriptOutcome SetSettings(const Options& options, ScriptContext& context) {
-  Refusals refusals(Where(context, configFileName));
+  Refusals refusals(ShownPath(context, configFileName));
   const std::vector<Change> changes = ReadChanges(options, context, refusals);
   if (refusals.Any()) return refusals.Outcome();
   DirectoryLock lock(context.files, configFileName);
@@ -426,7 +420,7 @@ ScriptOutcome SetSettings(const Options& options, ScriptContext& context) {
 }
 
 ScriptOutcome Restore(const Options& options, ScriptContext& context) {
-  Refusals refusals(Where(context, configFileName));
+  Refusals refusals(ShownPath(context, configFileName));
   const std::string& name = options.commandFile;
   const ObservedLoad restored = ObserveLoad(context.files, name);
   if (restored.failure) {
@@ -434,7 +428,7 @@ ScriptOutcome Restore(const Options& options, ScriptContext& context) {
     return refusals.Outcome();
   }
   std::string forced;
-  const std::vector<Warning> warnings = Warnings(restored, Where(context, name));
+  const std::vector<Warning> warnings = Warnings(restored, ShownPath(context, name));
   for (std::size_t i = 0; i < warnings.size(); ++i) {
     const Warning& found = warnings[i];
     // A control character in a text, which a save keeps as it is (a file that this program
@@ -452,7 +446,7 @@ ScriptOutcome Restore(const Options& options, ScriptContext& context) {
   }
   if (refusals.Any()) {
     refusals.Add(ExitStatus::warnings,
-                 Where(context, name) + ": does not check clean (--force restores it as read)");
+                 ShownPath(context, name) + ": does not check clean (--force restores it as read)");
     return refusals.Outcome();
   }
   DirectoryLock lock(context.files, configFileName);
@@ -495,13 +489,13 @@ ScriptOutcome Get(const Options& options, ScriptContext& context) {
     outcome.out += '\n';
   }
   if (refusals.Any()) return refusals.Outcome();
-  return PrintedWith(std::move(outcome.out), NoNumberLines(load, Where(context, name), &keys));
+  return PrintedWith(std::move(outcome.out), NoNumberLines(load, ShownPath(context, name), &keys));
 }
 
 ScriptOutcome Print(const Options& options, ScriptContext& context) {
   const std::string name = options.file.empty() ? configFileName : options.file;
   if (options.printForm == PrintForm::plain) {
-    const PrintReport report = PrintConfig(context.files, name, Where(context, name));
+    const PrintReport report = PrintConfig(context.files, name, ShownPath(context, name));
     if (report.status != 0) return {report.status, {}, programName + report.error + "\n"};
     return {0, JoinedLines(report.lines), {}};
   }
@@ -513,7 +507,7 @@ ScriptOutcome Print(const Options& options, ScriptContext& context) {
   std::string out = options.printForm == PrintForm::json
                         ? ConfigJson(load.config)
                         : JoinedLines(KeyLines(load.config, context.encoding));
-  return PrintedWith(std::move(out), NoNumberLines(load, Where(context, name)));
+  return PrintedWith(std::move(out), NoNumberLines(load, ShownPath(context, name)));
 }
 
 ScriptOutcome Diff(const Options& options, ScriptContext& context) {
@@ -527,7 +521,7 @@ ScriptOutcome Diff(const Options& options, ScriptContext& context) {
   for (const std::string& name : {oldName, newName}) {
     const ObservedLoad load = ObserveLoad(context.files, name);
     if (load.failure) err += programName + LoadFailureLine(context, load) + "\n";
-    noNumbers += NoNumberLines(load, Where(context, name));
+    noNumbers += NoNumberLines(load, ShownPath(context, name));
     configs[index++] = load.config;
   }
   if (!err.empty()) return {trouble, {}, err};
@@ -563,6 +557,11 @@ std::string ShownDirectory(const std::vector<std::string>& directories) {
     shown = shown.empty() || directory.starts_with('/') ? directory : JoinedPath(shown, directory);
   }
   return shown;
+}
+
+std::string ShownPath(const ScriptContext& context, std::string_view name) {
+  if (context.shownDirectory.empty() || name.starts_with('/')) return EscapedText(name);
+  return EscapedText(JoinedPath(context.shownDirectory, std::string(name)));
 }
 
 bool IsScriptCommand(Command command) {

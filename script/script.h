@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/save_file.h"
@@ -40,6 +41,10 @@ struct ScriptContext {
 // The path of -C's directories as messages show the files in them: each relative one taken from
 // the one before, an absolute one for itself; empty where there are none.
 std::string ShownDirectory(const std::vector<std::string>& directories);
+
+// The file `name` of the working directory as messages name it: by the path that -C led to,
+// escaped.
+std::string ShownPath(const ScriptContext& context, std::string_view name);
 
 // What a command gives: its exit status and what goes to standard output (nothing after an
 // error) and to standard error, each line with its line end.
