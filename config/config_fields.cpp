@@ -36,28 +36,30 @@ constexpr FieldAccess<Value> EntryAccess() {
 }
 
 template <auto member>
-constexpr ConfigField Number(std::string_view name, const FileLine& line) {
-  return {name, FieldKind::number, &line, nullptr, RecordAccess<Real, member>(), {}};
+constexpr ConfigField Number(std::string_view name, const FileLine& line, ScreenWords screen) {
+  return {name, FieldKind::number, &line, nullptr, RecordAccess<Real, member>(), {}, screen};
 }
 template <auto member>
-constexpr ConfigField Count(std::string_view name, const FileLine& line, const FieldList& list) {
-  return {name, FieldKind::count, &line, &list, RecordAccess<Real, member>(), {}};
+constexpr ConfigField Count(std::string_view name, const FileLine& line, const FieldList& list,
+                            ScreenWords screen) {
+  return {name, FieldKind::count, &line, &list, RecordAccess<Real, member>(), {}, screen};
 }
 template <auto member>
-constexpr ConfigField Text(std::string_view name, const FileLine& line) {
-  return {name, FieldKind::text, &line, nullptr, {}, RecordAccess<std::string, member>()};
+constexpr ConfigField Text(std::string_view name, const FileLine& line, ScreenWords screen) {
+  return {name, FieldKind::text, &line, nullptr, {}, RecordAccess<std::string, member>(), screen};
 }
 template <auto member>
 constexpr ConfigField Stamp(std::string_view name, const FileLine& line) {
   return {name, FieldKind::stamp, &line, nullptr, {}, RecordAccess<std::string, member>()};
 }
 template <auto list, auto member>
-constexpr ConfigField EntryNumber(std::string_view name, const FileLine& line) {
-  return {name, FieldKind::number, &line, nullptr, EntryAccess<Real, list, member>(), {}};
+constexpr ConfigField EntryNumber(std::string_view name, const FileLine& line, ScreenWords screen) {
+  return {name, FieldKind::number, &line, nullptr, EntryAccess<Real, list, member>(), {}, screen};
 }
 template <auto list, auto member>
-constexpr ConfigField EntryText(std::string_view name, const FileLine& line) {
-  return {name, FieldKind::text, &line, nullptr, {}, EntryAccess<std::string, list, member>()};
+constexpr ConfigField EntryText(std::string_view name, const FileLine& line, ScreenWords screen) {
+  return {name,  FieldKind::text, &line, nullptr, {}, EntryAccess<std::string, list, member>(),
+          screen};
 }
 
 using C = SystemConfig;
@@ -85,64 +87,106 @@ constexpr FileLine bridgerLine{660, 2470, "a bridger splitter"};
 constexpr FileLine stampFileLine{stampReadLocation, stampWriteLocation, "the stamp"};
 
 constexpr ConfigField dcFields[] = {
-    EntryNumber<&C::dcs, &DirectionalCoupler::value>("value", dcLine),
-    EntryNumber<&C::dcs, &DirectionalCoupler::hiLoss>("hiLoss", dcLine),
-    EntryNumber<&C::dcs, &DirectionalCoupler::loLoss>("loLoss", dcLine),
+    EntryNumber<&C::dcs, &DirectionalCoupler::value>(
+        "value", dcLine, {"DC value                                    "}),
+    EntryNumber<&C::dcs, &DirectionalCoupler::hiLoss>(
+        "hiLoss", dcLine, {"Hi-end insertion loss of this DC            "}),
+    EntryNumber<&C::dcs, &DirectionalCoupler::loLoss>(
+        "loLoss", dcLine, {"Lo-end insertion loss of this DC            "}),
 };
 constexpr ConfigField tapFields[] = {
-    EntryNumber<&C::taps, &Tap::value>("value", tapLine),
-    EntryNumber<&C::taps, &Tap::hiLoss4Port>("hiLoss4Port", tapLine),
-    EntryNumber<&C::taps, &Tap::loLoss4Port>("loLoss4Port", tapLine),
-    EntryNumber<&C::taps, &Tap::hiLoss2Port>("hiLoss2Port", tapLine),
-    EntryNumber<&C::taps, &Tap::loLoss2Port>("loLoss2Port", tapLine),
+    EntryNumber<&C::taps, &Tap::value>("value", tapLine,
+                                       {"Tap value                                  "}),
+    EntryNumber<&C::taps, &Tap::hiLoss4Port>("hiLoss4Port", tapLine,
+                                             {"Hi-end insertion loss of the 4 port version"}),
+    EntryNumber<&C::taps, &Tap::loLoss4Port>("loLoss4Port", tapLine,
+                                             {"Lo-end insertion loss of the 4 port version"}),
+    EntryNumber<&C::taps, &Tap::hiLoss2Port>("hiLoss2Port", tapLine,
+                                             {"Hi-end insertion loss of the 2 port version"}),
+    EntryNumber<&C::taps, &Tap::loLoss2Port>("loLoss2Port", tapLine,
+                                             {"Lo-end insertion loss of the 2 port version"}),
 };
 constexpr ConfigField ampModuleFields[] = {
-    EntryText<&C::ampModules, &AmplifierModule::name>("name", moduleNameLine),
-    EntryNumber<&C::ampModules, &AmplifierModule::number>("number", moduleNumberLine),
+    EntryText<&C::ampModules, &AmplifierModule::name>("name", moduleNameLine,
+                                                      {"Amplifier module #", " IS CURRENTLY     "}),
+    EntryNumber<&C::ampModules, &AmplifierModule::number>(
+        "number", moduleNumberLine, {"Number kept with the module                "}),
 };
 constexpr ConfigField stationFields[] = {
-    EntryText<&C::stations, &Station::name>("name", stationLine),
+    EntryText<&C::stations, &Station::name>("name", stationLine,
+                                            {"Station #", " was                      "}),
 };
 constexpr ConfigField fwdEqFields[] = {
-    EntryText<&C::fwdEqs, &ForwardEqualizer::name>("name", fwdEqLine),
-    EntryNumber<&C::fwdEqs, &ForwardEqualizer::hiAtten>("hiAtten", fwdEqLine),
-    EntryNumber<&C::fwdEqs, &ForwardEqualizer::loAtten>("loAtten", fwdEqLine),
+    EntryText<&C::fwdEqs, &ForwardEqualizer::name>("name", fwdEqLine,
+                                                   {"Forward Equalizer #", "     is         "}),
+    EntryNumber<&C::fwdEqs, &ForwardEqualizer::hiAtten>(
+        "hiAtten", fwdEqLine, {"Hi-end attenuation is                      "}),
+    EntryNumber<&C::fwdEqs, &ForwardEqualizer::loAtten>(
+        "loAtten", fwdEqLine, {"Lo-end attenuation is                      "}),
 };
 constexpr ConfigField bridgerFields[] = {
-    EntryText<&C::bridgers, &BridgerSplitter::id>("id", bridgerLine),
-    EntryNumber<&C::bridgers, &BridgerSplitter::hiAtten>("hiAtten", bridgerLine),
-    EntryNumber<&C::bridgers, &BridgerSplitter::loAtten>("loAtten", bridgerLine),
+    EntryText<&C::bridgers, &BridgerSplitter::id>("id", bridgerLine,
+                                                  {"Bridger splitter ID.                       "}),
+    EntryNumber<&C::bridgers, &BridgerSplitter::hiAtten>(
+        "hiAtten", bridgerLine, {"Hi-end attenuation                         "}),
+    EntryNumber<&C::bridgers, &BridgerSplitter::loAtten>(
+        "loAtten", bridgerLine, {"Lo-end attenuation                         "}),
 };
 
-constexpr FieldList dcList{"dcs", decltype(C::dcs)::capacity, dcFields};
-constexpr FieldList tapList{"taps", decltype(C::taps)::capacity, tapFields};
-constexpr FieldList ampModuleList{"ampModules", decltype(C::ampModules)::capacity, ampModuleFields};
-constexpr FieldList stationList{"stations", decltype(C::stations)::capacity, stationFields};
-constexpr FieldList fwdEqList{"fwdEqs", decltype(C::fwdEqs)::capacity, fwdEqFields};
-constexpr FieldList bridgerList{"bridgers", decltype(C::bridgers)::capacity, bridgerFields};
+constexpr FieldList dcList{"dcs", decltype(C::dcs)::capacity, dcFields, "DC"};
+constexpr FieldList tapList{"taps", decltype(C::taps)::capacity, tapFields, "Tap"};
+constexpr FieldList ampModuleList{"ampModules", decltype(C::ampModules)::capacity, ampModuleFields,
+                                  "Amplifier module"};
+constexpr FieldList stationList{"stations", decltype(C::stations)::capacity, stationFields,
+                                "Station"};
+constexpr FieldList fwdEqList{"fwdEqs", decltype(C::fwdEqs)::capacity, fwdEqFields,
+                              "Forward Equalizer"};
+constexpr FieldList bridgerList{"bridgers", decltype(C::bridgers)::capacity, bridgerFields,
+                                "Bridger splitter"};
 
 constexpr ConfigField fieldTable[] = {
-    Text<&C::systemFile>("systemFile", systemFileLine),
-    Number<&C::topEndFrequency>("topEndFrequency", topEndLine),
-    Number<&C::atten500FusedCh2>("atten500FusedCh2", attenuationLine),
-    Number<&C::atten500P3Ch2>("atten500P3Ch2", attenuationLine),
-    Number<&C::atten750FusedCh2>("atten750FusedCh2", attenuationLine),
-    Number<&C::atten750P3Ch2>("atten750P3Ch2", attenuationLine),
-    Number<&C::inlineEqHiAtten>("inlineEqHiAtten", attenuationLine),
-    Number<&C::inlineEqLoAtten>("inlineEqLoAtten", attenuationLine),
-    Number<&C::twoPortSplitterLoss>("twoPortSplitterLoss", splitterLine),
-    Count<&C::dcCount>("dcCount", dcCountLine, dcList),
-    Count<&C::tapCount>("tapCount", tapCountLine, tapList),
-    Count<&C::ampModuleCount>("ampModuleCount", moduleCountLine, ampModuleList),
-    Count<&C::stationCount>("stationCount", stationCountLine, stationList),
-    Number<&C::feederLevelHi>("feederLevelHi", levelLine),
-    Number<&C::feederLevelLo>("feederLevelLo", levelLine),
-    Number<&C::trunkLevelHi>("trunkLevelHi", levelLine),
-    Number<&C::trunkLevelLo>("trunkLevelLo", levelLine),
-    Number<&C::tapPortMinHi>("tapPortMinHi", tapPortMinimumLine),
-    Number<&C::tapPortMinLo>("tapPortMinLo", tapPortMinimumLine),
-    Count<&C::fwdEqCount>("fwdEqCount", fwdEqCountLine, fwdEqList),
-    Count<&C::bridgerCount>("bridgerCount", bridgerCountLine, bridgerList),
+    Text<&C::systemFile>("systemFile", systemFileLine,
+                         {"Current System File =                        "}),
+    Number<&C::topEndFrequency>("topEndFrequency", topEndLine,
+                                {"Top end frequency is currently              "}),
+    Number<&C::atten500FusedCh2>("atten500FusedCh2", attenuationLine,
+                                 {"500 fused disc ch.2 attenuation             "}),
+    Number<&C::atten500P3Ch2>("atten500P3Ch2", attenuationLine,
+                              {"500 P III      ch.2 attenuation             "}),
+    Number<&C::atten750FusedCh2>("atten750FusedCh2", attenuationLine,
+                                 {"750 fused disc ch.2 attenuation             "}),
+    Number<&C::atten750P3Ch2>("atten750P3Ch2", attenuationLine,
+                              {"750 P III      ch.2 attenuation             "}),
+    Number<&C::inlineEqHiAtten>("inlineEqHiAtten", attenuationLine,
+                                {"In-line Equalizer Hi-end attenuation        "}),
+    Number<&C::inlineEqLoAtten>("inlineEqLoAtten", attenuationLine,
+                                {"In-line Equalizer Lo-end attenuation        "}),
+    Number<&C::twoPortSplitterLoss>("twoPortSplitterLoss", splitterLine,
+                                    {"Two port splitter loss                      "}),
+    Count<&C::dcCount>("dcCount", dcCountLine, dcList,
+                       {"There are currently", " Directional couplers"}),
+    Count<&C::tapCount>("tapCount", tapCountLine, tapList,
+                        {"There are currently", " Taps available "}),
+    Count<&C::ampModuleCount>("ampModuleCount", moduleCountLine, ampModuleList,
+                              {"Total amplifier modules                    "}),
+    Count<&C::stationCount>("stationCount", stationCountLine, stationList,
+                            {"Total Stations available                   "}),
+    Number<&C::feederLevelHi>("feederLevelHi", levelLine,
+                              {"Default hi-end Feeder levels are           "}),
+    Number<&C::feederLevelLo>("feederLevelLo", levelLine,
+                              {"Default lo-end Feeder levels are           "}),
+    Number<&C::trunkLevelHi>("trunkLevelHi", levelLine,
+                             {"Default Hi-end Trunk levels are            "}),
+    Number<&C::trunkLevelLo>("trunkLevelLo", levelLine,
+                             {"Default Lo-end Trunk levels are            "}),
+    Number<&C::tapPortMinHi>("tapPortMinHi", tapPortMinimumLine,
+                             {"Default Hi-end Tap port minimum is         "}),
+    Number<&C::tapPortMinLo>("tapPortMinLo", tapPortMinimumLine,
+                             {"Default Lo-end Tap port minimum is         "}),
+    Count<&C::fwdEqCount>("fwdEqCount", fwdEqCountLine, fwdEqList,
+                          {"There are", " Forward EQs for amps."}),
+    Count<&C::bridgerCount>("bridgerCount", bridgerCountLine, bridgerList,
+                            {"Total Bridger Splitters                    "}),
     Stamp<&C::stampLine>("stampLine", stampFileLine),
 };
 
@@ -166,6 +210,22 @@ const FieldList* ListCountedBy(const SystemConfig& config, const Real& count) {
     if (field.counted != nullptr && field.number.of(config, 0) == &count) return field.counted;
   }
   return nullptr;
+}
+
+const ConfigField* FieldAt(const SystemConfig& config, std::size_t entry, const void* address) {
+  const ConfigField* found = nullptr;
+  const auto standsThere = [&](const ConfigField& field, std::size_t at) {
+    return HoldsNumber(field) ? field.number.of(config, at) == address
+                              : field.text.of(config, at) == address;
+  };
+  for (const ConfigField& field : fieldTable) {
+    if (entry == 0 && standsThere(field, 0)) found = &field;
+    if (entry == 0 || field.counted == nullptr || entry > field.counted->capacity) continue;
+    for (const ConfigField& entryField : field.counted->entryFields) {
+      if (standsThere(entryField, entry)) found = &entryField;
+    }
+  }
+  return found;
 }
 
 const ConfigField* FirstFieldReadAt(int readLocation) {

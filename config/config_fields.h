@@ -1,8 +1,9 @@
 #pragma once
 // Every field of "QKT.CNF", in one table: for each field in file order its key name, its kind,
 // the list it counts or belongs to, its place in the record (for a const record and for one
-// that changes) and its line of the file (the location a failure carries while the line is read
-// and while it is written, and the words of reports on it). The loader, the writer, the report
+// that changes), its line of the file (the location a failure carries while the line is read
+// and while it is written, and the words of reports on it) and the words the screens show with
+// it. The loader, the writer, the report
 // on a file, the key space of the commands for scripts and the editors' counts all walk it.
 
 #include <cstddef>
@@ -26,6 +27,14 @@ enum class FieldKind {
   text,    // a text of the file's code page
   stamp,   // the closing stamp, on the last line: read, never set, written by every save exactly
            // as it stands, for nothing after it is ever read
+};
+
+// The words a screen shows with a field: the label before its value, which carries its own
+// blanks, and what follows the value on the line. A field that no screen shows has the words of
+// the listing of the settings only; the stamp has none.
+struct ScreenWords {
+  std::string_view label;
+  std::string_view suffix = {};
 };
 
 // One line of the file, or one line of each entry of a list. The fields of a line stand
@@ -54,6 +63,7 @@ struct ConfigField {
   const FieldList* counted = nullptr;  // a count: the list it counts
   FieldAccess<Real> number = {};       // number and count kinds
   FieldAccess<std::string> text = {};  // text and stamp kinds
+  ScreenWords screen = {};
 };
 
 // Whether the field holds a number (a number or a count), not a text.
@@ -66,6 +76,7 @@ struct FieldList {
   std::string_view name;  // "taps"
   std::size_t capacity;
   std::span<const ConfigField> entryFields;
+  std::string_view entryName;  // what the screens call one entry: "DC", as in "DC #2"
 };
 
 // The record's own fields (the counts among them) in file order; each count's list follows it.
@@ -119,6 +130,10 @@ void WalkKeysInUse(const SystemConfig& config, Visit&& visit) {
 
 // The list whose count is the number `count` of `config`, or nullptr where it counts none.
 const FieldList* ListCountedBy(const SystemConfig& config, const Real& count);
+
+// The field that stands at `address` in `config`: one of the record's own (`entry` 0) or one of
+// entry `entry` of a list; nullptr where none does.
+const ConfigField* FieldAt(const SystemConfig& config, std::size_t entry, const void* address);
 
 // The first field of the line whose fields are read at `readLocation`, or nullptr.
 const ConfigField* FirstFieldReadAt(int readLocation);

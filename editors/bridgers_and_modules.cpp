@@ -12,49 +12,32 @@ constexpr Composition valueLine = Composition::valueLine;
 constexpr Composition numberLine = Composition::numberLine;
 
 constexpr Row<Config> bridgerCountRows[] = {
-    {.label = "Total Bridger Splitters                    ",
-     .composition = numberLine,
-     .field = &Config::bridgerCount,
-     .blankLines = 1,
-     .location = 1410},
+    {.composition = numberLine, .field = &Config::bridgerCount, .blankLines = 1, .location = 1410},
 };
 
 constexpr Row<BridgerSplitter> bridgerRows[] = {
-    {.label = "Bridger splitter ID.                       ",
-     .composition = Composition::textLine,
-     .field = &BridgerSplitter::id,
-     .location = 1450},
-    {.label = "Hi-end attenuation                         ",
-     .composition = valueLine,
+    {.composition = Composition::textLine, .field = &BridgerSplitter::id, .location = 1450},
+    {.composition = valueLine,
      .field = &BridgerSplitter::hiAtten,
      .blankLines = 1,
      .location = 1470},
-    {.label = "Lo-end attenuation                         ",
-     .composition = valueLine,
+    {.composition = valueLine,
      .field = &BridgerSplitter::loAtten,
      .blankLines = 1,
      .location = 1500},
 };
 
 constexpr Row<Config> moduleCountRows[] = {
-    {.label = "Total amplifier modules                    ",
-     .composition = numberLine,
+    {.composition = numberLine,
      .field = &Config::ampModuleCount,
      .blankLines = 1,
      .location = 1570},
 };
 
 constexpr Row<AmplifierModule> moduleRows[] = {
-    {.label = "Amplifier module #",
-     .composition = Composition::entryLine,
-     .field = &AmplifierModule::name,
-     .suffix = " IS CURRENTLY     ",
-     .location = 1610},
+    {.composition = Composition::entryLine, .field = &AmplifierModule::name, .location = 1610},
     // The number kept with a module, which no screen shows.
-    {.label = "Number kept with the module                ",
-     .composition = valueLine,
-     .field = &AmplifierModule::number,
-     .listedOnly = true},
+    {.composition = valueLine, .field = &AmplifierModule::number, .listedOnly = true},
 };
 
 static_assert(RowsAreSound(bridgerCountRows) && RowsAreSound(bridgerRows) &&
@@ -64,9 +47,9 @@ static_assert(RowsAreSound(bridgerCountRows) && RowsAreSound(bridgerRows) &&
 
 void EditBridgersAndAmpModules(RowWalk& walk) {
   walk.Rows(bridgerCountRows);
-  walk.Entries(&Config::bridgerCount, &Config::bridgers, bridgerRows, "Bridger splitter");
+  walk.Entries(&Config::bridgerCount, &Config::bridgers, bridgerRows);
   walk.Rows(moduleCountRows);
-  walk.Entries(&Config::ampModuleCount, &Config::ampModules, moduleRows, "Amplifier module");
+  walk.Entries(&Config::ampModuleCount, &Config::ampModules, moduleRows);
 }
 
 }  // namespace vantorel

@@ -31,13 +31,12 @@ template <typename Record>
 using RowField = std::variant<Real Record::*, std::string Record::*>;
 
 // One row of an editor over the fields of a Record. A value or number line holds a number field,
-// an entry or text line a text field.
+// an entry or text line a text field. Its words are the field's own, as the table of fields
+// gives them.
 template <typename Record>
 struct Row {
-  std::string_view label;  // carries its own blanks
   Composition composition;
   RowField<Record> field;
-  std::string_view suffix = {};
   int blankLines = 0;
   int location = 0;         // reported when the store overflows
   bool listedOnly = false;  // a field no screen shows or changes; only the listing has it
@@ -84,6 +83,17 @@ std::size_t CapacityCountedBy(const Record& record, const Real& field) {
 
 void BlankLines(Console& console, int count);
 
+// The words the screens show with the field at `address` in entry `entryNumber` of a list of
+// `config` (the record's own field where Record is the record itself).
+template <typename Record>
+const ScreenWords& WordsOf(const SystemConfig& config, std::size_t entryNumber,
+                           const void* address) {
+  static constexpr ScreenWords none{};
+  const ConfigField* field =
+      FieldAt(config, std::is_same_v<Record, SystemConfig> ? 0 : entryNumber, address);
+  return field != nullptr ? field->screen : none;
+}
+
 // Shows the row's line, prompts, stores a changed answer and writes the row's blank lines. A text
 // field takes the answer mended as the file can hold it, so that what the screen shows is what
 // is saved and read back. A row only listed is passed by.
@@ -93,14 +103,16 @@ void ChangeStep(Dialogue& dialogue, const Row<Record>& row, Record& record,
   if (row.listedOnly) return;
   if (const auto* number = std::get_if<Real Record::*>(&row.field)) {
     Real& field = record.**number;
-    ShowLine(dialogue.console, row.composition, row.label, row.suffix, field, {});
+    const ScreenWords& words = WordsOf<Record>(dialogue.config, entryNumber, &field);
+    ShowLine(dialogue.console, row.composition, words.label, words.suffix, field, {});
     const std::string answer = ChangePrompt(dialogue.console);
     if (!answer.empty()) {
       field = NumberAnswer(answer, row.location, CapacityCountedBy(record, field));
     }
   } else {
     std::string& field = record.*std::get<std::string Record::*>(row.field);
-    ShowLine(dialogue.console, row.composition, row.label, row.suffix,
+    const ScreenWords& words = WordsOf<Record>(dialogue.config, entryNumber, &field);
+    ShowLine(dialogue.console, row.composition, words.label, words.suffix,
              static_cast<Real>(entryNumber), field);
     const std::string answer = ChangePrompt(dialogue.console);
     if (!answer.empty()) field = MendedText(answer);
@@ -142,9 +154,12 @@ struct SettingListing {
             std::string_view entryName = {}) {
     for (const Row<Record>& row : rows) {
       const auto* number = std::get_if<Real Record::*>(&row.field);
-      AddLine(entryName, entryNumber, row.composition, row.label, row.suffix,
-              number != nullptr ? record.**number : static_cast<Real>(entryNumber),
-              number != nullptr ? nullptr : &(record.*std::get<std::string Record::*>(row.field)));
+      const std::string* text =
+          number != nullptr ? nullptr : &(record.*std::get<std::string Record::*>(row.field));
+      const void* address = number != nullptr ? static_cast<const void*>(&(record.**number)) : text;
+      const ScreenWords& words = WordsOf<Record>(config, entryNumber, address);
+      AddLine(entryName, entryNumber, row.composition, words.label, words.suffix,
+              number != nullptr ? record.**number : static_cast<Real>(entryNumber), text);
     }
   }
   void BlankLines(int /*count*/) {}
@@ -171,11 +186,12 @@ class RowWalk {
   // through `rows`, each opened by `openingBlankLines` blank lines.
   template <typename Entry, std::size_t capacity, std::size_t size>
   void Entries(Real SystemConfig::*count, EntryList<Entry, capacity> SystemConfig::*list,
-               const Row<Entry> (&rows)[size], std::string_view entryName,
-               int openingBlankLines = 0) {
+               const Row<Entry> (&rows)[size], int openingBlankLines = 0) {
     std::visit(
         [&](auto* walk) {
           auto& config = walk->Config();
+          const FieldList* counted = ListCountedBy(config, config.*count);
+          const std::string_view entryName = counted != nullptr ? counted->entryName : "";
           const std::size_t inUse = EntriesInUse(config.*count, capacity);
           for (std::size_t i = 1; i <= inUse; ++i) {
             walk->BlankLines(openingBlankLines);

@@ -11,41 +11,25 @@ using Config = SystemConfig;
 constexpr Composition valueLine = Composition::valueLine;
 
 constexpr Row<Config> passiveRows[] = {
-    {.label = "In-line Equalizer Hi-end attenuation        ",
-     .composition = valueLine,
-     .field = &Config::inlineEqHiAtten,
-     .blankLines = 1,
-     .location = 900},
-    {.label = "In-line Equalizer Lo-end attenuation        ",
-     .composition = valueLine,
-     .field = &Config::inlineEqLoAtten,
-     .blankLines = 1,
-     .location = 930},
-    {.label = "Two port splitter loss                      ",
-     .composition = valueLine,
+    {.composition = valueLine, .field = &Config::inlineEqHiAtten, .blankLines = 1, .location = 900},
+    {.composition = valueLine, .field = &Config::inlineEqLoAtten, .blankLines = 1, .location = 930},
+    {.composition = valueLine,
      .field = &Config::twoPortSplitterLoss,
      .blankLines = 1,
      .location = 960},
-    {.label = "There are currently",
-     .composition = Composition::numberLine,
+    {.composition = Composition::numberLine,
      .field = &Config::dcCount,
-     .suffix = " Directional couplers",
      .blankLines = 1,
      .location = 990},
 };
 
 constexpr Row<DirectionalCoupler> couplerRows[] = {
-    {.label = "DC value                                    ",
-     .composition = valueLine,
+    {.composition = valueLine,
      .field = &DirectionalCoupler::value,
      .blankLines = 1,
      .location = 1030},
-    {.label = "Hi-end insertion loss of this DC            ",
-     .composition = valueLine,
-     .field = &DirectionalCoupler::hiLoss,
-     .location = 1060},
-    {.label = "Lo-end insertion loss of this DC            ",
-     .composition = valueLine,
+    {.composition = valueLine, .field = &DirectionalCoupler::hiLoss, .location = 1060},
+    {.composition = valueLine,
      .field = &DirectionalCoupler::loLoss,
      .blankLines = 1,
      .location = 1080},
@@ -58,7 +42,7 @@ static_assert(RowsAreSound(passiveRows) && RowsAreSound(couplerRows));
 // No line numbers a coupler on the screen; the listing names each "DC #i".
 void EditEqualizersSplitterAndCouplers(RowWalk& walk) {
   walk.Rows(passiveRows);
-  walk.Entries(&Config::dcCount, &Config::dcs, couplerRows, "DC");
+  walk.Entries(&Config::dcCount, &Config::dcs, couplerRows);
 }
 
 }  // namespace vantorel
