@@ -16,13 +16,13 @@
 #include "script/escaped_text.h"
 #include "script/print_config.h"
 #include "script/run_lock.h"
+#include "script/script_changes.h"
 #include "storage/path_name.h"
 
 namespace vantorel {
 
 namespace {
 
-constexpr const char* programName = "vantorel-config: ";
 constexpr const char* jsonFormat = "vantorel-config/1";
 
 // A text from a command line or a file as a message shows it: in the locale's encoding, what
@@ -37,10 +37,6 @@ std::string NumberShown(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", seconds);
   return text;
-}
-
-int StatusOf(ExitStatus status) {
-  return static_cast<int>(status);
 }
 
 // A failed load's line, the file named as the operator named it; for one that is no regular
@@ -72,43 +68,8 @@ std::string JoinedLines(const std::vector<std::string>& lines) {
   return text;
 }
 
-// Collects the refusals of one command: each line for standard error, and the status of the
-// gravest (the lowest non-zero one: a file's trouble before a bad request before a missing
-// entry).
-class Refusals {
- public:
-  // `changed`: the file as messages name it, where the command would change it.
-  explicit Refusals(const std::string& changed = {})
-      : suffix_(changed.empty() ? "\n" : "; " + changed + " is unchanged\n") {}
+}  // namespace
 
-  void Add(ExitStatus status, const std::string& message) {
-    err_ += programName + message + suffix_;
-    if (status_ == 0 || StatusOf(status) < status_) status_ = StatusOf(status);
-  }
-  // A line of its own after the refusals, which changes no status.
-  void Note(const std::string& line) { err_ += line; }
-  bool Any() const { return status_ != 0; }
-  ScriptOutcome Outcome() const { return {status_, {}, err_}; }
-
- private:
-  std::string suffix_;
-  std::string err_;
-  int status_ = 0;
-};
-
-// One change a command asks for, read and checked on its own.
-struct Change {
-  std::string where;  // "FILE:LINE: " for a --load line, empty for --set
-  ConfigKey key;
-  Real number = 0;
-  std::string text;
-  // A number that is no count of its list (2.5, 11): refused unless the file holds it already,
-  // as an old file may, so that key lines load back onto the file they came from.
-  std::string countRefusal;
-};
-
-// A KEY=VALUE request read into a change; a refusal is added to `refusals` instead. The stamp
-// is refused, or passed over (`stampPassed`).
 void ReadChange(std::string_view request, const std::string& where, bool stampPassed,
                 const TextEncoding& encoding, std::vector<Change>& changes, Refusals& refusals) {
   const std::size_t equals = request.find('=');
@@ -160,6 +121,28 @@ void ReadChange(std::string_view request, const std::string& where, bool stampPa
   }
   changes.push_back(std::move(change));
 }
+
+void ReadChangeLines(std::string_view text, const std::string& shownName,
+                     const TextEncoding& encoding, std::vector<Change>& changes,
+                     Refusals& refusals) {
+  std::size_t lineNumber = 0;
+  // A byte-order mark that an editor put before the first line is no part of it.
+  const std::size_t first = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  for (std::size_t start = first; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    ++lineNumber;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] == '#') continue;
+    ReadChange(line.substr(first), shownName + ":" + std::to_string(lineNumber) + ": ", true,
+               encoding, changes, refusals);
+  }
+}
+
+namespace {
 
 // The whole content of `name` ("-": the standard input), or nothing with `error` set (EFBIG for
 // one beyond maxRequestBytes, such as a device that never ends).
@@ -219,21 +202,7 @@ std::vector<Change> ReadChanges(const Options& options, ScriptContext& context,
     refusals.Add(ExitStatus::fileTrouble, shownName + ": cannot be read: " + reason);
     return changes;
   }
-  std::size_t lineNumber = 0;
-  // A byte-order mark that an editor put before the first line is no part of it.
-  const std::size_t first = text->starts_with("\xEF\xBB\xBF") ? 3 : 0;
-  for (std::size_t start = first; start < text->size();) {
-    std::size_t end = text->find('\n', start);
-    if (end == std::string::npos) end = text->size();
-    std::string_view line = std::string_view(*text).substr(start, end - start);
-    start = end + 1;
-    ++lineNumber;
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    const std::size_t first = line.find_first_not_of(" \t");
-    if (first == std::string_view::npos || line[first] == '#') continue;
-    ReadChange(line.substr(first), shownName + ":" + std::to_string(lineNumber) + ": ", true,
-               context.encoding, changes, refusals);
-  }
+  ReadChangeLines(*text, shownName, context.encoding, changes, refusals);
   return changes;
 }
 
@@ -270,18 +239,8 @@ ScriptOutcome PrintedWith(std::string out, std::string noNumbers, int status = 0
   return {noNumbers.empty() ? status : warned, std::move(out), std::move(noNumbers)};
 }
 
-// The record that a changing command starts from: "QKT.CNF" as loaded, or the empty record of
-// the create answer where there is none and --create is given.
-struct Base {
-  std::optional<SystemConfig> config;  // nothing: the file is missing or does not load
-  bool missing = false;
-  // What was read, for the save to refuse a file that someone else changed meanwhile; nothing
-  // where the file did not load (it is replaced whole).
-  std::optional<LoadedFile> loaded;
-};
+}  // namespace
 
-// `named`: the keys the command sets; nothing where it replaces the whole record (--restore), which
-// also replaces a file that does not load.
 std::optional<Base> LoadBase(const Options& options, ScriptContext& context, Refusals& refusals,
                              const std::optional<std::vector<ConfigKey>>& named) {
   const ObservedLoad load = ObserveLoad(context.files);
@@ -313,8 +272,6 @@ std::optional<Base> LoadBase(const Options& options, ScriptContext& context, Ref
   return std::nullopt;
 }
 
-// Takes the run lock of the directory, waiting for it as long as --wait says, and then, as a run
-// does, removes what ended runs left; false, with the refusal added, when another run holds it.
 bool TakeLock(const Options& options, ScriptContext& context, DirectoryLock& lock,
               Refusals& refusals) {
   const std::optional<LockHolder> holder = lock.TakeWaiting(LockPatience(options));
@@ -329,6 +286,8 @@ bool TakeLock(const Options& options, ScriptContext& context, DirectoryLock& loc
   refusals.Note(LockRefusalLine(*holder));
   return false;
 }
+
+namespace {
 
 // Saves `next` over the base as one save; the outcome of the whole command.
 ScriptOutcome Save(const Options& options, ScriptContext& context, const Base& base,
@@ -381,17 +340,11 @@ ScriptOutcome Save(const Options& options, ScriptContext& context, const Base& b
   return outcome;
 }
 
-ScriptOutcome SetSettings(const Options& options, ScriptContext& context) {
-  Refusals refusals(ShownPath(context, configFileName));
-  const std::vector<Change> changes = ReadChanges(options, context, refusals);
-  if (refusals.Any()) return refusals.Outcome();
-  DirectoryLock lock(context.files, configFileName);
-  if (!options.dryRun && !TakeLock(options, context, lock, refusals)) return refusals.Outcome();
-  std::vector<ConfigKey> named;
-  for (const Change& change : changes) named.push_back(change.key);
-  const std::optional<Base> base = LoadBase(options, context, refusals, named);
-  if (!base) return refusals.Outcome();
-  SystemConfig next = *base->config;
+}  // namespace
+
+ScriptOutcome SaveChanges(const Options& options, ScriptContext& context, const Base& base,
+                          const std::vector<Change>& changes, Refusals& refusals) {
+  SystemConfig next = *base.config;
   for (const Change& change : changes) {
     if (HoldsNumber(*change.key.field)) {
       NumberAt(next, change.key) = change.number;
@@ -400,7 +353,7 @@ ScriptOutcome SetSettings(const Options& options, ScriptContext& context) {
     }
   }
   for (const Change& change : changes) {
-    if (!change.countRefusal.empty() && NumberOf(*base->config, change.key) != change.number) {
+    if (!change.countRefusal.empty() && NumberOf(*base.config, change.key) != change.number) {
       refusals.Add(ExitStatus::badRequest, change.countRefusal);
     }
   }
@@ -416,7 +369,22 @@ ScriptOutcome SetSettings(const Options& options, ScriptContext& context) {
                      std::string(count.name) + " in the same command");
   }
   if (refusals.Any()) return refusals.Outcome();
-  return Save(options, context, *base, std::move(next), refusals);
+  return Save(options, context, base, std::move(next), refusals);
+}
+
+namespace {
+
+ScriptOutcome SetSettings(const Options& options, ScriptContext& context) {
+  Refusals refusals(ShownPath(context, configFileName));
+  const std::vector<Change> changes = ReadChanges(options, context, refusals);
+  if (refusals.Any()) return refusals.Outcome();
+  DirectoryLock lock(context.files, configFileName);
+  if (!options.dryRun && !TakeLock(options, context, lock, refusals)) return refusals.Outcome();
+  std::vector<ConfigKey> named;
+  for (const Change& change : changes) named.push_back(change.key);
+  const std::optional<Base> base = LoadBase(options, context, refusals, named);
+  if (!base) return refusals.Outcome();
+  return SaveChanges(options, context, *base, changes, refusals);
 }
 
 ScriptOutcome Restore(const Options& options, ScriptContext& context) {
