@@ -212,6 +212,22 @@ const FieldList* ListCountedBy(const SystemConfig& config, const Real& count) {
   return nullptr;
 }
 
+std::string ScreenPhrase(const ConfigField& field) {
+  const auto squeezed = [](std::string_view words) {
+    std::string phrase;
+    for (char c : words) {
+      if (c == ' ' && (phrase.empty() || phrase.back() == ' ')) continue;
+      phrase += c;
+    }
+    if (!phrase.empty() && phrase.back() == ' ') phrase.pop_back();
+    return phrase;
+  };
+  std::string phrase = squeezed(field.screen.label);
+  const std::string suffix = squeezed(field.screen.suffix);
+  if (!suffix.empty()) phrase += " ... " + suffix;
+  return phrase;
+}
+
 const ConfigField* FieldAt(const SystemConfig& config, std::size_t entry, const void* address) {
   const ConfigField* found = nullptr;
   const auto standsThere = [&](const ConfigField& field, std::size_t at) {

@@ -131,6 +131,11 @@ void WalkKeysInUse(const SystemConfig& config, Visit&& visit) {
 // The list whose count is the number `count` of `config`, or nullptr where it counts none.
 const FieldList* ListCountedBy(const SystemConfig& config, const Real& count);
 
+// The screen's words of `field` as one phrase, without the blanks that place them on the screen:
+// "Top end frequency is currently", "There are currently ... Directional couplers" (the value's
+// place shown as "..."), "Station # ... was"; empty for the stamp.
+std::string ScreenPhrase(const ConfigField& field);
+
 // The field that stands at `address` in `config`: one of the record's own (`entry` 0) or one of
 // entry `entry` of a list; nullptr where none does.
 const ConfigField* FieldAt(const SystemConfig& config, std::size_t entry, const void* address);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "config/config_file.h"
 #include "console/console.h"
 #include "console/open_terminal.h"
+#include "control/edit_session.h"
 #include "control/menus.h"
 #include "control/options.h"
 #include "control/rescue.h"
@@ -189,9 +191,9 @@ std::optional<std::string> ReadStandardInput(int& error) {
 // output after an error.
 int Script(const vantorel::Options& options) {
   std::setlocale(LC_CTYPE, "");
-  const bool changes = options.command == vantorel::Command::set ||
-                       options.command == vantorel::Command::load ||
-                       options.command == vantorel::Command::restore;
+  const bool changes =
+      options.command == vantorel::Command::set || options.command == vantorel::Command::load ||
+      options.command == vantorel::Command::restore || options.command == vantorel::Command::edit;
   // A command that changes settings tells whether it saved even where the reader of its output
   // has gone: the write then fails instead of ending the program.
   if (changes) IgnoreBrokenPipes();
@@ -202,9 +204,33 @@ int Script(const vantorel::Options& options) {
                                   vantorel::LocaleEncoding(),
                                   ReadStandardInput,
                                   vantorel::ShownDirectory(options.directories)};
+  // --edit: the operator's editor on a form made where a rescue copy would go.
+  std::vector<std::unique_ptr<vantorel::PosixFileSystem>> spareFiles;
+  vantorel::EditHooks edit;
+  if (options.command == vantorel::Command::edit) {
+    const std::string command =
+        vantorel::EditorCommand(std::getenv("VISUAL"), std::getenv("EDITOR"));
+    edit.runEditor = [command](const std::string& path) {
+      return vantorel::RunEditor(command, path);
+    };
+    edit.tell = [](const std::string& lines) { std::fputs(lines.c_str(), stderr); };
+    edit.askAgain = vantorel::AskEditAgain;
+    edit.inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
+    for (const std::string& directory : vantorel::SpareDirectories(std::getenv("TMPDIR"))) {
+      spareFiles.push_back(std::make_unique<vantorel::PosixFileSystem>(directory));
+      edit.spares.push_back({spareFiles.back().get(), directory});
+    }
+    context.edit = &edit;
+  }
   // The file as messages name it (escaped: a directory's name may hold any byte).
   const std::string shownFile = vantorel::ShownPath(context, vantorel::configFileName);
   const vantorel::ScriptOutcome outcome = vantorel::RunScriptCommand(options, context);
+  if (outcome.signal != 0) {
+    std::fputs(outcome.err.c_str(), stderr);
+    std::signal(outcome.signal, SIG_DFL);
+    std::raise(outcome.signal);
+    return outcome.status;
+  }
   std::fputs(outcome.err.c_str(), stderr);
   std::fwrite(outcome.out.data(), 1, outcome.out.size(), stdout);
   if (Flushed(stdout)) return outcome.status;

@@ -39,6 +39,7 @@ enum OptionCode : int {
   diffCode,
   restoreCode,
   keysCode,
+  editCode,
   helpCode,
   versionCode,
 };
@@ -63,21 +64,22 @@ constexpr option longOptions[] = {
     {"diff", no_argument, nullptr, diffCode},
     {"restore", optional_argument, nullptr, restoreCode},
     {"keys", no_argument, nullptr, keysCode},
+    {"edit", no_argument, nullptr, editCode},
     {"help", no_argument, nullptr, helpCode},
     {"version", no_argument, nullptr, versionCode},
     {nullptr, 0, nullptr, 0},
 };
 
 constexpr std::pair<int, Command> commandCodes[] = {
-    {checkCode, Command::check},     {printCode, Command::print}, {getCode, Command::get},
-    {setCode, Command::set},         {loadCode, Command::load},   {diffCode, Command::diff},
-    {restoreCode, Command::restore}, {keysCode, Command::keys},   {helpCode, Command::help},
-    {versionCode, Command::version},
+    {checkCode, Command::check},     {printCode, Command::print},     {getCode, Command::get},
+    {setCode, Command::set},         {loadCode, Command::load},       {diffCode, Command::diff},
+    {restoreCode, Command::restore}, {keysCode, Command::keys},       {editCode, Command::edit},
+    {helpCode, Command::help},       {versionCode, Command::version},
 };
 
 constexpr const char* oneCommand =
-    "only one of --check, --print, --get, --set, --load, --diff, --restore, --keys, --help and "
-    "--version";
+    "only one of --check, --print, --get, --set, --load, --diff, --restore, --keys, --edit, "
+    "--help and --version";
 
 std::optional<Command> CommandOf(int code) {
   for (const auto& [commandCode, command] : commandCodes) {
@@ -135,7 +137,8 @@ std::string LongOptionRefusal(std::string_view word, int code) {
 }
 
 bool Changes(Command command) {
-  return command == Command::set || command == Command::load || command == Command::restore;
+  return command == Command::set || command == Command::load || command == Command::restore ||
+         command == Command::edit;
 }
 
 // The commands that take the run lock of the directory.
@@ -151,12 +154,12 @@ std::string Mismatch(const Options& options, bool fileGiven) {
     return "option '-f' is for --get, --print and --keys";
   }
   if ((options.dryRun || options.verbose || options.create) && !Changes(command)) {
-    return "options '-n', '-v' and '--create' are for --set, --load and --restore";
+    return "options '-n', '-v' and '--create' are for --set, --load, --restore and --edit";
   }
   if (options.withStamp && command != Command::diff) return "option '--stamp' is for --diff";
   if (options.force && command != Command::restore) return "option '--force' is for --restore";
   if (options.waitSeconds && !TakesTheLock(command)) {
-    return "option '--wait' is for the dialogue, --set, --load and --restore";
+    return "option '--wait' is for the dialogue, --set, --load, --restore and --edit";
   }
   const std::size_t count = options.operands.size();
   if (command == Command::get && count == 0) return "--get needs at least one key";

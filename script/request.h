@@ -21,6 +21,7 @@ enum class Command {
   diff,     // --diff [OLD [NEW]]: the settings that differ
   restore,  // --restore FILE: a whole file's settings, in one save
   keys,     // --keys: every key of the key space, or with -f those a file has in use
+  edit,     // --edit: every setting in the operator's editor, then one save
 };
 
 // The forms of --print.

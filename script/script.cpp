@@ -13,6 +13,7 @@
 #include "config/failure.h"
 #include "script/check_backup.h"
 #include "script/check_config.h"
+#include "script/edit_command.h"
 #include "script/escaped_text.h"
 #include "script/print_config.h"
 #include "script/run_lock.h"
@@ -123,9 +124,9 @@ void ReadChange(std::string_view request, const std::string& where, bool stampPa
 }
 
 void ReadChangeLines(std::string_view text, const std::string& shownName,
-                     const TextEncoding& encoding, std::vector<Change>& changes,
-                     Refusals& refusals) {
-  std::size_t lineNumber = 0;
+                     const TextEncoding& encoding, std::vector<Change>& changes, Refusals& refusals,
+                     std::size_t linesBefore) {
+  std::size_t lineNumber = linesBefore;
   // A byte-order mark that an editor put before the first line is no part of it.
   const std::size_t first = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   for (std::size_t start = first; start < text.size();) {
@@ -342,8 +343,8 @@ ScriptOutcome Save(const Options& options, ScriptContext& context, const Base& b
 
 }  // namespace
 
-ScriptOutcome SaveChanges(const Options& options, ScriptContext& context, const Base& base,
-                          const std::vector<Change>& changes, Refusals& refusals) {
+std::optional<SystemConfig> ApplyChanges(const Base& base, const std::vector<Change>& changes,
+                                         Refusals& refusals) {
   SystemConfig next = *base.config;
   for (const Change& change : changes) {
     if (HoldsNumber(*change.key.field)) {
@@ -357,7 +358,7 @@ ScriptOutcome SaveChanges(const Options& options, ScriptContext& context, const 
       refusals.Add(ExitStatus::badRequest, change.countRefusal);
     }
   }
-  if (refusals.Any()) return refusals.Outcome();
+  if (refusals.Any()) return std::nullopt;
   // Entries are checked against the counts the whole command leaves.
   for (const Change& change : changes) {
     if (InUse(next, change.key)) continue;
@@ -368,8 +369,20 @@ ScriptOutcome SaveChanges(const Options& options, ScriptContext& context, const 
                      ShortestNumberText(CountOf(next, *change.key.list)) + "; raise " +
                      std::string(count.name) + " in the same command");
   }
-  if (refusals.Any()) return refusals.Outcome();
+  if (refusals.Any()) return std::nullopt;
+  return next;
+}
+
+ScriptOutcome SaveRecord(const Options& options, ScriptContext& context, const Base& base,
+                         SystemConfig next, Refusals& refusals) {
   return Save(options, context, base, std::move(next), refusals);
+}
+
+ScriptOutcome SaveChanges(const Options& options, ScriptContext& context, const Base& base,
+                          const std::vector<Change>& changes, Refusals& refusals) {
+  std::optional<SystemConfig> next = ApplyChanges(base, changes, refusals);
+  if (!next) return refusals.Outcome();
+  return Save(options, context, base, std::move(*next), refusals);
 }
 
 namespace {
@@ -541,6 +554,7 @@ bool IsScriptCommand(Command command) {
     case Command::diff:
     case Command::restore:
     case Command::keys:
+    case Command::edit:
       return true;
     default:
       return false;
@@ -562,9 +576,13 @@ ScriptOutcome RunScriptCommand(const Options& options, ScriptContext& context) {
       return Diff(options, context);
     case Command::keys:
       return Keys(options, context);
+    case Command::edit:
+      if (context.edit != nullptr) return EditSettings(options, context, *context.edit);
+      break;
     default:
-      return {StatusOf(ExitStatus::badRequest), {}, "vantorel-config: not a script command\n"};
+      break;
   }
+  return {StatusOf(ExitStatus::badRequest), {}, "vantorel-config: not a script command\n"};
 }
 
 std::vector<std::string> KeyLines(const SystemConfig& config, const TextEncoding& encoding) {

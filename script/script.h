@@ -23,6 +23,8 @@ namespace vantorel {
 // configuration, and an end to one that never ends (a device).
 inline constexpr std::size_t maxRequestBytes = 1 << 20;
 
+struct EditHooks;
+
 // What a command works with besides its options.
 struct ScriptContext {
   FileSystem& files;            // the working directory's
@@ -36,6 +38,7 @@ struct ScriptContext {
   // from the one before, so that a message names the file by the path a loop used
   // ("/srv/net/12/QKT.CNF"); empty for the directory the command was started in.
   std::string shownDirectory;
+  const EditHooks* edit = nullptr;  // for --edit: its editor and the operator
 };
 
 // The path of -C's directories as messages show the files in them: each relative one taken from
@@ -53,6 +56,7 @@ struct ScriptOutcome {
   std::string out;
   std::string err;
   bool saved = false;  // "QKT.CNF" was saved, whatever becomes of the output
+  int signal = 0;      // a signal that ended the command, for the caller to raise again
 };
 
 bool IsScriptCommand(Command command);

@@ -35,17 +35,20 @@ class Refusals {
 
   void Add(ExitStatus status, const std::string& message) {
     err_ += programName + message + suffix_;
+    ++count_;
     if (status_ == 0 || StatusOf(status) < status_) status_ = StatusOf(status);
   }
   // A line of its own after the refusals, which changes no status.
   void Note(const std::string& line) { err_ += line; }
   bool Any() const { return status_ != 0; }
+  std::size_t Count() const { return count_; }
   ScriptOutcome Outcome() const { return {status_, {}, err_}; }
 
  private:
   std::string suffix_;
   std::string err_;
   int status_ = 0;
+  std::size_t count_ = 0;
 };
 
 // One change a command asks for, read and checked on its own.
@@ -65,10 +68,11 @@ void ReadChange(std::string_view request, const std::string& where, bool stampPa
                 const TextEncoding& encoding, std::vector<Change>& changes, Refusals& refusals);
 
 // The changes of the KEY=VALUE lines of `text` (blank lines and "#" comments passed over, the
-// stamp's line too), each refusal named "SHOWNNAME:LINE: ".
+// stamp's line too), each refusal named "SHOWNNAME:LINE: ", the lines counted from
+// `linesBefore` + 1.
 void ReadChangeLines(std::string_view text, const std::string& shownName,
-                     const TextEncoding& encoding, std::vector<Change>& changes,
-                     Refusals& refusals);
+                     const TextEncoding& encoding, std::vector<Change>& changes, Refusals& refusals,
+                     std::size_t linesBefore = 0);
 
 // The record that a changing command starts from: "QKT.CNF" as loaded, or the empty record of
 // the create answer where there is none and --create is given.
@@ -91,8 +95,18 @@ std::optional<Base> LoadBase(const Options& options, ScriptContext& context, Ref
 bool TakeLock(const Options& options, ScriptContext& context, DirectoryLock& lock,
               Refusals& refusals);
 
-// Makes `changes` on the base's record, checks the counts and entries they leave, and saves the
-// result as one save; the outcome of the whole command.
+// The base's record with `changes` made, or nothing where a count or an entry they leave is
+// refused into `refusals`.
+std::optional<SystemConfig> ApplyChanges(const Base& base, const std::vector<Change>& changes,
+                                         Refusals& refusals);
+
+// Saves `next` over the base as one save (stamped, with the first backup; -n shows the changes
+// instead, -v shows them too); the outcome of the whole command. Nothing is saved where `next`
+// holds the base's settings.
+ScriptOutcome SaveRecord(const Options& options, ScriptContext& context, const Base& base,
+                         SystemConfig next, Refusals& refusals);
+
+// ApplyChanges, then SaveRecord; the outcome of the whole command.
 ScriptOutcome SaveChanges(const Options& options, ScriptContext& context, const Base& base,
                           const std::vector<Change>& changes, Refusals& refusals);
 

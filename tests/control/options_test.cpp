@@ -63,10 +63,10 @@ TEST(OptionsTest, UsageErrors) {
            Case{{"QKT.CNF"}, "unknown argument 'QKT.CNF'"},
            Case{{"--check", "--print"},
                 "only one of --check, --print, --get, --set, --load, --diff, --restore, --keys, "
-                "--help and --version"},
+                "--edit, --help and --version"},
            Case{{"--check", "--check"},
                 "only one of --check, --print, --get, --set, --load, --diff, --restore, --keys, "
-                "--help and --version"},
+                "--edit, --help and --version"},
            Case{{"--check", "-C"}, "option '-C' needs a directory"},
            Case{{"--directory"}, "option '--directory' needs a directory"},
            Case{{"--check=yes"}, "option '--check' takes no value"},
@@ -268,8 +268,8 @@ TEST(OptionsTest, UsageErrorsOfTheGetoptForms) {
     std::string error;
   };
   const std::string oneCommand =
-      "only one of --check, --print, --get, --set, --load, --diff, --restore, --keys, --help and "
-      "--version";
+      "only one of --check, --print, --get, --set, --load, --diff, --restore, --keys, --edit, "
+      "--help and --version";
   const std::string seconds = "--wait takes a number of seconds, 0 or more ";
   for (const Case& c : {
            Case{{"-nx"}, "unknown argument '-x'"},
@@ -295,12 +295,12 @@ TEST(OptionsTest, UsageErrorsOfTheGetoptForms) {
            Case{{"--wait=1e999", "--set", "a=1"}, seconds + "('1e999')"},
            Case{{"--wait= 5", "--set", "a=1"}, seconds + "(' 5')"},
            Case{{"--get", "a", "--wait"},
-                "option '--wait' is for the dialogue, --set, --load and --restore"},
+                "option '--wait' is for the dialogue, --set, --load, --restore and --edit"},
            Case{{"--check", "--wait=1"},
-                "option '--wait' is for the dialogue, --set, --load and --restore"},
+                "option '--wait' is for the dialogue, --set, --load, --restore and --edit"},
            Case{{"--set", "a=1", "--force"}, "option '--force' is for --restore"},
            Case{{"--keys", "-f", "x", "-n"},
-                "options '-n', '-v' and '--create' are for --set, --load and --restore"},
+                "options '-n', '-v' and '--create' are for --set, --load, --restore and --edit"},
            Case{{"--diff", "-f", "x"}, "option '-f' is for --get, --print and --keys"},
        }) {
     EXPECT_EQ(ParseOptions(c.arguments).error, c.error) << c.arguments[0];

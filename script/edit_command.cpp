@@ -1,0 +1,293 @@
+#include "script/edit_command.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "config/config_keys.h"
+#include "script/escaped_text.h"
+#include "script/script_changes.h"
+#include "storage/path_name.h"
+
+namespace vantorel {
+
+namespace {
+
+constexpr int formNameAttempts = 1000;
+constexpr unsigned formBits = 0600;  // the form shows every setting: only its owner reads it
+
+// The lines that tell of a refused form stand at its top, each marked so, and are no part of
+// what the operator typed: a form read back is read without them.
+constexpr std::string_view refusalMark = "# ! ";
+constexpr const char* refusalHeading =
+    "# ! Nothing was saved: the lines below were refused. Mend them (or remove their lines) and\n"
+    "# ! leave the editor again; these marked lines are passed over.\n";
+constexpr std::size_t refusalHeadingLines = 2;
+
+constexpr const char* formHeader =
+    "# The settings of QKT.CNF, one KEY=VALUE line each, for vantorel-config --edit.\n"
+    "# Change a value after its \"=\"; a line removed leaves its setting as it is. A count tells\n"
+    "# how many entries of its list are in use: to add one, raise the count and add the entry's\n"
+    "# lines. Texts stand as --print=keys writes them. Lines that begin with \"#\" are passed "
+    "over;\n"
+    "# the stamp is written by the save. Leave the editor to save; leave the form as it is to\n"
+    "# save nothing.\n";
+
+// The value of `key` as a key line holds it.
+std::string FormLine(const SystemConfig& config, const ConfigKey& key,
+                     const TextEncoding& encoding) {
+  const std::string value = HoldsNumber(*key.field) ? ShortestNumberText(NumberOf(config, key))
+                                                    : KeysText(TextOf(config, key), encoding);
+  return KeyName(key) + "=" + value + "\n";
+}
+
+// The form of `config`: its header, then each setting under the words the screens show with
+// it, each entry of a list under its name and number with the words of its fields.
+std::string FormText(const SystemConfig& config, const TextEncoding& encoding) {
+  std::string form = formHeader;
+  WalkKeysInUse(config, [&](const ConfigKey& key) {
+    const ConfigField& field = *key.field;
+    if (field.kind == FieldKind::stamp) {
+      form += "\n# The stamp of the last save: " + FormLine(config, key, encoding);
+      return;
+    }
+    if (key.list == nullptr) {
+      form += "\n# " + ScreenPhrase(field) + "\n" + FormLine(config, key, encoding);
+      return;
+    }
+    if (&field == &key.list->entryFields.front()) {
+      form += "\n# " + std::string(key.list->entryName) + " #" + std::to_string(key.entry) + ":";
+      const char* separator = " ";
+      for (const ConfigField& entryField : key.list->entryFields) {
+        form += separator + ScreenPhrase(entryField);
+        separator = "; ";
+      }
+      form += "\n";
+    }
+    form += FormLine(config, key, encoding);
+  });
+  return form;
+}
+
+// `text` without the refusal lines at its top.
+std::string_view WithoutRefusals(std::string_view text) {
+  while (text.starts_with(refusalMark)) {
+    const std::size_t end = text.find('\n');
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+  return text;
+}
+
+// The form on disk: where it is and how messages and the editor name it.
+struct Form {
+  FileSystem* files = nullptr;
+  std::string name;  // in its file system
+  std::string path;  // for the editor and the messages
+};
+
+// The whole content of the form, or nothing where it cannot be read.
+std::optional<std::string> ReadForm(const Form& form) {
+  std::string bytes;
+  const int error = ErrorOf([&] {
+    const std::unique_ptr<InputFile> in = form.files->OpenForReading(form.name);
+    char buffer[8192];
+    while (std::size_t n = in->Read(buffer, sizeof buffer)) {
+      bytes.append(buffer, n);
+      if (bytes.size() > maxRequestBytes) throw FileError{EFBIG};
+    }
+  });
+  if (error != 0) return std::nullopt;
+  return bytes;
+}
+
+// Writes `text` over the form's content; the system's error number where it fails, else 0.
+int WriteForm(const Form& form, const std::string& text) {
+  return ErrorOf([&] {
+    const std::unique_ptr<OutputFile> out = form.files->OpenForWriting(form.name);
+    out->Write(text);
+    out->Truncate(text.size());
+    out->Close();
+  });
+}
+
+// A refusal of the directory itself, after which the next place is tried.
+bool IsRefusal(int error) {
+  return error == EACCES || error == EPERM || error == EROFS || error == ENOSPC || error == EDQUOT;
+}
+
+// The form made under the first free name of the first place that takes it, holding `text`,
+// or nothing with `error` set to the last place's reason.
+std::optional<Form> MakeForm(const std::vector<FormPlace>& places, const std::string& text,
+                             int& error) {
+  for (const FormPlace& place : places) {
+    for (int number = 0; number < formNameAttempts; ++number) {
+      const std::string name = EditFormName(number);
+      std::unique_ptr<OutputFile> out;
+      error = ErrorOf([&] { out = CreateIfFree(*place.files, name, formBits); });
+      if (error != 0) break;
+      if (!out) continue;  // taken
+      error = ErrorOf([&] {
+        out->Write(text);
+        out->Close();
+      });
+      if (error != 0) {
+        out.reset();
+        ErrorOf([&] { place.files->Remove(name); });
+        break;
+      }
+      const std::string path = place.directory == "." ? name : JoinedPath(place.directory, name);
+      return Form{place.files, name, path};
+    }
+    if (error != 0 && !IsRefusal(error)) return std::nullopt;
+  }
+  if (error == 0) error = EEXIST;
+  return std::nullopt;
+}
+
+void RemoveForm(const Form& form) {
+  ErrorOf([&] { form.files->Remove(form.name); });
+}
+
+// The name of a signal as messages give it: "SIGINT".
+std::string SignalName(int signal) {
+  const char* name = sigabbrev_np(signal);
+  return name != nullptr ? std::string("SIG") + name : "signal " + std::to_string(signal);
+}
+
+// The refusal lines of `err` as the form shows them at its top.
+std::string RefusalLines(const std::string& err) {
+  std::string lines = refusalHeading;
+  for (std::size_t start = 0; start < err.size();) {
+    std::size_t end = err.find('\n', start);
+    if (end == std::string::npos) end = err.size();
+    std::string_view line = std::string_view(err).substr(start, end - start);
+    start = end + 1;
+    if (line.starts_with(programName)) line.remove_prefix(std::strlen(programName));
+    lines += std::string(refusalMark) + std::string(line) + "\n";
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::string EditFormName(int number) {
+  return number == 0 ? "QKTCNF.EDT" : "QKTCNF" + std::to_string(number) + ".EDT";
+}
+
+ScriptOutcome EditSettings(const Options& options, ScriptContext& context, const EditHooks& hooks) {
+  const std::string shownFile = ShownPath(context, configFileName);
+  Refusals refusals(shownFile);
+  // The lock is held from the load to the end of the edit, as a dialogue holds it.
+  DirectoryLock lock(context.files, configFileName);
+  if (!TakeLock(options, context, lock, refusals)) return refusals.Outcome();
+  // Every setting stands in the form, so none is changed unnamed.
+  std::vector<ConfigKey> every;
+  ForEachKey([&every](const ConfigKey& key) { every.push_back(key); });
+  const std::optional<Base> base = LoadBase(options, context, refusals, every);
+  if (!base) return refusals.Outcome();
+
+  const std::string original = FormText(*base->config, context.encoding);
+  std::vector<FormPlace> places{{&context.files, "."}};
+  places.insert(places.end(), hooks.spares.begin(), hooks.spares.end());
+  int error = 0;
+  const std::optional<Form> form = MakeForm(places, original, error);
+  if (!form) {
+    refusals.Add(ExitStatus::fileTrouble,
+                 "no form can be made for the editor: " + std::string(std::strerror(error)));
+    return refusals.Outcome();
+  }
+  const std::string shownForm =
+      form->files == &context.files ? ShownPath(context, form->name) : EscapedText(form->path);
+  const std::string unchanged = "; " + shownFile + " is unchanged";
+  // The form where it holds what the operator typed, named by the message; removed otherwise.
+  const auto keptForm = [&](const std::optional<std::string>& text) -> std::string {
+    if (text && *text != original) return "; the edited form is kept in " + shownForm;
+    RemoveForm(*form);
+    return {};
+  };
+  const auto ended = [&](int signal, bool raise, const std::optional<std::string>& text) {
+    const std::string line = std::string(programName) + "the edit was interrupted (" +
+                             SignalName(signal) + ")" + unchanged + keptForm(text) + "\n";
+    return ScriptOutcome{128 + signal, {}, line, false, raise ? signal : 0};
+  };
+
+  for (;;) {
+    const EditorEnd end = hooks.runEditor(form->path);
+    const std::optional<std::string> text = ReadForm(*form);
+    if (end.endSignal != 0) return ended(end.endSignal, true, text);
+    if (end.signal == SIGINT || end.signal == SIGQUIT) return ended(end.signal, false, text);
+    if (!end.started || end.signal != 0 || end.status != 0) {
+      const std::string how = !end.started ? "could not be started"
+                              : end.signal != 0
+                                  ? "was ended by " + SignalName(end.signal)
+                                  : "exited with status " + std::to_string(end.status);
+      return {StatusOf(ExitStatus::failureReported),
+              {},
+              programName + std::string("the editor ") + how + "; nothing was saved" + unchanged +
+                  keptForm(text) + "\n"};
+    }
+    if (!text) {
+      return {StatusOf(ExitStatus::failureReported),
+              {},
+              programName + shownForm + ": the edited form cannot be read" + unchanged + "\n"};
+    }
+    if (*text == original) {
+      RemoveForm(*form);
+      return {StatusOf(ExitStatus::done),
+              {},
+              programName + std::string("the form was left as it was; nothing was saved\n")};
+    }
+    // Read twice: once to count the refusals, then with the lines numbered as the form shows
+    // them once the refusals stand at its top.
+    const std::string_view typed = WithoutRefusals(*text);
+    const auto read = [&](std::size_t linesBefore, Refusals& found) {
+      std::vector<Change> changes;
+      ReadChangeLines(typed, shownForm, context.encoding, changes, found, linesBefore);
+      return found.Any() ? std::nullopt : ApplyChanges(*base, changes, found);
+    };
+    Refusals counted;
+    std::optional<SystemConfig> next = read(0, counted);
+    if (next) {
+      ScriptOutcome outcome = SaveRecord(options, context, *base, std::move(*next), refusals);
+      if (outcome.status == 0) {
+        RemoveForm(*form);
+      } else {
+        outcome.err += programName + std::string("the edited form is kept in ") + shownForm + "\n";
+      }
+      return outcome;
+    }
+    Refusals found;
+    read(refusalHeadingLines + counted.Count(), found);
+    const ScriptOutcome refused = found.Outcome();
+    const std::string reopened = RefusalLines(refused.err) + std::string(typed);
+    const int written = WriteForm(*form, reopened);
+    if (written != 0 || !hooks.inputIsTerminal) {
+      const std::string kept = written != 0
+                                   ? std::string(" (the refusals could not be added to it: ") +
+                                         std::strerror(written) + ")"
+                                   : std::string();
+      return {refused.status,
+              {},
+              refused.err + programName + "nothing was saved" + unchanged +
+                  "; the edited form is kept in " + shownForm + kept + "\n"};
+    }
+    hooks.tell(refused.err);
+    const EditAnswer answer = hooks.askAgain();
+    if (answer.endSignal != 0) {
+      return ended(answer.endSignal, answer.endSignal != SIGINT && answer.endSignal != SIGQUIT,
+                   reopened);
+    }
+    if (!answer.again) {
+      return {refused.status,
+              {},
+              programName + std::string("nothing was saved") + unchanged +
+                  "; the edited form is kept in " + shownForm + "\n"};
+    }
+  }
+}
+
+}  // namespace vantorel

@@ -1,0 +1,375 @@
+// --edit in process, on a temporary directory, with an editor that the test plays: the form it
+// is given, what a changed form saves (one save, stamped, the first backup), a form left as it
+// was, an editor that fails or is interrupted, refused values with and without an operator to
+// ask, and the run lock held for the whole edit.
+
+#include <sys/stat.h>
+
+#include <csignal>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "config/config_file.h"
+#include "control/options.h"
+#include "script/edit_command.h"
+#include "script/script.h"
+#include "tests/support/temp_directory.h"
+
+namespace vantorel {
+namespace {
+
+using testing::ExampleConfig;
+using testing::TempDirectory;
+
+constexpr Date today{12, 20, 2026};
+
+// One round of the editor: what it does to the form's text (nothing: leaves the file alone) and
+// how it ends.
+struct EditorRound {
+  std::function<std::string(const std::string& form)> edit;
+  EditorEnd end{};
+};
+
+// `text` with the line that begins with `key` + "=" given `value`.
+std::string WithValue(std::string text, const std::string& key, const std::string& value) {
+  const std::size_t at = text.find("\n" + key + "=");
+  EXPECT_NE(at, std::string::npos) << key;
+  if (at == std::string::npos) return text;
+  const std::size_t start = at + key.size() + 2;
+  text.replace(start, text.find('\n', start) - start, value);
+  return text;
+}
+
+// `text` without the line that begins with `key` + "=".
+std::string WithoutLine(std::string text, const std::string& key) {
+  const std::size_t at = text.find("\n" + key + "=");
+  EXPECT_NE(at, std::string::npos) << key;
+  if (at != std::string::npos) text.erase(at + 1, text.find('\n', at + 1) - at);
+  return text;
+}
+
+class EditCommandTest : public ::testing::Test {
+ protected:
+  EditCommandTest() { directory.Write(configFileName, ExampleConfig()); }
+
+  // Runs --edit (with `more` options) through the rounds of the editor and the answers given;
+  // what each round was given is kept in `forms`.
+  ScriptOutcome Edit(std::vector<EditorRound> rounds, std::vector<EditAnswer> answers = {},
+                     bool terminal = true, std::vector<std::string_view> more = {}) {
+    std::vector<std::string_view> arguments{"--edit"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    const Options options = ParseOptions(arguments);
+    EXPECT_EQ(options.error, "");
+    PosixFileSystem files(directory.path());
+    ScriptContext context{files, directory.path(), [] { return today; }, {}, {}, {}};
+    EditHooks hooks;
+    std::size_t round = 0;
+    hooks.runEditor = [&](const std::string& path) {
+      EXPECT_LT(round, rounds.size()) << "the editor was opened once more than expected";
+      if (round >= rounds.size()) return EditorEnd{};
+      paths.push_back(path);
+      const std::string full = directory.path() + "/" + path;
+      struct stat status {};
+      EXPECT_EQ(::stat(full.c_str(), &status), 0);
+      EXPECT_EQ(status.st_mode & 07777, 0600u);
+      forms.push_back(testing::ReadFileBytes(full));
+      const EditorRound& now = rounds[round++];
+      if (now.edit) directory.Write(path, now.edit(forms.back()));
+      return now.end;
+    };
+    hooks.tell = [this](const std::string& lines) { told += lines; };
+    std::size_t asked = 0;
+    hooks.askAgain = [&] {
+      EXPECT_LT(asked, answers.size()) << "asked once more than expected";
+      return asked < answers.size() ? answers[asked++] : EditAnswer{};
+    };
+    hooks.inputIsTerminal = terminal;
+    context.edit = &hooks;
+    const ScriptOutcome outcome = RunScriptCommand(options, context);
+    EXPECT_EQ(round, rounds.size()) << "the editor was opened fewer times than expected";
+    EXPECT_EQ(asked, answers.size());
+    return outcome;
+  }
+
+  // The file a save of `config` writes today.
+  static std::string SavedToday(SystemConfig config) {
+    config.stampLine = StampLine(today, config.systemFile);
+    return ConfigFileText(config);
+  }
+
+  bool Exists(const std::string& name) const {
+    struct stat status {};
+    return ::lstat((directory.path() + "/" + name).c_str(), &status) == 0;
+  }
+
+  // The file and its backup as they were: nothing saved.
+  void ExpectNothingSaved() const {
+    EXPECT_EQ(directory.Read(configFileName), ExampleConfig());
+    EXPECT_FALSE(Exists(backupFileName));
+  }
+
+  TempDirectory directory;
+  std::vector<std::string> paths;
+  std::vector<std::string> forms;
+  std::string told;
+};
+
+// Three values changed in the form are saved in one save, as --set saves them: the stamp of the
+// day and the first backup; the form is removed.
+TEST_F(EditCommandTest, ValuesChangedInTheFormAreSavedInOneSave) {
+  const ScriptOutcome outcome = Edit({{[](std::string form) {
+    form = WithValue(form, "topEndFrequency", "550");
+    form = WithValue(form, "dcs.1.hiLoss", "1.75");
+    return WithValue(form, "systemFile", "SOUTH");
+  }}});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out + outcome.err, "");
+  SystemConfig expected = LoadConfigFromBytes(ExampleConfig());
+  expected.topEndFrequency = 550;
+  expected.dcs[1].hiLoss = 1.75f;
+  expected.systemFile = "SOUTH";
+  EXPECT_EQ(directory.Read(configFileName), SavedToday(expected));
+  EXPECT_EQ(directory.Read(backupFileName), ExampleConfig());
+  EXPECT_EQ(paths, std::vector<std::string>{EditFormName(0)});
+  EXPECT_FALSE(Exists(EditFormName(0)));
+}
+
+// The form tells how it is read and gives every setting in use under the screens' words, each
+// entry under its name and number; the stamp only as a comment.
+TEST_F(EditCommandTest, TheFormHoldsEverySettingUnderTheScreensWords) {
+  Edit({{}});
+  ASSERT_EQ(forms.size(), 1u);
+  const std::string& form = forms[0];
+  EXPECT_TRUE(form.starts_with("# The settings of QKT.CNF, one KEY=VALUE line each"));
+  EXPECT_NE(form.find("a line removed leaves its setting as it is"), std::string::npos);
+  for (const std::string group : {
+           "\n# Top end frequency is currently\ntopEndFrequency=450\n",
+           "\n# There are currently ... Directional couplers\ndcCount=1\n",
+           "\n# DC #1: DC value; Hi-end insertion loss of this DC; Lo-end insertion loss of this "
+           "DC\ndcs.1.value=8\ndcs.1.hiLoss=1.5\ndcs.1.loLoss=0.5\n",
+           "\n# The stamp of the last save: stampLine=",
+       }) {
+    EXPECT_NE(form.find(group), std::string::npos) << group;
+  }
+  EXPECT_EQ(form.find("\nstampLine="), std::string::npos);
+}
+
+// A line removed leaves its setting as it is; a count raised with its new entry's lines adds
+// the entry in the same save; -n shows the changes and saves nothing.
+TEST_F(EditCommandTest, RemovedLinesStayAndRaisedCountsTakeTheirEntries) {
+  const auto raise = [](std::string form) {
+    form = WithoutLine(form, "topEndFrequency");
+    form = WithValue(form, "dcCount", "2");
+    return form + "dcs.2.value=12\ndcs.2.hiLoss=2.5\ndcs.2.loLoss=1\n";
+  };
+  const ScriptOutcome dry = Edit({{raise}}, {}, true, {"-n"});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(dry.out,
+            "-dcCount=1\n+dcCount=2\n+dcs.2.value=12\n+dcs.2.hiLoss=2.5\n+dcs.2.loLoss=1\n");
+  ExpectNothingSaved();
+  EXPECT_FALSE(Exists(EditFormName(0)));
+
+  const ScriptOutcome outcome = Edit({{raise}});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  SystemConfig expected = LoadConfigFromBytes(ExampleConfig());
+  expected.dcCount = 2;
+  expected.dcs[2] = {12, 2.5f, 1};
+  EXPECT_EQ(directory.Read(configFileName), SavedToday(expected));
+}
+
+// The ends that save nothing: the form left as it was (0), an editor that fails (1), an editor
+// ended by a break (130) or a termination of this process (its signal, raised again). The form
+// is removed unless it holds what the operator typed, and then the message names it.
+TEST_F(EditCommandTest, EndsThatSaveNothingLeaveTheFileAndNameAKeptForm) {
+  const auto typed = [](const std::string& form) {
+    return WithValue(form, "topEndFrequency", "600");
+  };
+  struct Case {
+    const char* name;
+    EditorRound round;
+    int status;
+    int signal;
+    std::string err;
+    bool kept;
+  };
+  const std::string kept = "; the edited form is kept in " + EditFormName(0) + "\n";
+  for (const Case& c : std::vector<Case>{
+           {"left as it was",
+            {},
+            0,
+            0,
+            "vantorel-config: the form was left as it was; nothing was saved\n",
+            false},
+           {"editor fails",
+            {{}, {true, 1, 0, 0}},
+            1,
+            0,
+            "vantorel-config: the editor exited with status 1; nothing was saved; QKT.CNF is "
+            "unchanged\n",
+            false},
+           {"editor fails after a change",
+            {typed, {true, 3, 0, 0}},
+            1,
+            0,
+            "vantorel-config: the editor exited with status 3; nothing was saved; QKT.CNF is "
+            "unchanged" +
+                kept,
+            true},
+           {"no editor",
+            {{}, {false, 0, 0, 0}},
+            1,
+            0,
+            "vantorel-config: the editor could not be started; nothing was saved; QKT.CNF is "
+            "unchanged\n",
+            false},
+           {"editor killed",
+            {typed, {true, 0, SIGKILL, 0}},
+            1,
+            0,
+            "vantorel-config: the editor was ended by SIGKILL; nothing was saved; QKT.CNF is "
+            "unchanged" +
+                kept,
+            true},
+           {"break",
+            {{}, {true, 0, SIGINT, 0}},
+            130,
+            0,
+            "vantorel-config: the edit was interrupted (SIGINT); QKT.CNF is unchanged\n",
+            false},
+           {"termination after a change",
+            {typed, {true, 0, SIGTERM, SIGTERM}},
+            143,
+            SIGTERM,
+            "vantorel-config: the edit was interrupted (SIGTERM); QKT.CNF is unchanged" + kept,
+            true},
+       }) {
+    SCOPED_TRACE(c.name);
+    forms.clear();
+    paths.clear();
+    const ScriptOutcome outcome = Edit({c.round});
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.signal, c.signal);
+    EXPECT_EQ(outcome.err, c.err);
+    EXPECT_EQ(outcome.out, "");
+    ExpectNothingSaved();
+    EXPECT_EQ(Exists(EditFormName(0)), c.kept);
+    if (c.kept) EXPECT_EQ(directory.Read(EditFormName(0)), typed(forms[0]));
+    ::unlink((directory.path() + "/" + EditFormName(0)).c_str());
+  }
+}
+
+// A refused value, with an operator to ask: the refusals on standard error, then the form again
+// with them at its top and everything typed still in it, their lines numbered as it shows them;
+// a good value on the second round is saved.
+TEST_F(EditCommandTest, ARefusedFormOpensAgainWithItsRefusalsUntilItIsGood) {
+  const ScriptOutcome outcome =
+      Edit({{[](std::string form) {
+              form = WithValue(form, "systemFile", "SOUTH");
+              return WithValue(form, "topEndFrequency", "abc");
+            }},
+            {[](const std::string& form) { return WithValue(form, "topEndFrequency", "550"); }}},
+           {EditAnswer{true, 0}});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_EQ(forms.size(), 2u);
+  // The form's line 15 holds the bad value once three lines of refusals stand above it.
+  const std::string refusal = "QKTCNF.EDT:15: topEndFrequency: not a number ('abc')";
+  EXPECT_EQ(told, "vantorel-config: " + refusal + "\n");
+  EXPECT_TRUE(forms[1].starts_with("# ! Nothing was saved: the lines below were refused."));
+  EXPECT_NE(forms[1].find("\n# ! " + refusal + "\n# The settings of QKT.CNF"), std::string::npos);
+  std::size_t lineStart = 0;
+  for (int line = 1; line < 15; ++line) lineStart = forms[1].find('\n', lineStart) + 1;
+  EXPECT_TRUE(forms[1].substr(lineStart).starts_with("topEndFrequency=abc\n"));
+  EXPECT_NE(forms[1].find("\nsystemFile=SOUTH\n"), std::string::npos);
+  SystemConfig expected = LoadConfigFromBytes(ExampleConfig());
+  expected.topEndFrequency = 550;
+  expected.systemFile = "SOUTH";
+  EXPECT_EQ(directory.Read(configFileName), SavedToday(expected));
+  EXPECT_FALSE(Exists(EditFormName(0)));
+}
+
+// Refused values where nobody can be asked (2), where the operator gives up (2) or breaks off
+// at the question (130): nothing is saved, and the form is kept with the refusals at its top,
+// ready to be mended and loaded, where the message names it.
+TEST_F(EditCommandTest, ARefusedFormIsKeptWhereItIsNotEditedAgain) {
+  const auto bad = [](const std::string& form) { return WithValue(form, "dcs.1.value", "1E99"); };
+  const std::string refusal = "vantorel-config: QKTCNF.EDT:";
+  struct Case {
+    const char* name;
+    bool terminal;
+    std::vector<EditAnswer> answers;
+    int status;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"not a terminal", false, {}, 2},
+           {"given up", true, {EditAnswer{false, 0}}, 2},
+           {"break at the question", true, {EditAnswer{false, SIGINT}}, 130},
+       }) {
+    SCOPED_TRACE(c.name);
+    told.clear();
+    const ScriptOutcome outcome = Edit({{bad}}, c.answers, c.terminal);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_TRUE(outcome.err.ends_with("QKT.CNF is unchanged; the edited form is kept in " +
+                                      EditFormName(0) + "\n"))
+        << outcome.err;
+    EXPECT_EQ(told.empty(), !c.terminal);
+    ExpectNothingSaved();
+    const std::string kept = directory.Read(EditFormName(0));
+    EXPECT_TRUE(kept.starts_with("# ! Nothing was saved")) << kept;
+    EXPECT_NE(kept.find("\ndcs.1.value=1E99\n"), std::string::npos);
+    ::unlink((directory.path() + "/" + EditFormName(0)).c_str());
+  }
+  // The kept form, mended, loads as key lines do.
+  Edit({{bad}}, {}, false);
+  directory.Write(EditFormName(0), WithValue(directory.Read(EditFormName(0)), "dcs.1.value", "9"));
+  PosixFileSystem files(directory.path());
+  ScriptContext context{files, directory.path(), [] { return today; }, {}, {}, {}};
+  const ScriptOutcome loaded = RunScriptCommand(ParseOptions({"--load", "QKTCNF.EDT"}), context);
+  EXPECT_EQ(loaded.status, 0) << loaded.err;
+  SystemConfig expected = LoadConfigFromBytes(ExampleConfig());
+  expected.dcs[1].value = 9;
+  EXPECT_EQ(directory.Read(configFileName), SavedToday(expected));
+}
+
+// The run lock is held for the whole edit: a change made meanwhile by another command is
+// refused, and the form of a second edit takes the next free name.
+TEST_F(EditCommandTest, TheRunLockIsHeldForTheWholeEdit) {
+  ScriptOutcome during;
+  const ScriptOutcome outcome = Edit({{[&](const std::string& form) {
+    PosixFileSystem files(directory.path());
+    ScriptContext context{files, directory.path(), [] { return today; }, {}, {}, {}};
+    during = RunScriptCommand(ParseOptions({"--set", "topEndFrequency=600"}), context);
+    return WithValue(form, "topEndFrequency", "550");
+  }}});
+  EXPECT_EQ(during.status, 5);
+  EXPECT_NE(during.err.find("another run holds the lock of this directory"), std::string::npos);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(LoadConfigFromBytes(directory.Read(configFileName)).topEndFrequency, 550);
+
+  directory.Write(EditFormName(0), "left by another edit\n");
+  paths.clear();
+  Edit({{}});
+  EXPECT_EQ(paths, std::vector<std::string>{EditFormName(1)});
+  EXPECT_EQ(directory.Read(EditFormName(0)), "left by another edit\n");
+}
+
+// A missing file is refused as --set refuses it, and made from the empty record with --create.
+TEST_F(EditCommandTest, AMissingFileIsEditedOnlyWithCreate) {
+  ::unlink((directory.path() + "/" + configFileName).c_str());
+  const ScriptOutcome refused = Edit({});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("--create makes a new one"), std::string::npos) << refused.err;
+  const ScriptOutcome created =
+      Edit({{[](const std::string& form) { return WithValue(form, "topEndFrequency", "750"); }}},
+           {}, true, {"--create"});
+  EXPECT_EQ(created.status, 0) << created.err;
+  SystemConfig expected;
+  expected.topEndFrequency = 750;
+  EXPECT_EQ(directory.Read(configFileName), SavedToday(expected));
+}
+
+}  // namespace
+}  // namespace vantorel
