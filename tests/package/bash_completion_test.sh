@@ -108,6 +108,7 @@ case $group in
     expect "--verb" --verbose
     expect "--wa" --wait --wait=
     expect "--fo" --force
+    expect "--ed" --edit
     expect "--wait=" ""
     # A directory with a blank: as -C DIR, the name (which readline quotes); joined to -C, the
     # word as the line must hold it, the escape kept.

@@ -92,6 +92,7 @@ case $group in
     expect '--vers' --version
     expect '--st' --stamp
     expect '--fo' --force
+    expect '--ed' --edit
     expect '-C net1 --restore QKT' QKTCNF.BAK
     expect '-C net1 --load Q' QKTCNF.BAK
     expect '-C . -C net1 --diff QK' QKTCNF.BAK
