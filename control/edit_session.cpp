@@ -56,7 +56,8 @@ bool IsEnd(int signo) {
 
 std::string EditorCommand(const char* visual, const char* editor) {
   for (const char* chosen : {visual, editor}) {
-    if (chosen != nullptr && *chosen != '\0') return std::string(chosen) + " \"$@\"";
+    // exec: the editor itself is the child, which a hang-up or termination passed on reaches.
+    if (chosen != nullptr && *chosen != '\0') return "exec " + std::string(chosen) + " \"$@\"";
   }
   return "if command -v editor >/dev/null 2>&1; then exec editor \"$@\"; else exec vi \"$@\"; fi";
 }
