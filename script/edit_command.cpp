@@ -47,8 +47,14 @@ std::string FormLine(const SystemConfig& config, const ConfigKey& key,
 
 // The form of `config`: its header, then each setting under the words the screens show with
 // it, each entry of a list under its name and number with the words of its fields.
-std::string FormText(const SystemConfig& config, const TextEncoding& encoding) {
+std::string FormText(const Base& base, const TextEncoding& encoding) {
+  const SystemConfig& config = *base.config;
   std::string form = formHeader;
+  for (const ConfigKey& key : base.changedBySave) {
+    form += "# " + KeyName(key) +
+            ": QKT.CNF holds it otherwise than a save writes it (--check tells how); the save\n"
+            "# writes the value below.\n";
+  }
   WalkKeysInUse(config, [&](const ConfigKey& key) {
     const ConfigField& field = *key.field;
     if (field.kind == FieldKind::stamp) {
@@ -190,7 +196,7 @@ ScriptOutcome EditSettings(const Options& options, ScriptContext& context, const
   const std::optional<Base> base = LoadBase(options, context, refusals, every);
   if (!base) return refusals.Outcome();
 
-  const std::string original = FormText(*base->config, context.encoding);
+  const std::string original = FormText(*base, context.encoding);
   std::vector<FormPlace> places{{&context.files, "."}};
   places.insert(places.end(), hooks.spares.begin(), hooks.spares.end());
   int error = 0;

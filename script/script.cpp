@@ -253,7 +253,11 @@ std::optional<Base> LoadBase(const Options& options, ScriptContext& context, Ref
                        ", which this command does not name (--check tells more)");
       return std::nullopt;
     }
-    return Base{load.config, false, load.file};
+    Base base{load.config, false, load.file, {}};
+    for (const CollectedField& field : load.fields) {
+      if (SaveChangesField(field)) base.changedBySave.push_back(field.key);
+    }
+    return base;
   }
   if (IsMissing(load)) {
     // A dangling link is no missing file: what it should lead to is not made through it.
@@ -263,12 +267,12 @@ std::optional<Base> LoadBase(const Options& options, ScriptContext& context, Ref
                        (options.create ? "; --create makes no file through a dangling link" : ""));
       return std::nullopt;
     }
-    if (options.create) return Base{SystemConfig{}, true, LoadedFile{}};
+    if (options.create) return Base{SystemConfig{}, true, LoadedFile{}, {}};
     refusals.Add(ExitStatus::fileTrouble,
                  LoadFailureLine(context, load) + "; --create makes a new one");
     return std::nullopt;
   }
-  if (!named) return Base{std::nullopt, false, std::nullopt};
+  if (!named) return Base{std::nullopt, false, std::nullopt, {}};
   refusals.Add(ExitStatus::fileTrouble, LoadFailureLine(context, load));
   return std::nullopt;
 }

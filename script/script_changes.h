@@ -82,6 +82,9 @@ struct Base {
   // What was read, for the save to refuse a file that someone else changed meanwhile; nothing
   // where the file did not load (it is replaced whole).
   std::optional<LoadedFile> loaded;
+  // The settings of the file that a save would write otherwise than it holds them (a number
+  // field of N/A, a text with a double quote), where the command names them all.
+  std::vector<ConfigKey> changedBySave;
 };
 
 // The record that a command changes: "QKT.CNF" loaded, or refused into `refusals`. `named`: the

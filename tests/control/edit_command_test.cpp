@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "control/options.h"
 #include "script/edit_command.h"
 #include "script/script.h"
+#include "tests/support/fault_file_system.h"
 #include "tests/support/temp_directory.h"
 
 namespace vantorel {
@@ -59,26 +61,29 @@ class EditCommandTest : public ::testing::Test {
   // Runs --edit (with `more` options) through the rounds of the editor and the answers given;
   // what each round was given is kept in `forms`.
   ScriptOutcome Edit(std::vector<EditorRound> rounds, std::vector<EditAnswer> answers = {},
-                     bool terminal = true, std::vector<std::string_view> more = {}) {
+                     bool terminal = true, std::vector<std::string_view> more = {},
+                     FileSystem* through = nullptr, std::vector<FormPlace> spares = {}) {
     std::vector<std::string_view> arguments{"--edit"};
     arguments.insert(arguments.end(), more.begin(), more.end());
     const Options options = ParseOptions(arguments);
     EXPECT_EQ(options.error, "");
     PosixFileSystem files(directory.path());
-    ScriptContext context{files, directory.path(), [] { return today; }, {}, {}, {}};
+    ScriptContext context{
+        through != nullptr ? *through : files, directory.path(), [] { return today; }, {}, {}, {}};
     EditHooks hooks;
+    hooks.spares = std::move(spares);
     std::size_t round = 0;
     hooks.runEditor = [&](const std::string& path) {
       EXPECT_LT(round, rounds.size()) << "the editor was opened once more than expected";
       if (round >= rounds.size()) return EditorEnd{};
       paths.push_back(path);
-      const std::string full = directory.path() + "/" + path;
+      const std::string full = path.starts_with('/') ? path : directory.path() + "/" + path;
       struct stat status {};
       EXPECT_EQ(::stat(full.c_str(), &status), 0);
       EXPECT_EQ(status.st_mode & 07777, 0600u);
       forms.push_back(testing::ReadFileBytes(full));
       const EditorRound& now = rounds[round++];
-      if (now.edit) directory.Write(path, now.edit(forms.back()));
+      if (now.edit) std::ofstream(full, std::ios::binary) << now.edit(forms.back());
       return now.end;
     };
     hooks.tell = [this](const std::string& lines) { told += lines; };
@@ -156,6 +161,27 @@ TEST_F(EditCommandTest, TheFormHoldsEverySettingUnderTheScreensWords) {
     EXPECT_NE(form.find(group), std::string::npos) << group;
   }
   EXPECT_EQ(form.find("\nstampLine="), std::string::npos);
+}
+
+// A setting that the file holds otherwise than a save writes it (N/A, which reads as 0) is told
+// at the top of the form, and the save writes the form's value.
+TEST_F(EditCommandTest, TheFormTellsOfSettingsASaveWritesOtherwise) {
+  std::string config = ExampleConfig();
+  config.replace(config.find("\r\n450\r\n") + 2, 3, "N/A");
+  directory.Write(configFileName, config);
+  const ScriptOutcome outcome =
+      Edit({{[](const std::string& form) { return WithValue(form, "dcs.1.value", "9"); }}});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_EQ(forms.size(), 1u);
+  EXPECT_NE(forms[0].find("\n# topEndFrequency: QKT.CNF holds it otherwise than a save writes it "
+                          "(--check tells how); the save\n# writes the value below.\n"),
+            std::string::npos)
+      << forms[0];
+  EXPECT_NE(forms[0].find("\ntopEndFrequency=0\n"), std::string::npos);
+  SystemConfig expected = LoadConfigFromBytes(ExampleConfig());
+  expected.topEndFrequency = 0;
+  expected.dcs[1].value = 9;
+  EXPECT_EQ(directory.Read(configFileName), SavedToday(expected));
 }
 
 // A line removed leaves its setting as it is; a count raised with its new entry's lines adds
@@ -354,6 +380,38 @@ TEST_F(EditCommandTest, TheRunLockIsHeldForTheWholeEdit) {
   Edit({{}});
   EXPECT_EQ(paths, std::vector<std::string>{EditFormName(1)});
   EXPECT_EQ(directory.Read(EditFormName(0)), "left by another edit\n");
+}
+
+// Where the directory refuses a new file, the form goes to the first spare place that takes it
+// (as a rescue copy does), and the messages name it there.
+TEST_F(EditCommandTest, AFormThatTheDirectoryRefusesGoesToASparePlace) {
+  PosixFileSystem inner(directory.path());
+  testing::FaultFileSystem refusing(inner);
+  refusing.FailAt(testing::FileOperation::createExclusive, 0, EACCES);
+  TempDirectory spare;
+  PosixFileSystem spareFiles(spare.path());
+  const std::string form = spare.path() + "/" + EditFormName(0);
+  const ScriptOutcome saved =
+      Edit({{[](const std::string& text) { return WithValue(text, "topEndFrequency", "550"); }}},
+           {}, true, {}, &refusing, {{&spareFiles, spare.path()}});
+  EXPECT_EQ(saved.status, 0) << saved.err;
+  EXPECT_EQ(paths, std::vector<std::string>{form});
+  EXPECT_EQ(spare.Names(), std::vector<std::string>{});
+  EXPECT_EQ(LoadConfigFromBytes(directory.Read(configFileName)).topEndFrequency, 550);
+
+  const ScriptOutcome refused =
+      Edit({{[](const std::string& text) { return WithValue(text, "topEndFrequency", "x"); }}}, {},
+           false, {}, &refusing, {{&spareFiles, spare.path()}});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_TRUE(refused.err.starts_with("vantorel-config: " + form + ":15: topEndFrequency: "))
+      << refused.err;
+  EXPECT_TRUE(refused.err.ends_with("the edited form is kept in " + form + "\n")) << refused.err;
+
+  const ScriptOutcome nowhere = Edit({}, {}, true, {}, &refusing);
+  EXPECT_EQ(nowhere.status, 1);
+  EXPECT_EQ(nowhere.err,
+            "vantorel-config: no form can be made for the editor: Permission denied; QKT.CNF is "
+            "unchanged\n");
 }
 
 // A missing file is refused as --set refuses it, and made from the empty record with --create.
