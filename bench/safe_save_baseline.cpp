@@ -1,0 +1,43 @@
+// The floor of a scripted change: the bare safe save of a file's bytes, as a program of its own
+// so that its start costs what any program's does. Reads SOURCE, writes its bytes to a new file
+// in DIR, syncs it, renames it over DIR/QKT.CNF and syncs the directory.
+//
+//   safe_save_baseline DIR SOURCE
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+bool WriteAll(int fd, const char* bytes, ssize_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, static_cast<size_t>(size));
+    if (n <= 0) return false;
+    bytes += n;
+    size -= n;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) return 2;
+  const std::string directory = argv[1];
+  char buffer[65536];
+  const int in = ::open(argv[2], O_RDONLY | O_CLOEXEC);
+  if (in < 0) return 1;
+  const ssize_t size = ::read(in, buffer, sizeof buffer);
+  ::close(in);
+  if (size < 0) return 1;
+  const std::string temporary = directory + "/QKT.CNF.new";
+  const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0 || !WriteAll(out, buffer, size) || ::fsync(out) != 0 || ::close(out) != 0) return 1;
+  if (::rename(temporary.c_str(), (directory + "/QKT.CNF").c_str()) != 0) return 1;
+  const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0 || ::fsync(dir) != 0) return 1;
+  ::close(dir);
+  return 0;
+}
