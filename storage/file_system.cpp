@@ -15,9 +15,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
+#include "storage/lock_table.h"
 #include "storage/path_name.h"
 
 namespace vantorel {
@@ -234,25 +233,27 @@ class PosixOutputFile final : public OutputFile {
   std::string directory_;
 };
 
+// The whole of a file of the kernel's, such as /proc/locks, read in plain reads; empty where it
+// cannot be read.
+std::string KernelTable(const char* path) {
+  const Descriptor fd(::open(path, O_RDONLY | O_CLOEXEC));
+  std::string bytes;
+  if (fd.get() < 0) return bytes;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      return bytes;
+    }
+  }
+}
+
 // The process that /proc/locks names as holding a whole-file lock (flock) on the file with this
 // device and inode; nothing where the system shows none (no /proc, another process namespace).
 std::optional<int> FlockHolder(dev_t device, ino_t inode) {
-  std::ifstream locks("/proc/locks");
-  std::string line;
-  while (std::getline(locks, line)) {
-    // "1: FLOCK  ADVISORY  WRITE 1234 fe:00:5678 0 EOF"; a waiter's line has "->" after the number.
-    std::istringstream fields(line);
-    std::string number, kind, mode, access, place;
-    long pid = 0;
-    if (!(fields >> number >> kind >> mode >> access >> pid >> place) || kind != "FLOCK") continue;
-    unsigned major = 0, minor = 0;
-    unsigned long long node = 0;
-    if (std::sscanf(place.c_str(), "%x:%x:%llu", &major, &minor, &node) != 3) continue;
-    if (major == ::major(device) && minor == ::minor(device) && node == inode && pid > 0) {
-      return static_cast<int>(pid);
-    }
-  }
-  return std::nullopt;
+  return FlockHolderIn(KernelTable("/proc/locks"), {::major(device), ::minor(device), inode});
 }
 
 class PosixLockableFile final : public LockableFile {
