@@ -1,10 +1,12 @@
 // The program as it is linked and installed: in a normal build it needs neither the shared C++
-// runtime nor libm, its debug information stays in the build, and the installed program is
-// stripped of it and of its symbol table.
+// runtime nor libm, it links no iostreams nor the locale's facets, its debug information stays in
+// the build, and the installed program is stripped of it and of its symbol table.
 
+#include <cxxabi.h>
 #include <elf.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -22,10 +24,12 @@ namespace {
 
 using testing::TempDirectory;
 
-// The section names and the needed shared libraries of a 64-bit ELF file.
+// The section names, the needed shared libraries and the symbols (demangled) of a 64-bit ELF
+// file.
 struct ElfFacts {
   std::vector<std::string> sections;
   std::vector<std::string> needed;
+  std::vector<std::string> symbols;
 
   bool HasSection(const std::string& name) const {
     for (const std::string& section : sections) {
@@ -49,6 +53,16 @@ std::string CString(const std::string& bytes, std::size_t offset) {
                      strnlen(bytes.c_str() + offset, bytes.size() - offset));
 }
 
+// A C++ symbol's name as the source spells it; any other name as it is.
+std::string Demangled(const std::string& name) {
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
+  if (demangled == nullptr) return name;
+  std::string text(demangled);
+  std::free(demangled);
+  return text;
+}
+
 std::optional<ElfFacts> ReadElf(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -68,8 +82,18 @@ std::optional<ElfFacts> ReadElf(const std::string& path) {
   for (const Elf64_Shdr& section : headers) {
     facts.sections.push_back(
         CString(bytes, headers[header->e_shstrndx].sh_offset + section.sh_name));
-    if (section.sh_type != SHT_DYNAMIC || section.sh_link >= headers.size()) continue;
+    if (section.sh_link >= headers.size()) continue;
     const std::size_t strings = headers[section.sh_link].sh_offset;
+    if (section.sh_type == SHT_SYMTAB) {
+      for (std::size_t at = 0; at + sizeof(Elf64_Sym) <= section.sh_size; at += sizeof(Elf64_Sym)) {
+        const auto symbol = At<Elf64_Sym>(bytes, section.sh_offset + at);
+        if (!symbol) return std::nullopt;
+        if (symbol->st_name != 0) {
+          facts.symbols.push_back(Demangled(CString(bytes, strings + symbol->st_name)));
+        }
+      }
+    }
+    if (section.sh_type != SHT_DYNAMIC) continue;
     for (std::size_t at = 0; at + sizeof(Elf64_Dyn) <= section.sh_size; at += sizeof(Elf64_Dyn)) {
       const auto entry = At<Elf64_Dyn>(bytes, section.sh_offset + at);
       if (!entry || entry->d_tag == DT_NULL) break;
@@ -98,6 +122,33 @@ TEST(ReleaseLinkTest, TheProgramNeedsNeitherTheSharedCxxRuntimeNorLibm) {
   for (const char* library : {"libstdc++.so", "libm.so", "libgcc_s.so"}) {
     EXPECT_FALSE(NeedsLibrary(*facts, library)) << library;
   }
+}
+
+// What names the iostreams or the facets of a std::locale in a symbol, which a static C++ runtime
+// links in nearly whole for any one use of formatted input or output, of a string stream or of
+// a file stream.
+constexpr const char* streamOrFacetNames[] = {
+    "std::ios_base", "std::basic_ios<", "istream<",      "ostream<",    "iostream<", "streambuf<",
+    "filebuf<",      "stringbuf<",      "stringstream<", "std::locale", "ctype<",    "codecvt<",
+    "num_get<",      "num_put<",        "numpunct<",     "time_get<",   "time_put<", "money_get<",
+    "money_put<",    "moneypunct<",     "collate<",      "messages<"};
+
+TEST(ReleaseLinkTest, TheProgramLinksNoIostreamsNorTheFacetsOfALocale) {
+  const auto facts = ReadElf(VANTOREL_CONFIG_PROGRAM);
+  ASSERT_TRUE(facts) << VANTOREL_CONFIG_PROGRAM;
+  bool hasMain = false;  // the reading of the symbol table works
+  for (const std::string& symbol : facts->symbols) hasMain = hasMain || symbol == "main";
+  ASSERT_TRUE(hasMain) << "no symbol table in " << VANTOREL_CONFIG_PROGRAM;
+  std::size_t found = 0;
+  std::string some;
+  for (const std::string& symbol : facts->symbols) {
+    for (const char* name : streamOrFacetNames) {
+      if (symbol.find(name) == std::string::npos) continue;
+      if (++found <= 5) some += "\n  " + symbol;
+      break;
+    }
+  }
+  EXPECT_EQ(found, 0u) << "symbols of the iostreams or of a locale's facets, such as:" << some;
 }
 
 TEST(ReleaseLinkTest, TheInstallStripsTheProgramAndTheBuildKeepsItsDebugInformation) {
