@@ -1,5 +1,8 @@
 #include "console/terminfo.h"
 
+#include <dlfcn.h>
+
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,24 +19,75 @@ namespace vantorel {
 
 namespace {
 
+// The functions of the terminal library that the descriptions are read with, and its table of
+// the capabilities' names; term.h gives their types. The library is loaded when the first
+// terminal is opened (or the first capability filled in), so that a command that shows no
+// screen neither loads it nor has the loader bind its symbols at start-up.
+struct TerminfoLibrary {
+  decltype(&::setupterm) setupterm = nullptr;
+  decltype(&::set_curterm) setCurterm = nullptr;
+  decltype(&::del_curterm) delCurterm = nullptr;
+  decltype(&::tigetstr) tigetstr = nullptr;
+  decltype(&::tigetflag) tigetflag = nullptr;
+  decltype(&::tiparm) tiparm = nullptr;
+  const char* const* stringNames = nullptr;  // strnames: the standard string capabilities' names
+  std::string problem;                       // why the library cannot be used; empty when it can
+};
+
+// `symbol` of the library `handle` into `entry`; false where the library has none.
+template <typename T>
+bool Find(void* handle, const char* symbol, T& entry) {
+  void* address = dlsym(handle, symbol);
+  if (address == nullptr) return false;
+  static_assert(sizeof entry == sizeof address);
+  std::memcpy(&entry, &address, sizeof entry);
+  return true;
+}
+
+TerminfoLibrary LoadTerminfoLibrary() {
+  TerminfoLibrary library;
+  // Never closed: the library stays for the life of the process, as a linked one would.
+  void* handle = dlopen(VANTOREL_TINFO_SONAME, RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr ||
+      !(Find(handle, "setupterm", library.setupterm) &&
+        Find(handle, "set_curterm", library.setCurterm) &&
+        Find(handle, "del_curterm", library.delCurterm) &&
+        Find(handle, "tigetstr", library.tigetstr) &&
+        Find(handle, "tigetflag", library.tigetflag) && Find(handle, "tiparm", library.tiparm) &&
+        Find(handle, "strnames", library.stringNames))) {
+    const char* error = dlerror();
+    library = TerminfoLibrary();
+    library.problem = std::string("the terminal library cannot be loaded (") +
+                      (error != nullptr ? error : VANTOREL_TINFO_SONAME) + ")";
+  }
+  return library;
+}
+
+// The library, loaded the first time it is asked for.
+const TerminfoLibrary& Terminfo() {
+  static const TerminfoLibrary library = LoadTerminfoLibrary();
+  return library;
+}
+
 bool Present(const char* value) {
   return value != nullptr && value != reinterpret_cast<const char*>(-1);
 }
 
 // Deletes the description set up last, if any.
 void Release() {
-  if (cur_term != nullptr) del_curterm(cur_term);
-  cur_term = nullptr;
+  const TerminfoLibrary& library = Terminfo();
+  if (!library.problem.empty()) return;
+  if (TERMINAL* last = library.setCurterm(nullptr)) library.delCurterm(last);
 }
 
 // The string capability `name` of the description set up, empty when it has none.
 std::string String(const char* name) {
-  const char* value = tigetstr(name);
+  const char* value = Terminfo().tigetstr(name);
   return Present(value) ? std::string(value) : std::string();
 }
 
 bool Flag(const char* name) {
-  return tigetflag(name) > 0;
+  return Terminfo().tigetflag(name) > 0;
 }
 
 // A capability without its padding ("$<5>"): the delays were for terminals of long ago, and
@@ -53,9 +107,11 @@ std::string Capability(const char* name) {
 }
 
 // `form`, a parameterised capability, with its two parameters filled in, padding removed. It
-// needs no description set up.
+// needs no description set up; empty without the terminal library.
 std::string Filled(const std::string& form, int first, int second) {
-  const char* value = tiparm(form.c_str(), first, second);
+  const TerminfoLibrary& library = Terminfo();
+  if (!library.problem.empty()) return std::string();
+  const char* value = library.tiparm(form.c_str(), first, second);
   return Present(value) ? WithoutPadding(value) : std::string();
 }
 
@@ -248,11 +304,12 @@ KeyStrings Keys() {
   add("kcub1", Key::Of(Key::Kind::left));
   add("kent", Key::Of(Key::Kind::enter));
   // Every other key of the standard names; the mouse report is no key and is never enabled.
-  for (int i = 0; strnames[i] != nullptr; ++i) {
-    const std::string_view name = strnames[i];
+  const char* const* names = Terminfo().stringNames;
+  for (int i = 0; names[i] != nullptr; ++i) {
+    const std::string_view name = names[i];
     if (name.size() < 2 || name[0] != 'k' || name == "kmous") continue;
     if (name == "kbs" || name == "kcub1" || name == "kent") continue;
-    add(strnames[i], otherKey);
+    add(names[i], otherKey);
   }
   // The modified cursor and editing keys that descriptions list under extended names.
   for (const char* base :
@@ -323,9 +380,10 @@ void ResizeCapabilities(TerminalCapabilities& capabilities, int rows, int column
 // `columns`).
 std::optional<TerminalDescription> ReadTerminalDescription(const char* type, int fd, int windowRows,
                                                            int windowColumns, bool utf8) {
+  if (!TerminfoUnavailable().empty()) return std::nullopt;
   Release();
   int result = 0;
-  if (setupterm(type, fd, &result) != 0 || result != 1) {
+  if (Terminfo().setupterm(type, fd, &result) != 0 || result != 1) {
     Release();
     return std::nullopt;
   }
@@ -333,6 +391,10 @@ std::optional<TerminalDescription> ReadTerminalDescription(const char* type, int
   Release();
   ResizeCapabilities(description.capabilities, windowRows, windowColumns);
   return description;
+}
+
+std::string TerminfoUnavailable() {
+  return Terminfo().problem;
 }
 
 }  // namespace vantorel

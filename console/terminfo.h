@@ -20,9 +20,13 @@ struct TerminalDescription {
   KeyStrings keys;
 };
 
+// Why the terminal library (libtinfo), which is loaded the first time this or any routine below
+// needs it, cannot read descriptions: as a few words for "plain form, as ..."; empty when it can.
+std::string TerminfoUnavailable();
+
 // The description of the terminal type `type` (the TERM variable when null) for the terminal on
 // `fd` (-1 for none), with a window of `rows` by `columns`; nothing when there is no such
-// description. Nothing of the description stays set up afterwards.
+// description or no terminal library. Nothing of the description stays set up afterwards.
 std::optional<TerminalDescription> ReadTerminalDescription(const char* type, int fd, int rows,
                                                            int columns, bool utf8);
 

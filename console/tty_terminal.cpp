@@ -138,6 +138,7 @@ std::string TtyTerminal::Start() {
     rows = size.ws_row;
     columns = size.ws_col;
   }
+  if (std::string why = TerminfoUnavailable(); !why.empty()) return why;
   std::optional<TerminalDescription> description =
       ReadTerminalDescription(nullptr, STDOUT_FILENO, rows, columns, LocaleIsUtf8());
   if (!description) return "the terminal type \"" + type + "\" is not known here";

@@ -1,7 +1,7 @@
 # The Debian package (make package): CPack's DEB generator over the install of a release build.
 # The package carries, beside what every install carries, the manual page and the changelog
 # compressed as Debian keeps them and the copyright file; its Depends are what dpkg-shlibdeps
-# finds the program needs (the C library and libtinfo).
+# finds the program needs (the C library) and libtinfo, which the program loads itself.
 
 set(VANTOREL_PACKAGE_MAINTAINER
     "Vantorel Configuration Utility Maintainers <vantorel-config@maintainers.invalid>"
@@ -78,6 +78,16 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The program loads libtinfo by its soname when a dialogue opens the terminal, so dpkg-shlibdeps,
+# which reads the libraries a program is linked with, does not see it: its package is named here
+# as Debian names a library's package after its soname (libtinfo.so.6: libtinfo6), with the
+# version that its symbols file gives every function the program takes from it. CPack adds what
+# dpkg-shlibdeps finds after it.
+if(NOT VANTOREL_TINFO_SONAME MATCHES "^(lib[^/]+)\\.so\\.([0-9]+)$")
+  message(FATAL_ERROR "The package of the terminal library ${VANTOREL_TINFO_SONAME} cannot be "
+                      "named after its soname.")
+endif()
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CMAKE_MATCH_1}${CMAKE_MATCH_2} (>= 6)")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

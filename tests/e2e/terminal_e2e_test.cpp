@@ -515,7 +515,9 @@ TEST_F(TerminalTest, OnADumbTerminalEachAnswerShowsOnceAndStandardErrorSaysWhy) 
             "vantorel-config: plain form, as TERM=dumb cannot show the 25x80 screen\n");
 }
 
-// Why the screen is not used, for each kind of terminal type that cannot show it: one line.
+// Why the screen is not used, for each kind of terminal type that cannot show it and where the
+// terminal library cannot be loaded (here a file under its name that is no library, found
+// first): one line.
 TEST_F(TerminalTest, ThePlainFormOnATerminalSaysWhyOnStandardError) {
   // A description without cursor addressing, compiled into the test's own terminfo directory.
   directory.Write("nocup.src",
@@ -532,7 +534,11 @@ TEST_F(TerminalTest, ThePlainFormOnATerminalSaysWhyOnStandardError) {
       {{"TERM=dumb"}, "TERM=dumb cannot show the 25x80 screen"},
       {{"TERM=no-such-terminal"}, "the terminal type \"no-such-terminal\" is not known here"},
       {{"TERM="}, "TERM is not set"},
+      {{"LD_LIBRARY_PATH=" + directory.path()},
+       "the terminal library cannot be loaded (" + directory.PathOf(VANTOREL_TINFO_SONAME) +
+           ": file too short)"},
   };
+  directory.Write(VANTOREL_TINFO_SONAME, "");
   if (ticStatus == 0) {
     cases.push_back({{"TERMINFO=" + directory.PathOf("terminfo"), "TERM=nocup"},
                      "the terminal type \"nocup\" cannot place the cursor"});
