@@ -1,6 +1,7 @@
 // The program as it is linked and installed: in a normal build it needs neither the shared C++
-// runtime nor libm, it links no iostreams nor the locale's facets, its debug information stays in
-// the build, and the installed program is stripped of it and of its symbol table.
+// runtime nor libm, nor libtinfo at start-up, it links no iostreams nor the locale's facets, its
+// debug information stays in the build, and the installed program is stripped of it and of its
+// symbol table.
 
 #include <cxxabi.h>
 #include <elf.h>
@@ -30,6 +31,7 @@ struct ElfFacts {
   std::vector<std::string> sections;
   std::vector<std::string> needed;
   std::vector<std::string> symbols;
+  std::string interpreter;  // the file name of the dynamic loader (PT_INTERP), without its path
 
   bool HasSection(const std::string& name) const {
     for (const std::string& section : sections) {
@@ -71,6 +73,14 @@ std::optional<ElfFacts> ReadElf(const std::string& path) {
       header->e_ident[EI_CLASS] != ELFCLASS64) {
     return std::nullopt;
   }
+  ElfFacts facts;
+  for (std::size_t i = 0; i < header->e_phnum; ++i) {
+    const auto segment = At<Elf64_Phdr>(bytes, header->e_phoff + i * header->e_phentsize);
+    if (!segment) return std::nullopt;
+    if (segment->p_type != PT_INTERP) continue;
+    const std::string path = CString(bytes, segment->p_offset);
+    facts.interpreter = path.substr(path.rfind('/') + 1);
+  }
   std::vector<Elf64_Shdr> headers;
   for (std::size_t i = 0; i < header->e_shnum; ++i) {
     const auto section = At<Elf64_Shdr>(bytes, header->e_shoff + i * header->e_shentsize);
@@ -78,7 +88,6 @@ std::optional<ElfFacts> ReadElf(const std::string& path) {
     headers.push_back(*section);
   }
   if (header->e_shstrndx >= headers.size()) return std::nullopt;
-  ElfFacts facts;
   for (const Elf64_Shdr& section : headers) {
     facts.sections.push_back(
         CString(bytes, headers[header->e_shstrndx].sh_offset + section.sh_name));
@@ -122,6 +131,23 @@ TEST(ReleaseLinkTest, TheProgramNeedsNeitherTheSharedCxxRuntimeNorLibm) {
   for (const char* library : {"libstdc++.so", "libm.so", "libgcc_s.so"}) {
     EXPECT_FALSE(NeedsLibrary(*facts, library)) << library;
   }
+}
+
+// The terminal library is loaded when a dialogue opens the terminal, never at start-up: in every
+// build the loader maps no libtinfo for a command, and in a normal build nothing but the C
+// library (and the loader itself, which the unwinder of the C++ runtime asks for the frames).
+TEST(ReleaseLinkTest, TheProgramNeedsNoTerminalLibraryAtStartUp) {
+  const auto facts = ReadElf(VANTOREL_CONFIG_PROGRAM);
+  ASSERT_TRUE(facts) << VANTOREL_CONFIG_PROGRAM;
+  ASSERT_TRUE(NeedsLibrary(*facts, "libc.so"));  // the reading of the table works
+  EXPECT_FALSE(NeedsLibrary(*facts, "libtinfo"));
+  EXPECT_FALSE(NeedsLibrary(*facts, "libncurses"));
+#if VANTOREL_LEAN_PROGRAM
+  ASSERT_NE(facts->interpreter, "");
+  for (const std::string& library : facts->needed) {
+    EXPECT_TRUE(library.starts_with("libc.so") || library == facts->interpreter) << library;
+  }
+#endif
 }
 
 // What names the iostreams or the facets of a std::locale in a symbol, which a static C++ runtime
