@@ -187,10 +187,20 @@ std::optional<std::string> ReadStandardInput(int& error) {
   return bytes;
 }
 
+// The encoding of the user's locale (its character type alone: numbers keep the file's own
+// notation), set up the first time a command converts a text or shows one in a message; a
+// command that does neither, such as --get of a number, leaves the locale as the program
+// started.
+vantorel::TextEncoding UserEncoding() {
+  return vantorel::TextEncoding([] {
+    std::setlocale(LC_CTYPE, "");
+    return vantorel::LocaleEncoding();
+  });
+}
+
 // A command for scripts: its output is written whole once it is complete, nothing on standard
 // output after an error.
 int Script(const vantorel::Options& options) {
-  std::setlocale(LC_CTYPE, "");
   const bool changes =
       options.command == vantorel::Command::set || options.command == vantorel::Command::load ||
       options.command == vantorel::Command::restore || options.command == vantorel::Command::edit;
@@ -201,7 +211,7 @@ int Script(const vantorel::Options& options) {
   vantorel::ScriptContext context{files,
                                   ".",
                                   Today,
-                                  vantorel::LocaleEncoding(),
+                                  UserEncoding(),
                                   ReadStandardInput,
                                   vantorel::ShownDirectory(options.directories)};
   // --edit: the operator's editor on a form made where a rescue copy would go.

@@ -244,22 +244,40 @@ bool SameName(std::string_view name, std::string_view known) {
 
 }  // namespace
 
-TextEncoding::TextEncoding() : codeset_("UTF-8") {
+TextEncoding::TextEncoding() {
+  auto table = std::make_shared<Table>();
+  table->codeset = "UTF-8";
   for (int byte = 0; byte < 256; ++byte) {
-    shown_[byte] = VisibleText(static_cast<unsigned char>(byte), true);
+    table->shown[byte] = VisibleText(static_cast<unsigned char>(byte), true);
   }
+  table_ = std::move(table);
 }
 
-TextEncoding::TextEncoding(std::string codeset) : codeset_(std::move(codeset)) {
-  const Conversion toCodeset(codeset_, codePoints);
+TextEncoding::TextEncoding(std::string codeset) {
+  auto table = std::make_shared<Table>();
+  table->codeset = std::move(codeset);
+  const Conversion toCodeset(table->codeset, codePoints);
   for (int byte = 0; byte < 256; ++byte) {
     const char32_t code = CodePage437(static_cast<unsigned char>(byte));
     if (!toCodeset.Open()) {
-      if (byte >= 32 && byte <= 126) shown_[byte] = std::string(1, static_cast<char>(byte));
+      if (byte >= 32 && byte <= 126) table->shown[byte] = std::string(1, static_cast<char>(byte));
       continue;
     }
-    shown_[byte] = Encoded(toCodeset, code).value_or("");
+    table->shown[byte] = Encoded(toCodeset, code).value_or("");
   }
+  table_ = std::move(table);
+}
+
+TextEncoding::TextEncoding(std::function<TextEncoding()> source) : source_(std::move(source)) {}
+
+const TextEncoding::Table& TextEncoding::Characters() const {
+  if (!table_) {
+    // A source may give an encoding that has a source of its own; one moved from has neither.
+    const TextEncoding encoding = source_ ? source_() : TextEncoding();
+    encoding.Characters();
+    table_ = encoding.table_;
+  }
+  return *table_;
 }
 
 TextEncoding EncodingOfCodeset(std::string_view codeset) {

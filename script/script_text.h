@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,15 +23,27 @@ class TextEncoding {
   TextEncoding();  // UTF-8
   // The codeset as iconv names it ("ISO-8859-1"); one that iconv does not know holds ASCII only.
   explicit TextEncoding(std::string codeset);
+  // The encoding that `source` gives, asked for once, when this is first asked its codeset or
+  // what shows a byte: a command that converts no text never has it set up (the locale, the
+  // conversion of iconv's).
+  explicit TextEncoding(std::function<TextEncoding()> source);
 
-  const std::string& Codeset() const { return codeset_; }
-  bool IsUtf8() const { return codeset_ == "UTF-8"; }
+  const std::string& Codeset() const { return Characters().codeset; }
+  bool IsUtf8() const { return Codeset() == "UTF-8"; }
   // What shows the code page character of `byte`; empty where this encoding has none.
-  const std::string& Shown(unsigned char byte) const { return shown_[byte]; }
+  const std::string& Shown(unsigned char byte) const { return Characters().shown[byte]; }
 
  private:
-  std::string codeset_;
-  std::array<std::string, 256> shown_;
+  struct Table {
+    std::string codeset;
+    std::array<std::string, 256> shown;
+  };
+  const Table& Characters() const;
+
+  std::function<TextEncoding()> source_;
+  // Made where the encoding is constructed, or from `source_` the first time it is needed (the
+  // one thing a const member changes); shared by the copies made once it is there.
+  mutable std::shared_ptr<const Table> table_;
 };
 
 // The encoding of scripts' texts in a locale of `codeset` (as nl_langinfo(CODESET) names it):
