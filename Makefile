@@ -107,7 +107,8 @@ install:
 	cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
 # The Debian package of a release build, made by CPack: the only package in $(PACKAGE_BUILD),
-# vantorel-config_<version>_<arch>.deb. Its Depends come from dpkg-shlibdeps (Debian: dpkg-dev).
+# vantorel-config_<version>_<arch>.deb. Its Depends come from dpkg-shlibdeps (Debian: dpkg-dev),
+# and libtinfo, which the program loads itself, from packaging/debian.cmake.
 PACKAGE_CONFIGURE = cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DVANTOREL_PACKAGE=ON \
   -DVANTOREL_TESTS=OFF -DVANTOREL_BENCH=OFF $(CMAKE_FLAGS)
 package:
