@@ -283,7 +283,9 @@ TEST_F(EditCommandTest, EndsThatSaveNothingLeaveTheFileAndNameAKeptForm) {
     EXPECT_EQ(outcome.out, "");
     ExpectNothingSaved();
     EXPECT_EQ(Exists(EditFormName(0)), c.kept);
-    if (c.kept) EXPECT_EQ(directory.Read(EditFormName(0)), typed(forms[0]));
+    if (c.kept) {
+      EXPECT_EQ(directory.Read(EditFormName(0)), typed(forms[0]));
+    }
     ::unlink((directory.path() + "/" + EditFormName(0)).c_str());
   }
 }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,13 @@ using testing::Launch;
 using testing::Outcome;
 using testing::RunConfigProgram;
 using testing::TempDirectory;
+
+// A start of the program with these environment settings added.
+Launch WithEnvironment(std::vector<std::string> environment) {
+  Launch launch;
+  launch.environment = std::move(environment);
+  return launch;
+}
 
 // An editor: a shell script, made executable, in `directory`; its path.
 std::string EditorScript(const TempDirectory& directory, const std::string& name,
@@ -51,7 +59,7 @@ TEST(EditProcessTest, AnEditorThatChangesThreeValuesSavesThemAsSetWould) {
   edited.Write(configFileName, ExampleConfig());
   set.Write(configFileName, ExampleConfig());
   const Outcome outcome =
-      RunConfigProgram(edited.path(), {"--edit", "-v"}, "", Launch{{}, {"EDITOR=" + editor}});
+      RunConfigProgram(edited.path(), {"--edit", "-v"}, "", WithEnvironment({"EDITOR=" + editor}));
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.out,
@@ -89,7 +97,7 @@ TEST(EditProcessTest, TheEditorIsChosenAndRunAsACommandLine) {
     TempDirectory directory;
     directory.Write(configFileName, ExampleConfig());
     const Outcome outcome =
-        RunConfigProgram(directory.path(), {"--edit"}, "", Launch{{}, c.environment});
+        RunConfigProgram(directory.path(), {"--edit"}, "", WithEnvironment(c.environment));
     EXPECT_EQ(outcome.status, c.status) << outcome.err;
     if (c.status == 0) {
       EXPECT_EQ(LoadConfigFromBytes(directory.Read(configFileName)).topEndFrequency, 600);
@@ -113,7 +121,7 @@ TEST(EditProcessTest, ARefusedFormWithoutATerminalIsKeptAndNamed) {
   directory.Write(configFileName, ExampleConfig());
   // Run from elsewhere with -C: the messages name the files by the path -C led to.
   const Outcome outcome = RunConfigProgram(tools.path(), {"-C", directory.path(), "--edit"}, "",
-                                           Launch{{}, {"EDITOR=" + editor}});
+                                           WithEnvironment({"EDITOR=" + editor}));
   const std::string form = directory.path() + "/QKTCNF.EDT";
   EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(outcome.err, "vantorel-config: " + form +
@@ -143,7 +151,7 @@ TEST(EditProcessTest, ADialogueStartedDuringTheEditIsRefusedByTheLock) {
   directory.Write(configFileName, ExampleConfig());
   const Outcome outcome = RunConfigProgram(
       directory.path(), {"--edit"}, "",
-      Launch{{}, {"EDITOR=" + editor, "PROGRAM=" VANTOREL_PROGRAM, "TOOLS=" + tools.path()}});
+      WithEnvironment({"EDITOR=" + editor, "PROGRAM=" VANTOREL_PROGRAM, "TOOLS=" + tools.path()}));
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   // The dialogue's refusal, as when another dialogue holds the directory: 75 at 310.
   EXPECT_EQ(tools.Read("dialogue.status"), "1\n");
@@ -163,7 +171,7 @@ TEST(EditProcessTest, ATerminationDuringTheEditLeavesTheFileAndTheLockFree) {
   TempDirectory directory;
   directory.Write(configFileName, ExampleConfig());
   testing::RunningProgram program(directory.path(), {"--edit"},
-                                  Launch{{}, {"EDITOR=" + editor, "TOOLS=" + tools.path()}});
+                                  WithEnvironment({"EDITOR=" + editor, "TOOLS=" + tools.path()}));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (access((tools.path() + "/started").c_str(), F_OK) != 0 &&
          std::chrono::steady_clock::now() < deadline) {
