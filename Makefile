@@ -39,13 +39,15 @@ run: build
 # The fuzz step runs between the CTest runs, so that a test runner's summary closes the output.
 test: test-format test-fast test-package test-fuzz test-asan
 
-# Every C++ source as .clang-format lays it out; names the files that drift (skipped, with a word,
-# where clang-format is not installed).
+# Every C++ source as .clang-format lays it out, JOBS files at a time; names the files that drift
+# (skipped, with a word, where clang-format is not installed).
 CLANG_FORMAT ?= clang-format
 test-format:
 	@if ! command -v $(CLANG_FORMAT) >/dev/null; then echo "test-format: skipped, $(CLANG_FORMAT) is not installed"; exit 0; fi; \
-	drift=$$(git ls-files '*.cpp' '*.h' '*.h.in' 2>/dev/null | while read -r f; do \
-	  $(CLANG_FORMAT) --dry-run -Werror "$$f" >/dev/null 2>&1 || echo "$$f"; done); \
+	drift=$$(git ls-files -z '*.cpp' '*.h' '*.h.in' 2>/dev/null | \
+	  CLANG_FORMAT='$(CLANG_FORMAT)' xargs -0 -r -n 8 -P $(JOBS) sh -c \
+	    'for f; do $$CLANG_FORMAT --dry-run -Werror "$$f" >/dev/null 2>&1 || echo "$$f"; done' sh | \
+	  sort); \
 	if [ -n "$$drift" ]; then echo "test-format: clang-format would change:" $$drift >&2; exit 1; fi
 
 test-fast:
