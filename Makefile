@@ -8,6 +8,9 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 PACKAGE_BUILD ?= build-package
 FUZZ_SECONDS ?= 20
+# The fuzz targets in tests/fuzz, each fuzz_<name> with its seed corpus tests/fuzz/corpus/<name>:
+# the one list that make test-fuzz builds and runs.
+FUZZ_TARGETS ?= load_config parse_number key_decoder script_values dialogue
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 CMAKE_FLAGS ?=
@@ -39,13 +42,15 @@ run: build
 # The fuzz step runs between the CTest runs, so that a test runner's summary closes the output.
 test: test-format test-fast test-package test-fuzz test-asan
 
-# Every C++ source as .clang-format lays it out; names the files that drift (skipped, with a word,
-# where clang-format is not installed).
+# Every C++ source as .clang-format lays it out, JOBS files at a time; names the files that drift
+# (skipped, with a word, where clang-format is not installed).
 CLANG_FORMAT ?= clang-format
 test-format:
 	@if ! command -v $(CLANG_FORMAT) >/dev/null; then echo "test-format: skipped, $(CLANG_FORMAT) is not installed"; exit 0; fi; \
-	drift=$$(git ls-files '*.cpp' '*.h' '*.h.in' 2>/dev/null | while read -r f; do \
-	  $(CLANG_FORMAT) --dry-run -Werror "$$f" >/dev/null 2>&1 || echo "$$f"; done); \
+	drift=$$(git ls-files -z '*.cpp' '*.h' '*.h.in' 2>/dev/null | \
+	  CLANG_FORMAT='$(CLANG_FORMAT)' xargs -0 -r -n 8 -P $(JOBS) sh -c \
+	    'for f; do $$CLANG_FORMAT --dry-run -Werror "$$f" >/dev/null 2>&1 || echo "$$f"; done' sh | \
+	  sort); \
 	if [ -n "$$drift" ]; then echo "test-format: clang-format would change:" $$drift >&2; exit 1; fi
 
 test-fast:
@@ -74,21 +79,41 @@ test-package:
 	fi; \
 	$(MAKE) --no-print-directory package && cd $(PACKAGE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# Each fuzz target for FUZZ_SECONDS from its seed corpus; what it finds goes to $(FUZZ_BUILD).
+# Every fuzz target for FUZZ_SECONDS from its seed corpus, all at once, each in its own process
+# with its output in $(FUZZ_BUILD)/logs/<target>.log. One line for each tells how it ended; the
+# logs of those that failed follow, and then the step fails. What they find goes to $(FUZZ_BUILD).
 test-fuzz:
 	@if ! command -v clang++ >/dev/null; then echo "test-fuzz: skipped, clang++ is not installed"; exit 0; fi; \
 	set -e; \
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DVANTOREL_FUZZ=ON \
 	  -DVANTOREL_TESTS=OFF -DVANTOREL_BENCH=OFF $(CMAKE_FLAGS); \
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_load_config fuzz_parse_number fuzz_key_decoder \
-	  fuzz_script_values \
-	  fuzz_dialogue; \
-	for t in load_config parse_number key_decoder script_values dialogue; do \
-	  mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/artifacts; \
-	  $(FUZZ_BUILD)/tests/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
-	    -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$t- \
-	    $(FUZZ_BUILD)/corpus/$$t tests/fuzz/corpus/$$t; \
-	done
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS)); \
+	logs=$(FUZZ_BUILD)/logs; \
+	mkdir -p $$logs $(FUZZ_BUILD)/artifacts; \
+	for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$t; \
+	  rm -f $$logs/$$t.log $$logs/$$t.status; \
+	  if $(FUZZ_BUILD)/tests/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	      -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$t- \
+	      $(FUZZ_BUILD)/corpus/$$t tests/fuzz/corpus/$$t >$$logs/$$t.log 2>&1; \
+	  then echo 0 >$$logs/$$t.status; else echo $$? >$$logs/$$t.status; fi & \
+	done; \
+	wait; \
+	failed=; names=; \
+	for t in $(FUZZ_TARGETS); do \
+	  status=$$(cat $$logs/$$t.status 2>/dev/null || echo none); \
+	  if [ "$$status" = 0 ]; then \
+	    runs=$$(sed -n 's/^stat::number_of_executed_units: *//p' $$logs/$$t.log); \
+	    echo "test-fuzz: fuzz_$$t passed, $$runs runs in $(FUZZ_SECONDS) s ($$logs/$$t.log)"; \
+	  else \
+	    echo "test-fuzz: fuzz_$$t FAILED, exit status $$status ($$logs/$$t.log)"; \
+	    failed="$$failed $$t"; names="$$names fuzz_$$t"; \
+	  fi; \
+	done; \
+	[ -z "$$failed" ] && exit 0; \
+	for t in $$failed; do echo "test-fuzz: the log of fuzz_$$t:" >&2; cat $$logs/$$t.log >&2; done; \
+	echo "test-fuzz: failed:$$names" >&2; \
+	exit 1
 
 # Every benchmark, one after another: they time whole programs, so nothing else of this build runs
 # meanwhile.
