@@ -14,6 +14,7 @@
 #include "script/check_backup.h"
 #include "script/check_config.h"
 #include "script/escaped_text.h"
+#include "script/json_load.h"
 #include "script/print_config.h"
 #include "script/run_lock.h"
 #include "script/script_changes.h"
@@ -22,8 +23,6 @@
 namespace vantorel {
 
 namespace {
-
-constexpr const char* jsonFormat = "vantorel-config/1";
 
 // A text from a command line or a file as a message shows it: in the locale's encoding, what
 // cannot be shown escaped, and cut after its first 80 characters.
@@ -202,7 +201,12 @@ std::vector<Change> ReadChanges(const Options& options, ScriptContext& context,
     refusals.Add(ExitStatus::fileTrouble, shownName + ": cannot be read: " + reason);
     return changes;
   }
-  ReadChangeLines(*text, shownName, context.encoding, changes, refusals);
+  // The document that --print=json prints, or key lines.
+  if (IsJsonDocument(*text)) {
+    ReadJsonChanges(*text, shownName, context.encoding, changes, refusals);
+  } else {
+    ReadChangeLines(*text, shownName, context.encoding, changes, refusals);
+  }
   return changes;
 }
 
@@ -342,9 +346,9 @@ ScriptOutcome Save(const Options& options, ScriptContext& context, const Base& b
 
 }  // namespace
 
-ScriptOutcome SaveChanges(const Options& options, ScriptContext& context, const Base& base,
-                          const std::vector<Change>& changes, Refusals& refusals) {
-  SystemConfig next = *base.config;
+std::optional<SystemConfig> ChangedRecord(const SystemConfig& base,
+                                          const std::vector<Change>& changes, Refusals& refusals) {
+  SystemConfig next = base;
   for (const Change& change : changes) {
     if (HoldsNumber(*change.key.field)) {
       NumberAt(next, change.key) = change.number;
@@ -353,11 +357,11 @@ ScriptOutcome SaveChanges(const Options& options, ScriptContext& context, const 
     }
   }
   for (const Change& change : changes) {
-    if (!change.countRefusal.empty() && NumberOf(*base.config, change.key) != change.number) {
+    if (!change.countRefusal.empty() && NumberOf(base, change.key) != change.number) {
       refusals.Add(ExitStatus::badRequest, change.countRefusal);
     }
   }
-  if (refusals.Any()) return refusals.Outcome();
+  if (refusals.Any()) return std::nullopt;
   // Entries are checked against the counts the whole command leaves.
   for (const Change& change : changes) {
     if (InUse(next, change.key)) continue;
@@ -368,8 +372,15 @@ ScriptOutcome SaveChanges(const Options& options, ScriptContext& context, const 
                      ShortestNumberText(CountOf(next, *change.key.list)) + "; raise " +
                      std::string(count.name) + " in the same command");
   }
-  if (refusals.Any()) return refusals.Outcome();
-  return Save(options, context, base, std::move(next), refusals);
+  if (refusals.Any()) return std::nullopt;
+  return next;
+}
+
+ScriptOutcome SaveChanges(const Options& options, ScriptContext& context, const Base& base,
+                          const std::vector<Change>& changes, Refusals& refusals) {
+  std::optional<SystemConfig> next = ChangedRecord(*base.config, changes, refusals);
+  if (!next) return refusals.Outcome();
+  return Save(options, context, base, std::move(*next), refusals);
 }
 
 namespace {

@@ -91,6 +91,11 @@ std::optional<Base> LoadBase(const Options& options, ScriptContext& context, Ref
 bool TakeLock(const Options& options, ScriptContext& context, DirectoryLock& lock,
               Refusals& refusals);
 
+// The record `base` with `changes` made, once the counts and entries they leave are checked;
+// nothing, with the refusals added, where they are not.
+std::optional<SystemConfig> ChangedRecord(const SystemConfig& base,
+                                          const std::vector<Change>& changes, Refusals& refusals);
+
 // Makes `changes` on the base's record, checks the counts and entries they leave, and saves the
 // result as one save; the outcome of the whole command.
 ScriptOutcome SaveChanges(const Options& options, ScriptContext& context, const Base& base,
