@@ -15,6 +15,7 @@
 #include "script/check_config.h"
 #include "script/escaped_text.h"
 #include "script/json_load.h"
+#include "script/json_schema.h"
 #include "script/print_config.h"
 #include "script/run_lock.h"
 #include "script/script_changes.h"
@@ -472,6 +473,7 @@ ScriptOutcome Get(const Options& options, ScriptContext& context) {
 }
 
 ScriptOutcome Print(const Options& options, ScriptContext& context) {
+  if (options.printForm == PrintForm::schema) return {0, ConfigSchema(), {}};
   const std::string name = options.file.empty() ? configFileName : options.file;
   if (options.printForm == PrintForm::plain) {
     const PrintReport report = PrintConfig(context.files, name, ShownPath(context, name));
