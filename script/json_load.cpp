@@ -55,6 +55,56 @@ const char* KindName(ValueKind kind) {
   return "";
 }
 
+// A JSON number's text with its zeros that only place the point taken into its exponent:
+// "-3919925500000000000000" as "-39199255E14", the form in which programs that read JSON into
+// doubles (jq) write a large whole number. It stands for the same decimal, in the syntax that
+// --set reads, which takes at most 18 digits.
+std::string SignificantForm(std::string_view number) {
+  std::string sign;
+  if (number.starts_with('-')) {
+    sign = "-";
+    number.remove_prefix(1);
+  }
+  std::string digits;
+  long long exponent = 0;
+  std::size_t at = 0;
+  for (; at < number.size() && std::isdigit(static_cast<unsigned char>(number[at])) != 0; ++at) {
+    digits += number[at];
+  }
+  if (at < number.size() && number[at] == '.') {
+    for (++at; at < number.size() && std::isdigit(static_cast<unsigned char>(number[at])) != 0;
+         ++at) {
+      digits += number[at];
+      --exponent;
+    }
+  }
+  if (at < number.size() && (number[at] == 'e' || number[at] == 'E')) {
+    ++at;
+    const bool negative = at < number.size() && number[at] == '-';
+    if (at < number.size() && (number[at] == '-' || number[at] == '+')) ++at;
+    long long power = 0;
+    for (; at < number.size(); ++at) power = std::min(power * 10 + (number[at] - '0'), 99999LL);
+    exponent += negative ? -power : power;
+  }
+  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+  if (digits.empty()) return "0";
+  const std::size_t last = digits.find_last_not_of('0');
+  exponent += static_cast<long long>(digits.size() - last - 1);
+  digits.erase(last + 1);
+  return sign + digits + "E" + std::to_string(exponent);
+}
+
+// A JSON number read as --set reads its text; one that --set refuses for its digits alone is
+// read in its significant form, which stands for the same decimal.
+NumberValue ReadJsonNumber(std::string_view text) {
+  NumberValue number = ReadScriptNumber(text);
+  if (number.value) return number;
+  const std::string significant = SignificantForm(text);
+  if (significant == text) return number;
+  const NumberValue again = ReadScriptNumber(significant);
+  return again.value ? again : number;
+}
+
 // What the document says of one list: its count member and the length of its array.
 struct ListRead {
   std::optional<Real> count;
@@ -141,7 +191,7 @@ class ChangesReader final : public nlohmann::json_sax<Json> {
     constexpr int numberOverflow = 406;
     if (failure.id == numberOverflow && skipFrom_ == 0 && member_.kind == Member::Kind::field &&
         HoldsNumber(*member_.key.field)) {
-      const NumberValue number = ReadScriptNumber(lastToken);
+      const NumberValue number = ReadJsonNumber(lastToken);
       if (!number.value) {
         Refuse(member_.path, number.reason + " ('" + Shown(lastToken, encoding_) + "')");
         return false;
@@ -255,7 +305,8 @@ class ChangesReader final : public nlohmann::json_sax<Json> {
                        std::string(lookup.key->field->name));
       return;
     }
-    Unknown(name, names, {});
+    const std::optional<std::string_view> nearest = NearestName(name, names);
+    Unknown(nearest ? std::optional(std::string(*nearest)) : std::nullopt);
   }
 
   // The member `name` of an entry's object: one of the entry's fields.
@@ -263,25 +314,27 @@ class ChangesReader final : public nlohmann::json_sax<Json> {
     const std::string entry = EntryPath(*list_, entry_);
     member_ = Member{Member::Kind::skipped, {}, nullptr, entry + "." + name};
     if (Repeated(entryNames_, name)) return;
-    std::vector<std::string_view> names;
+    // The nearest is found among the keys of the entry, as --set finds it for "dcs.1.valeu".
+    const std::string key = std::string(list_->name) + "." + std::to_string(entry_ + 1) + ".";
+    std::vector<std::string> keys;
     for (const ConfigField& field : list_->entryFields) {
       if (field.name == name) {
         member_.kind = Member::Kind::field;
         member_.key = ConfigKey{&field, list_, entry_ + 1};
         return;
       }
-      names.push_back(field.name);
+      keys.push_back(key + std::string(field.name));
     }
-    Unknown(name, names, entry + ".");
+    const std::vector<std::string_view> names(keys.begin(), keys.end());
+    const std::optional<std::string_view> nearest = NearestName(key + name, names);
+    Unknown(nearest ? std::optional(entry + "." + std::string(nearest->substr(key.size())))
+                    : std::nullopt);
   }
 
-  // Refuses the unknown member, naming the nearest of `names` where one is near, as --set names
+  // Refuses the unknown member, naming the nearest known one where one is near, as --set names
   // the nearest key.
-  void Unknown(std::string_view name, std::span<const std::string_view> names,
-               const std::string& prefix) {
-    const std::optional<std::string_view> nearest = NearestName(name, names);
-    Refuse(member_.path, nearest ? "unknown key; the nearest is " + prefix + std::string(*nearest)
-                                 : "unknown key");
+  void Unknown(const std::optional<std::string>& nearest) {
+    Refuse(member_.path, nearest ? "unknown key; the nearest is " + *nearest : "unknown key");
   }
 
   // Whether `name` was given before in its object; refused there.
@@ -397,7 +450,7 @@ class ChangesReader final : public nlohmann::json_sax<Json> {
       }
       case FieldKind::number:
       case FieldKind::count: {
-        const NumberValue number = ReadScriptNumber(text);
+        const NumberValue number = ReadJsonNumber(text);
         if (!number.value) {
           Refuse(member.path, number.reason + shown);
           return;
