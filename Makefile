@@ -91,9 +91,9 @@ test-fuzz:
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DVANTOREL_FUZZ=ON \
 	  -DVANTOREL_TESTS=OFF -DVANTOREL_BENCH=OFF $(CMAKE_FLAGS); \
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_load_config fuzz_parse_number fuzz_key_decoder \
-	  fuzz_script_values \
+	  fuzz_script_values fuzz_json_load \
 	  fuzz_dialogue; \
-	for t in load_config parse_number key_decoder script_values dialogue; do \
+	for t in load_config parse_number key_decoder script_values json_load dialogue; do \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/artifacts; \
 	  $(FUZZ_BUILD)/tests/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 	    -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$t- \
