@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
-#include <cstdint>
 #include <optional>
-#include <span>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -278,11 +277,11 @@ class ChangesReader final : public nlohmann::json_sax<Json> {
   void RecordMember(const std::string& name) {
     member_ = Member{Member::Kind::skipped, {}, nullptr, name};
     if (Repeated(recordNames_, name)) return;
-    std::vector<std::string_view> names{formatMember};
     if (name == formatMember) {
       member_.kind = Member::Kind::format;
       return;
     }
+    std::vector<std::string_view> names{formatMember};
     for (const ConfigField& field : RecordFields()) {
       if (field.name == name) {
         member_.kind = Member::Kind::field;
@@ -294,6 +293,8 @@ class ChangesReader final : public nlohmann::json_sax<Json> {
         member_.list = field.counted;
         return;
       }
+    }
+    for (const ConfigField& field : RecordFields()) {
       names.push_back(field.name);
       if (field.counted != nullptr) names.push_back(field.counted->name);
     }
@@ -315,16 +316,17 @@ class ChangesReader final : public nlohmann::json_sax<Json> {
     member_ = Member{Member::Kind::skipped, {}, nullptr, entry + "." + name};
     if (Repeated(entryNames_, name)) return;
     // The nearest is found among the keys of the entry, as --set finds it for "dcs.1.valeu".
-    const std::string key = std::string(list_->name) + "." + std::to_string(entry_ + 1) + ".";
-    std::vector<std::string> keys;
     for (const ConfigField& field : list_->entryFields) {
       if (field.name == name) {
         member_.kind = Member::Kind::field;
         member_.key = ConfigKey{&field, list_, entry_ + 1};
         return;
       }
-      keys.push_back(key + std::string(field.name));
     }
+    const std::string key = std::string(list_->name) + "." + std::to_string(entry_ + 1) + ".";
+    std::vector<std::string> keys;
+    for (const ConfigField& field : list_->entryFields)
+      keys.push_back(key + std::string(field.name));
     const std::vector<std::string_view> names(keys.begin(), keys.end());
     const std::optional<std::string_view> nearest = NearestName(key + name, names);
     Unknown(nearest ? std::optional(entry + "." + std::string(nearest->substr(key.size())))
@@ -338,11 +340,8 @@ class ChangesReader final : public nlohmann::json_sax<Json> {
   }
 
   // Whether `name` was given before in its object; refused there.
-  bool Repeated(std::vector<std::string>& names, const std::string& name) {
-    if (std::find(names.begin(), names.end(), name) == names.end()) {
-      names.push_back(name);
-      return false;
-    }
+  bool Repeated(std::set<std::string>& names, const std::string& name) {
+    if (names.insert(name).second) return false;
     Refuse(member_.path, "given twice");
     return true;
   }
@@ -584,10 +583,10 @@ class ChangesReader final : public nlohmann::json_sax<Json> {
   Member member_;
   int skipFrom_ = 0;  // the depth of the value passed over, 0 where none is
   std::string skippedPath_;
-  const FieldList* list_ = nullptr;  // the list whose array is open
-  std::size_t entry_ = 0;            // its element being read, from 0
-  std::vector<std::string> recordNames_;
-  std::vector<std::string> entryNames_;
+  const FieldList* list_ = nullptr;    // the list whose array is open
+  std::size_t entry_ = 0;              // its element being read, from 0
+  std::set<std::string> recordNames_;  // the names of the object's members so far
+  std::set<std::string> entryNames_;
   std::vector<ListRead> lists_;  // in the order of the record's lists
 };
 

@@ -1,6 +1,7 @@
 #include "script/json_schema.h"
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -14,93 +15,84 @@ namespace vantorel {
 
 namespace {
 
+void Append(std::string& out, std::initializer_list<std::string_view> parts) {
+  for (const std::string_view part : parts) out.append(part);
+}
+
 // The words of a field on the screens, without the blanks that lay them out: its label, and what
 // follows its value where anything does ("There are currently Directional couplers").
 std::string ScreenDescription(const ConfigField& field) {
   std::string words(Trimmed(field.screen.label));
   const std::string_view suffix = Trimmed(field.screen.suffix);
-  if (!suffix.empty()) words += (words.empty() ? "" : " ") + std::string(suffix);
-  return words;
-}
-
-std::string Quoted(std::string_view text) {
-  return JsonText(text);
+  if (suffix.empty()) return words;
+  if (!words.empty()) words += ' ';
+  return words.append(suffix);
 }
 
 // The schema of one field's value, on one line.
-std::string FieldSchema(const ConfigField& field, std::string_view description) {
-  std::string schema = "{";
+void AppendField(std::string& out, const ConfigField& field, std::string_view description) {
+  out += '{';
   switch (field.kind) {
     case FieldKind::number:
-      schema += "\"type\": \"number\"";
+      out += "\"type\": \"number\"";
       break;
     case FieldKind::count:
-      schema += "\"type\": \"number\", \"minimum\": 0, \"maximum\": " +
-                std::to_string(field.counted->capacity);
+      Append(out, {"\"type\": \"number\", \"minimum\": 0, \"maximum\": ",
+                   std::to_string(field.counted->capacity)});
       break;
     case FieldKind::text:
       // The characters a save keeps of a text.
-      schema += "\"type\": \"string\", \"maxLength\": " + std::to_string(maxFieldLength - 1);
+      Append(out, {"\"type\": \"string\", \"maxLength\": ", std::to_string(maxFieldLength - 1)});
       break;
     case FieldKind::stamp:
       // As a load reads it: every save writes its own.
-      schema += "\"type\": \"string\", \"maxLength\": " + std::to_string(maxFieldLength);
+      Append(out, {"\"type\": \"string\", \"maxLength\": ", std::to_string(maxFieldLength)});
       break;
   }
-  return schema + ", \"description\": " + Quoted(description) + "}";
+  Append(out, {", \"description\": ", JsonText(description), "}"});
 }
 
 // The schema of a list's array: at most its capacity of entries, each an object of its fields.
-std::string ListSchema(const FieldList& list) {
+void AppendList(std::string& out, const FieldList& list) {
   const std::string entry(list.entryName);
-  const std::string count(CountField(list).name);
-  std::string schema =
-      "{\n      \"type\": \"array\",\n      \"maxItems\": " + std::to_string(list.capacity) +
-      ",\n      \"description\": " +
-      Quoted("The " + entry + " entries in use, one object each; their number is " + count +
-             ", and a field left out of an entry keeps its value") +
-      ",\n      \"items\": {\n        \"type\": \"object\",\n" +
-      "        \"additionalProperties\": false,\n" +
-      "        \"description\": " + Quoted("One " + entry) + ",\n        \"properties\": {";
-  const char* separator = "\n";
+  const std::string described =
+      "The " + entry + " entries in use, one object each; their number is " +
+      std::string(CountField(list).name) + ", and a field left out of an entry keeps its value";
+  Append(out, {"{\n      \"type\": \"array\",\n      \"maxItems\": ", std::to_string(list.capacity),
+               ",\n      \"description\": ", JsonText(described),
+               ",\n      \"items\": {\n        \"type\": \"object\",\n",
+               "        \"additionalProperties\": false,\n        \"description\": ",
+               JsonText("One " + entry), ",\n        \"properties\": {"});
+  std::string_view separator = "\n";
   for (const ConfigField& field : list.entryFields) {
-    schema += separator;
-    schema += "          " + Quoted(field.name) + ": " +
-              FieldSchema(field, entry + ": " + ScreenDescription(field));
+    Append(out, {separator, "          ", JsonText(field.name), ": "});
+    AppendField(out, field, entry + ": " + ScreenDescription(field));
     separator = ",\n";
   }
-  return schema + "\n        }\n      }\n    }";
+  out += "\n        }\n      }\n    }";
 }
 
 }  // namespace
 
 std::string ConfigSchema() {
-  std::string schema =
-      "{\n"
-      "  \"$schema\": \"https://json-schema.org/draft/2020-12/schema\",\n"
-      "  \"title\": " +
-      Quoted(jsonFormat) +
-      ",\n"
-      "  \"description\": " +
-      Quoted(
-          "The settings of QKT.CNF as vantorel-config --print=json prints them and --load "
-          "reads them; a member left out is left as it is") +
-      ",\n"
-      "  \"type\": \"object\",\n"
-      "  \"additionalProperties\": false,\n"
-      "  \"properties\": {\n"
-      "    \"format\": {\"const\": " +
-      Quoted(jsonFormat) + ", \"description\": " + Quoted("The name and version of this format") +
-      "}";
+  std::string schema;
+  Append(schema,
+         {"{\n  \"$schema\": \"https://json-schema.org/draft/2020-12/schema\",\n  \"title\": ",
+          JsonText(jsonFormat), ",\n  \"description\": ",
+          JsonText("The settings of QKT.CNF as vantorel-config --print=json prints them and "
+                   "--load reads them; a member left out is left as it is"),
+          ",\n  \"type\": \"object\",\n  \"additionalProperties\": false,\n  \"properties\": {\n",
+          "    \"format\": {\"const\": ", JsonText(jsonFormat),
+          ", \"description\": \"The name and version of this format\"}"});
   for (const ConfigField& field : RecordFields()) {
-    const std::string description =
-        field.kind == FieldKind::stamp
-            ? "The stamp of the last save, which every save writes anew: --load passes it over"
-            : ScreenDescription(field);
-    schema += ",\n    " + Quoted(field.name) + ": " + FieldSchema(field, description);
-    if (field.counted != nullptr) {
-      schema += ",\n    " + Quoted(field.counted->name) + ": " + ListSchema(*field.counted);
-    }
+    Append(schema, {",\n    ", JsonText(field.name), ": "});
+    AppendField(schema, field,
+                field.kind == FieldKind::stamp ? "The stamp of the last save, which every save "
+                                                 "writes anew: --load passes it over"
+                                               : ScreenDescription(field));
+    if (field.counted == nullptr) continue;
+    Append(schema, {",\n    ", JsonText(field.counted->name), ": "});
+    AppendList(schema, *field.counted);
   }
   return schema + "\n  }\n}\n";
 }
