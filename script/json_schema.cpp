@@ -15,8 +15,8 @@ namespace vantorel {
 
 namespace {
 
-void Append(std::string& out, std::initializer_list<std::string_view> parts) {
-  for (const std::string_view part : parts) out.append(part);
+void Append(std::string& out, std::initializer_list<std::string_view> pieces) {
+  for (const std::string_view piece : pieces) out.append(piece);
 }
 
 // The words of a field on the screens, without the blanks that lay them out: its label, and what

@@ -128,7 +128,7 @@ TEST(JsonSchemaTest, TheSchemaTellsEachMemberWithTheScreensWordsAndNeedsNoFile) 
   EXPECT_EQ(empty.Names(), std::vector<std::string>{});
   const std::string& schema = outcome.out;
   for (
-      const char* part : {
+      const char* piece : {
           R"("$schema": "https://json-schema.org/draft/2020-12/schema")",
           R"("format": {"const": "vantorel-config/1")",
           R"("topEndFrequency": {"type": "number", "description": "Top end frequency is currently"})",
@@ -139,7 +139,7 @@ TEST(JsonSchemaTest, TheSchemaTellsEachMemberWithTheScreensWordsAndNeedsNoFile) 
           R"("name": {"type": "string", "maxLength": 254, "description": "Station: Station # was"})",
           R"("stampLine": {"type": "string", "maxLength": 255)",
       }) {
-    EXPECT_NE(schema.find(part), std::string::npos) << part;
+    EXPECT_NE(schema.find(piece), std::string::npos) << piece;
   }
   // One object closed to other members for the document and for each list's entries.
   std::size_t closed = 0;
