@@ -1,7 +1,9 @@
 # The README's two commands: `make run` starts the utility on the example configuration,
 # `make test` builds and runs every test. `make` alone builds build/vantorel-config; it, `make run`
-# and `make install` need only the compiler, CMake and the terminal library. GoogleTest is looked
-# for by the test rules, Google Benchmark by `make bench`; `make package` needs dpkg-shlibdeps.
+# and `make install` need only the compiler, CMake, the terminal library and the JSON parser,
+# which each rule that configures installs first where it may (tools/install_packages.sh, with
+# jq and the schema validator for the tests). GoogleTest is looked for by the test rules, Google
+# Benchmark by `make bench`; `make package` needs dpkg-shlibdeps.
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -10,7 +12,7 @@ PACKAGE_BUILD ?= build-package
 FUZZ_SECONDS ?= 20
 # The fuzz targets in tests/fuzz, each fuzz_<name> with its seed corpus tests/fuzz/corpus/<name>:
 # the one list that make test-fuzz builds and runs.
-FUZZ_TARGETS ?= load_config parse_number key_decoder script_values dialogue
+FUZZ_TARGETS ?= load_config parse_number key_decoder script_values json_load dialogue
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 CMAKE_FLAGS ?=
@@ -29,7 +31,11 @@ endef
 
 all: build
 
+# What the build needs (build) or the tests too (test), installed where missing and allowed.
+INSTALL_PACKAGES = sh tools/install_packages.sh
+
 build:
+	@$(INSTALL_PACKAGES) build
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
@@ -54,12 +60,14 @@ test-format:
 	if [ -n "$$drift" ]; then echo "test-format: clang-format would change:" $$drift >&2; exit 1; fi
 
 test-fast:
+	@$(INSTALL_PACKAGES) test
 	cmake -S . -B $(BUILD) -DVANTOREL_TESTS=ON $(CMAKE_FLAGS)
 	$(call require,$(BUILD),tests)
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-asan:
+	@$(INSTALL_PACKAGES) test
 	cmake -S . -B $(ASAN_BUILD) -DVANTOREL_SANITIZE=ON -DVANTOREL_TESTS=ON -DVANTOREL_BENCH=OFF \
 	  $(CMAKE_FLAGS)
 	$(call require,$(ASAN_BUILD),tests)
@@ -72,6 +80,7 @@ test-asan:
 # package itself cannot be made, the step says why and is skipped.
 test-package:
 	@sh tests/package/install_tools.sh
+	@$(INSTALL_PACKAGES) build
 	$(PACKAGE_CONFIGURE)
 	@if [ -f $(PACKAGE_BUILD)/missing-tools/package ]; then \
 	  echo "test-package: skipped, $$(cat $(PACKAGE_BUILD)/missing-tools/package) is not installed"; \
@@ -85,6 +94,7 @@ test-package:
 test-fuzz:
 	@if ! command -v clang++ >/dev/null; then echo "test-fuzz: skipped, clang++ is not installed"; exit 0; fi; \
 	set -e; \
+	$(INSTALL_PACKAGES) build; \
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DVANTOREL_FUZZ=ON \
 	  -DVANTOREL_TESTS=OFF -DVANTOREL_BENCH=OFF $(CMAKE_FLAGS); \
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS)); \
@@ -118,6 +128,7 @@ test-fuzz:
 # Every benchmark, one after another: they time whole programs, so nothing else of this build runs
 # meanwhile.
 bench:
+	@$(INSTALL_PACKAGES) build
 	cmake -S . -B $(BUILD) -DVANTOREL_BENCH=ON $(CMAKE_FLAGS)
 	$(call require,$(BUILD),benchmarks)
 	cmake --build $(BUILD) -j $(JOBS)
@@ -127,6 +138,7 @@ bench:
 # completion for bash and zsh and the example configuration under PREFIX/share (DESTDIR is
 # honoured for staged installs). The build directory keeps its debug information.
 install:
+	@$(INSTALL_PACKAGES) build
 	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target vantorel-config
 	cmake --install $(BUILD) --prefix $(PREFIX) --strip
@@ -137,6 +149,7 @@ install:
 PACKAGE_CONFIGURE = cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DVANTOREL_PACKAGE=ON \
   -DVANTOREL_TESTS=OFF -DVANTOREL_BENCH=OFF $(CMAKE_FLAGS)
 package:
+	@$(INSTALL_PACKAGES) build
 	$(PACKAGE_CONFIGURE)
 	$(call require,$(PACKAGE_BUILD),package)
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)

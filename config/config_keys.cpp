@@ -91,6 +91,20 @@ std::optional<std::string> NearestKey(std::string_view name) {
 
 }  // namespace
 
+std::optional<std::string_view> NearestName(std::string_view name,
+                                            std::span<const std::string_view> names) {
+  std::optional<std::string_view> nearest;
+  std::size_t best = name.size() / 3 + 1;
+  for (const std::string_view candidate : names) {
+    const std::size_t distance = Distance(name, candidate, best);
+    if (distance < best) {
+      nearest = candidate;
+      best = distance;
+    }
+  }
+  return nearest;
+}
+
 std::string_view Trimmed(std::string_view text) {
   const std::size_t start = text.find_first_not_of(" \t");
   if (start == std::string_view::npos) return {};

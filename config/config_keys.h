@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,10 @@ struct KeyLookup {
   std::string reason;
 };
 KeyLookup FindKey(std::string_view name);
+
+// The one of `names` nearest to `name` by the same measure, where one is near; nothing otherwise.
+std::optional<std::string_view> NearestName(std::string_view name,
+                                            std::span<const std::string_view> names);
 
 // The value of a number or count key, and the text of a text or stamp key.
 Real NumberOf(const SystemConfig& config, const ConfigKey& key);

@@ -92,6 +92,7 @@ std::optional<PrintForm> PrintFormNamed(std::string_view name) {
   if (name == "plain") return PrintForm::plain;
   if (name == "keys") return PrintForm::keys;
   if (name == "json") return PrintForm::json;
+  if (name == "schema") return PrintForm::schema;
   return std::nullopt;
 }
 
@@ -266,7 +267,7 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
     if (optarg == nullptr) continue;
     if (*command == Command::print) {
       const std::optional<PrintForm> form = PrintFormNamed(value);
-      if (!form) fail("--print takes plain, keys or json");
+      if (!form) fail("--print takes plain, keys, json or schema");
       if (form) options.printForm = *form;
     } else if (adds) {
       options.operands.emplace_back(value);

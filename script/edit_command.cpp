@@ -253,7 +253,7 @@ ScriptOutcome EditSettings(const Options& options, ScriptContext& context, const
     const auto read = [&](std::size_t linesBefore, Refusals& found) {
       std::vector<Change> changes;
       ReadChangeLines(typed, shownForm, context.encoding, changes, found, linesBefore);
-      return found.Any() ? std::nullopt : ApplyChanges(*base, changes, found);
+      return found.Any() ? std::nullopt : ChangedRecord(*base->config, changes, found);
     };
     Refusals counted;
     std::optional<SystemConfig> next = read(0, counted);

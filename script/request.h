@@ -17,15 +17,15 @@ enum class Command {
   version,  // --version
   get,      // --get KEY...: values
   set,      // --set KEY=VALUE...: changes, in one save
-  load,     // --load FILE: the changes of a file's KEY=VALUE lines, in one save
+  load,     // --load FILE: the changes of a file's KEY=VALUE lines or JSON, in one save
   diff,     // --diff [OLD [NEW]]: the settings that differ
   restore,  // --restore FILE: a whole file's settings, in one save
   keys,     // --keys: every key of the key space, or with -f those a file has in use
   edit,     // --edit: every setting in the operator's editor, then one save
 };
 
-// The forms of --print.
-enum class PrintForm { plain, keys, json };
+// The forms of --print; the schema is that of the JSON form, and reads no file.
+enum class PrintForm { plain, keys, json, schema };
 
 struct Options {
   Command command = Command::run;

@@ -15,6 +15,8 @@
 #include "script/check_config.h"
 #include "script/edit_command.h"
 #include "script/escaped_text.h"
+#include "script/json_load.h"
+#include "script/json_schema.h"
 #include "script/print_config.h"
 #include "script/run_lock.h"
 #include "script/script_changes.h"
@@ -23,8 +25,6 @@
 namespace vantorel {
 
 namespace {
-
-constexpr const char* jsonFormat = "vantorel-config/1";
 
 // A text from a command line or a file as a message shows it: in the locale's encoding, what
 // cannot be shown escaped, and cut after its first 80 characters.
@@ -203,7 +203,12 @@ std::vector<Change> ReadChanges(const Options& options, ScriptContext& context,
     refusals.Add(ExitStatus::fileTrouble, shownName + ": cannot be read: " + reason);
     return changes;
   }
-  ReadChangeLines(*text, shownName, context.encoding, changes, refusals);
+  // The document that --print=json prints, or key lines.
+  if (IsJsonDocument(*text)) {
+    ReadJsonChanges(*text, shownName, context.encoding, changes, refusals);
+  } else {
+    ReadChangeLines(*text, shownName, context.encoding, changes, refusals);
+  }
   return changes;
 }
 
@@ -347,9 +352,9 @@ ScriptOutcome Save(const Options& options, ScriptContext& context, const Base& b
 
 }  // namespace
 
-std::optional<SystemConfig> ApplyChanges(const Base& base, const std::vector<Change>& changes,
-                                         Refusals& refusals) {
-  SystemConfig next = *base.config;
+std::optional<SystemConfig> ChangedRecord(const SystemConfig& base,
+                                          const std::vector<Change>& changes, Refusals& refusals) {
+  SystemConfig next = base;
   for (const Change& change : changes) {
     if (HoldsNumber(*change.key.field)) {
       NumberAt(next, change.key) = change.number;
@@ -358,7 +363,7 @@ std::optional<SystemConfig> ApplyChanges(const Base& base, const std::vector<Cha
     }
   }
   for (const Change& change : changes) {
-    if (!change.countRefusal.empty() && NumberOf(*base.config, change.key) != change.number) {
+    if (!change.countRefusal.empty() && NumberOf(base, change.key) != change.number) {
       refusals.Add(ExitStatus::badRequest, change.countRefusal);
     }
   }
@@ -384,7 +389,7 @@ ScriptOutcome SaveRecord(const Options& options, ScriptContext& context, const B
 
 ScriptOutcome SaveChanges(const Options& options, ScriptContext& context, const Base& base,
                           const std::vector<Change>& changes, Refusals& refusals) {
-  std::optional<SystemConfig> next = ApplyChanges(base, changes, refusals);
+  std::optional<SystemConfig> next = ChangedRecord(*base.config, changes, refusals);
   if (!next) return refusals.Outcome();
   return Save(options, context, base, std::move(*next), refusals);
 }
@@ -478,6 +483,7 @@ ScriptOutcome Get(const Options& options, ScriptContext& context) {
 }
 
 ScriptOutcome Print(const Options& options, ScriptContext& context) {
+  if (options.printForm == PrintForm::schema) return {0, ConfigSchema(), {}};
   const std::string name = options.file.empty() ? configFileName : options.file;
   if (options.printForm == PrintForm::plain) {
     const PrintReport report = PrintConfig(context.files, name, ShownPath(context, name));

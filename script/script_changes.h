@@ -98,10 +98,10 @@ std::optional<Base> LoadBase(const Options& options, ScriptContext& context, Ref
 bool TakeLock(const Options& options, ScriptContext& context, DirectoryLock& lock,
               Refusals& refusals);
 
-// The base's record with `changes` made, or nothing where a count or an entry they leave is
-// refused into `refusals`.
-std::optional<SystemConfig> ApplyChanges(const Base& base, const std::vector<Change>& changes,
-                                         Refusals& refusals);
+// The record `base` with `changes` made, once the counts and entries they leave are checked;
+// nothing, with the refusals added, where they are not.
+std::optional<SystemConfig> ChangedRecord(const SystemConfig& base,
+                                          const std::vector<Change>& changes, Refusals& refusals);
 
 // Saves `next` over the base as one save (stamped, with the first backup; -n shows the changes
 // instead, -v shows them too); the outcome of the whole command. Nothing is saved where `next`
@@ -109,7 +109,7 @@ std::optional<SystemConfig> ApplyChanges(const Base& base, const std::vector<Cha
 ScriptOutcome SaveRecord(const Options& options, ScriptContext& context, const Base& base,
                          SystemConfig next, Refusals& refusals);
 
-// ApplyChanges, then SaveRecord; the outcome of the whole command.
+// ChangedRecord of the base's record, then SaveRecord; the outcome of the whole command.
 ScriptOutcome SaveChanges(const Options& options, ScriptContext& context, const Base& base,
                           const std::vector<Change>& changes, Refusals& refusals);
 

@@ -242,6 +242,44 @@ bool SameName(std::string_view name, std::string_view known) {
   });
 }
 
+// The bytes of a text as a value gives them, refused where the file cannot hold them: a
+// control-Z, a NUL byte, a double quote, more than the 254 characters a save keeps.
+TextValue StorableText(std::string bytes) {
+  if (bytes.find(static_cast<char>(controlZ)) != std::string::npos) {
+    return {std::nullopt, controlZRefusal};
+  }
+  if (bytes.find('\0') != std::string::npos) {
+    return {std::nullopt, nulRefusal};
+  }
+  if (bytes.find('"') != std::string::npos) {
+    return {std::nullopt, "a double quote, which the file cannot hold in a text"};
+  }
+  if (bytes.size() > maxFieldLength - 1) {
+    return {std::nullopt, "longer than the " + std::to_string(maxFieldLength - 1) +
+                              " characters that the file reads back whole"};
+  }
+  return {std::move(bytes), {}};
+}
+
+// The byte of the file that `code` stands for in JSON, as JsonText writes the bytes: ASCII as
+// itself (the control characters JSON escapes among it), every other byte as its code page
+// glyph; nothing for a character that is no glyph of the code page.
+std::optional<unsigned char> CodePageByte(char32_t code) {
+  if (code < 0x80) return static_cast<unsigned char>(code);
+  static const auto glyphs = [] {
+    std::array<char32_t, 256> codes{};
+    for (int byte = 0; byte < 256; ++byte) {
+      codes[byte] = CodePage437(static_cast<unsigned char>(byte));
+    }
+    return codes;
+  }();
+  for (std::size_t byte = 0; byte < glyphs.size(); ++byte) {
+    const bool glyph = byte < 32 || byte >= 127;
+    if (glyph && glyphs[byte] == code) return static_cast<unsigned char>(byte);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 TextEncoding::TextEncoding() {
@@ -415,20 +453,28 @@ TextValue ReadScriptText(std::string_view value, const TextEncoding& encoding) {
     if (!reason.empty()) bytes.reset();
   }
   if (!bytes) return {std::nullopt, reason};
-  if (bytes->find(static_cast<char>(controlZ)) != std::string::npos) {
-    return {std::nullopt, controlZRefusal};
+  return StorableText(std::move(*bytes));
+}
+
+TextValue ReadJsonText(std::string_view text, const TextEncoding& shownIn) {
+  std::string bytes;
+  for (std::string_view rest = text; !rest.empty();) {
+    const LocaleCharacter character = DecodeUtf8(rest);
+    if (character.length == 0) {
+      return {std::nullopt, "the byte " + Escaped(static_cast<unsigned char>(rest.front())) +
+                                " is no character of UTF-8"};
+    }
+    const std::optional<unsigned char> byte = CodePageByte(character.code);
+    if (!byte) {
+      const Character named{character.code, rest.substr(0, character.length)};
+      return {std::nullopt, "the character " +
+                                (shownIn.IsUtf8() ? Named(named) : Hex(character.code)) +
+                                " is not in the file's code page"};
+    }
+    bytes += static_cast<char>(*byte);
+    rest.remove_prefix(character.length);
   }
-  if (bytes->find('\0') != std::string::npos) {
-    return {std::nullopt, nulRefusal};
-  }
-  if (bytes->find('"') != std::string::npos) {
-    return {std::nullopt, "a double quote, which the file cannot hold in a text"};
-  }
-  if (bytes->size() > maxFieldLength - 1) {
-    return {std::nullopt, "longer than the " + std::to_string(maxFieldLength - 1) +
-                              " characters that the file reads back whole"};
-  }
-  return {bytes, {}};
+  return StorableText(std::move(bytes));
 }
 
 }  // namespace vantorel

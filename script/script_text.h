@@ -93,4 +93,11 @@ struct TextValue {
 };
 TextValue ReadScriptText(std::string_view value, const TextEncoding& encoding);
 
+// A JSON string's text (its escapes decoded, in UTF-8) back into the file's bytes, the inverse of
+// JsonText: each character the byte whose code page glyph it is (the glyphs of the control
+// bytes too, as JsonText writes them), ASCII as itself. Refused as ReadScriptText refuses the
+// bytes of a value, and a character that is no glyph of the code page, named as it is in
+// `shownIn` where that is UTF-8 and by its code point otherwise.
+TextValue ReadJsonText(std::string_view text, const TextEncoding& shownIn);
+
 }  // namespace vantorel

@@ -109,6 +109,8 @@ TEST(OptionsTest, ScriptCommandsAndTheEndOfTheOptions) {
     EXPECT_EQ(options.commandFile, c.commandFile);
   }
   EXPECT_EQ(ParseOptions({"--print=json"}).printForm, PrintForm::json);
+  EXPECT_EQ(ParseOptions({"--print=schema"}).printForm, PrintForm::schema);
+  EXPECT_EQ(ParseOptions({"--print=xml"}).error, "--print takes plain, keys, json or schema");
   EXPECT_EQ(ParseOptions({"--print=keys", "-f", "-C"}).file, "-C");
   EXPECT_TRUE(ParseOptions({"--set", "-n", "-v", "--create", "a=1"}).dryRun);
   for (const std::vector<std::string_view>& bad : std::vector<std::vector<std::string_view>>{

@@ -6,9 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <bit>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -25,6 +23,7 @@
 #include "script/run_lock.h"
 #include "script/script.h"
 #include "tests/control/program_process.h"
+#include "tests/control/script_records.h"
 #include "tests/support/fault_file_system.h"
 #include "tests/support/temp_directory.h"
 
@@ -34,6 +33,9 @@ namespace {
 using testing::ExampleConfig;
 using testing::FaultFileSystem;
 using testing::FileOperation;
+using testing::FullRecord;
+using testing::RandomRecord;
+using testing::Saved;
 using testing::Snapshot;
 using testing::TempDirectory;
 using Names = std::vector<std::string>;
@@ -596,68 +598,9 @@ TEST(ScriptTextTest, ARefusedControlCharacterIsToldAFormThatIsTaken) {
   }
 }
 
-// A record of random values: numbers of every kind, texts of any byte that a script may set (all
-// that the file holds but NUL, which a load takes for damage).
-SystemConfig RandomRecord(std::mt19937& random) {
-  const auto below = [&](std::size_t bound) {
-    return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random);
-  };
-  const auto number = [&]() -> Real {
-    if (below(3) == 0) return static_cast<Real>(static_cast<int>(below(2001)) - 1000) / 8;
-    for (;;) {
-      const Real value = std::bit_cast<Real>(static_cast<std::uint32_t>(random()));
-      if (std::isfinite(value)) return value == 0 ? 0 : value;
-    }
-  };
-  const auto text = [&] {
-    std::string bytes;
-    const std::size_t length = below(3) == 0 ? 254 : below(20);
-    while (bytes.size() < length) {
-      const char c = static_cast<char>(below(2) == 0 ? " ,\\#=\t\r\n"[below(9)] : below(256));
-      if (c != '"' && c != '\x1a' && c != '\0') bytes += c;
-    }
-    return bytes;
-  };
-  SystemConfig config;
-  ForEachKey([&](const ConfigKey& key) {
-    switch (key.field->kind) {
-      case FieldKind::number:
-        NumberAt(config, key) = number();
-        break;
-      case FieldKind::count:
-        NumberAt(config, key) = static_cast<Real>(below(key.field->counted->capacity + 1));
-        break;
-      case FieldKind::text:
-        TextAt(config, key) = text();
-        break;
-      case FieldKind::stamp:
-        break;
-    }
-  });
-  // What the file keeps: the entries in use.
-  return LoadConfigFromBytes(ConfigFileText(config));
-}
-
-// The record without its stamp and its entries beyond the counts: what a load of it gives.
-SystemConfig Saved(SystemConfig config) {
-  config.stampLine.clear();
-  return LoadConfigFromBytes(ConfigFileText(config));
-}
-
 TEST(ScriptRoundTripTest, KeyLinesLoadBackToTheSameRecord) {
   std::mt19937 random(1818);
-  std::vector<SystemConfig> records = {ExampleRecord()};
-  SystemConfig full;
-  ForEachKey([&](const ConfigKey& key) {
-    if (key.field->kind == FieldKind::count) {
-      NumberAt(full, key) = static_cast<Real>(key.field->counted->capacity);
-    } else if (key.field->kind == FieldKind::text) {
-      TextAt(full, key) = std::string(254, 'W');
-    } else if (key.field->kind == FieldKind::number) {
-      NumberAt(full, key) = -1.17549435E-38f;
-    }
-  });
-  records.push_back(full);
+  std::vector<SystemConfig> records = {ExampleRecord(), FullRecord()};
   for (int i = 0; i < 40; ++i) records.push_back(RandomRecord(random));
   for (const TextEncoding& encoding : {TextEncoding(), TextEncoding("ISO-8859-1")}) {
     for (const SystemConfig& record : records) {

@@ -93,7 +93,8 @@ case $group in
     expect "--dir" --directory=
     expect "--d" --directory= --diff --dry-run
     expect "--print" --print --print=
-    expect "--print=" plain keys json
+    expect "--print=" plain keys json schema
+    expect "--print=s" schema
     expect "--print=j" json
     expect "-C $work/ne" "$work/net1" "$work/net2" "$work/net 3"
     expect "-C $work/o" "$work/other"

@@ -97,7 +97,8 @@ case $group in
     expect '-C net1 --load Q' QKTCNF.BAK
     expect '-C . -C net1 --diff QK' QKTCNF.BAK
     expect '-Cnet1 --print -f QK' QKTCNF.BAK
-    expect '--print=' plain keys json
+    expect '--print=' plain keys json schema
+    expect '--print=s' schema
     expect '--print=k' keys
     expect '-C ne' net1 net2
     expect '--directory=o' other

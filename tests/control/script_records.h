@@ -1,0 +1,82 @@
+#pragma once
+// The records that the tests of the commands for scripts load and print: one with every list at
+// its capacity, records of random values, and what a load of a record gives.
+
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "config/config_fields.h"
+#include "config/config_file.h"
+#include "config/config_keys.h"
+#include "config/system_config.h"
+
+namespace vantorel::testing {
+
+// Every list at its capacity, every text at its longest, every number the least normal one.
+inline SystemConfig FullRecord() {
+  SystemConfig full;
+  ForEachKey([&](const ConfigKey& key) {
+    if (key.field->kind == FieldKind::count) {
+      NumberAt(full, key) = static_cast<Real>(key.field->counted->capacity);
+    } else if (key.field->kind == FieldKind::text) {
+      TextAt(full, key) = std::string(254, 'W');
+    } else if (key.field->kind == FieldKind::number) {
+      NumberAt(full, key) = -1.17549435E-38f;
+    }
+  });
+  return full;
+}
+
+// A record of random values: numbers of every kind, texts of any byte that a script may set (all
+// that the file holds but NUL, which a load takes for damage).
+inline SystemConfig RandomRecord(std::mt19937& random) {
+  const auto below = [&](std::size_t bound) {
+    return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random);
+  };
+  const auto number = [&]() -> Real {
+    if (below(3) == 0) return static_cast<Real>(static_cast<int>(below(2001)) - 1000) / 8;
+    for (;;) {
+      const Real value = std::bit_cast<Real>(static_cast<std::uint32_t>(random()));
+      if (std::isfinite(value)) return value == 0 ? 0 : value;
+    }
+  };
+  const auto text = [&] {
+    std::string bytes;
+    const std::size_t length = below(3) == 0 ? 254 : below(20);
+    while (bytes.size() < length) {
+      const char c = static_cast<char>(below(2) == 0 ? " ,\\#=\t\r\n"[below(9)] : below(256));
+      if (c != '"' && c != '\x1a' && c != '\0') bytes += c;
+    }
+    return bytes;
+  };
+  SystemConfig config;
+  ForEachKey([&](const ConfigKey& key) {
+    switch (key.field->kind) {
+      case FieldKind::number:
+        NumberAt(config, key) = number();
+        break;
+      case FieldKind::count:
+        NumberAt(config, key) = static_cast<Real>(below(key.field->counted->capacity + 1));
+        break;
+      case FieldKind::text:
+        TextAt(config, key) = text();
+        break;
+      case FieldKind::stamp:
+        break;
+    }
+  });
+  // What the file keeps: the entries in use.
+  return LoadConfigFromBytes(ConfigFileText(config));
+}
+
+// The record without its stamp and its entries beyond the counts: what a load of it gives.
+inline SystemConfig Saved(SystemConfig config) {
+  config.stampLine.clear();
+  return LoadConfigFromBytes(ConfigFileText(config));
+}
+
+}  // namespace vantorel::testing

@@ -1,0 +1,51 @@
+#!/bin/sh
+# Installs the Debian packages that a step of the Makefile needs where they are missing:
+#   build  nlohmann-json3-dev (the JSON parser that --load reads JSON with; header-only)
+#   test   the same, and jq and python3-jsonschema, which the JSON tests run
+# It never asks and never fails: without apt-get, root (or sudo without a password) or a
+# reachable archive it names what is missing; configuring then stops where the build needs it,
+# and the tests that need the others skip with a message.
+set -u
+step=${1:-build}
+missing=""
+if [ ! -f /usr/include/nlohmann/json.hpp ] && [ ! -f /usr/local/include/nlohmann/json.hpp ]; then
+  missing="$missing nlohmann-json3-dev"
+fi
+if [ "$step" = test ]; then
+  command -v jq >/dev/null 2>&1 || missing="$missing jq"
+  # The validator of Debian's own Python, which the schema's test runs.
+  if [ ! -x /usr/bin/python3 ] || ! /usr/bin/python3 -c 'import jsonschema' >/dev/null 2>&1; then
+    missing="$missing python3-jsonschema"
+  fi
+fi
+[ -z "$missing" ] && exit 0
+
+say() { echo "install_packages:$missing: $*"; }
+if ! command -v apt-get >/dev/null 2>&1; then
+  say "not installed (no apt-get here)"
+  exit 0
+fi
+if [ "$(id -u)" -eq 0 ]; then
+  asRoot=""
+elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+  asRoot="sudo -n"
+else
+  say "not installed (installing needs root)"
+  exit 0
+fi
+
+log=$(mktemp) || exit 0
+trap 'rm -f "$log"' EXIT
+aptGet() {
+  # shellcheck disable=SC2086
+  $asRoot env DEBIAN_FRONTEND=noninteractive apt-get -q -y "$@" </dev/null >>"$log" 2>&1
+}
+say "installing"
+# shellcheck disable=SC2086
+if aptGet install --no-install-recommends $missing ||
+  { aptGet update && aptGet install --no-install-recommends $missing; }; then
+  exit 0
+fi
+say "could not be installed; apt-get said:"
+tail -n 5 "$log"
+exit 0
