@@ -12,26 +12,24 @@ std::string RescueFileName(int number) {
   return "QKTCNF" + std::to_string(number) + ".SAV";
 }
 
-std::string WriteRescueFile(FileSystem& files, const SystemConfig& config,
-                            unsigned permissionBits) {
+RescueWritten WriteRescueFile(FileSystem& files, const SystemConfig& config,
+                              unsigned permissionBits) {
   const std::string text = ConfigFileText(config);
   for (int number = 0;; ++number) {
     const std::string name = RescueFileName(number);
-    std::unique_ptr<OutputFile> out = CreateIfFree(files, name, permissionBits);
-    if (!out) {
-      if (number + 1 < rescueNameAttempts) continue;
-      throw FileError{EEXIST};
-    }
+    Opened<OutputFile> out = files.CreateExclusive(name, permissionBits);
+    if (out.error == EEXIST && number + 1 < rescueNameAttempts) continue;
+    if (!out.file) return {{}, out.error};
     try {
-      out->Write(text);
-      out->Sync();
-      out->Close();
-    } catch (const FileError&) {
-      out.reset();
-      ErrorOf([&] { files.Remove(name); });
-      throw;
+      out.file->Write(text);
+      out.file->Sync();
+      out.file->Close();
+    } catch (const FileError& error) {
+      out.file.reset();
+      (void)files.Remove(name);
+      return {{}, error.error};
     }
-    return name;
+    return {name, 0};
   }
 }
 

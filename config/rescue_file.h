@@ -15,10 +15,18 @@ inline constexpr int rescueNameAttempts = 1000;
 // The name of rescue copy `number`: "QKTCNF.SAV" for 0, then "QKTCNF1.SAV", "QKTCNF2.SAV", ...
 std::string RescueFileName(int number);
 
+// What WriteRescueFile wrote: the rescue copy's name, or none and the error number of the step
+// that failed.
+struct [[nodiscard]] RescueWritten {
+  std::string name;
+  int error = 0;
+};
+
 // Writes `config` as the whole file to a new file of `files` under the first rescue name that
-// is free, with `permissionBits`, synced and closed; returns the name. A name that is taken is
-// never touched. When no file can be made or written, throws the FileError of the step that
-// failed, and removes what it had begun.
-std::string WriteRescueFile(FileSystem& files, const SystemConfig& config, unsigned permissionBits);
+// is free, with `permissionBits`, synced and closed; gives the name. A name that is taken is
+// never touched. When no file can be made or written, gives the error of the step that failed
+// (EEXIST where every name is taken), having removed what it had begun.
+RescueWritten WriteRescueFile(FileSystem& files, const SystemConfig& config,
+                              unsigned permissionBits);
 
 }  // namespace vantorel

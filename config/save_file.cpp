@@ -126,9 +126,9 @@ void WriteWhole(OutputFile& out, const ConfigText& text, const std::string& name
 // that one it may not take (data journalling without the privilege) costs no other; each flag
 // of the old file that it still lacks is noted in `result`.
 void KeepInodeFlags(OutputFile& out, unsigned old, SaveFileResult& result) {
-  if (ErrorOf([&] { out.SetInodeFlags(old, KeptFlags()); }) == 0) return;
+  if (out.SetInodeFlags(old, KeptFlags()) == 0) return;
   for (const KeptFlag& kept : keptFlags) {
-    const int error = ErrorOf([&] { out.SetInodeFlags(old, kept.flag); });
+    const int error = out.SetInodeFlags(old, kept.flag);
     if (error == 0 || (old & kept.flag) == 0) continue;
     result.flagsNotKept |= kept.flag;
     result.flagError = error;
@@ -138,13 +138,14 @@ void KeepInodeFlags(OutputFile& out, unsigned old, SaveFileResult& result) {
 // The old file's owner and group where the system allows, its group alone where the user is a
 // member of it, otherwise the user's own; its extended attributes (ACLs and security labels
 // among them) and its inode flags, each one that cannot be set noted in `result`; and the old
-// permission bits, set last because a change of owner or of an ACL may clear the set-id bits.
-void KeepWhatTheFileWas(OutputFile& out, const Target& target, SaveFileResult& result) {
-  if (ErrorOf([&] { out.ChangeOwner(target.old->owner, target.old->group); }) != 0) {
-    ErrorOf([&] { out.ChangeOwner(std::nullopt, target.old->group); });  // else the user's own
+// permission bits, set last because a change of owner or of an ACL may clear the set-id bits:
+// the error number where those cannot be set, 0 otherwise.
+int KeepWhatTheFileWas(OutputFile& out, const Target& target, SaveFileResult& result) {
+  if (out.ChangeOwner(target.old->owner, target.old->group) != 0) {
+    (void)out.ChangeOwner(std::nullopt, target.old->group);  // else the user's own
   }
   for (const ExtendedAttribute& attribute : target.attributes) {
-    const int error = ErrorOf([&] { out.SetExtendedAttribute(attribute); });
+    const int error = out.SetExtendedAttribute(attribute);
     if (error == 0) continue;
     std::vector<std::string>& names = result.attributesNotKept;
     if (std::find(names.begin(), names.end(), attribute.name) == names.end()) {
@@ -153,7 +154,7 @@ void KeepWhatTheFileWas(OutputFile& out, const Target& target, SaveFileResult& r
     result.attributeError = error;
   }
   if (target.flags) KeepInodeFlags(out, *target.flags, result);
-  out.SetPermissionBits(target.old->permissionBits);
+  return out.SetPermissionBits(target.old->permissionBits);
 }
 
 // Whether "QKTCNF.BAK" names the old file itself, as a second name (`hardOnly`) or, its links
@@ -218,14 +219,15 @@ Target ResolveTarget(FileSystem& files, const std::optional<LoadedFile>& loaded)
   }
   if (!target.old) return target;
   target.backupIsSecondName = target.old->links > 1 && BackupSharesOldFile(files, target, true);
-  if (const int error = ErrorOf([&] { files.CheckWritable(target.name); })) {
-    target.refusal = error;
-  }
+  if (const int error = files.CheckWritable(target.name)) target.refusal = error;
   // None can be kept where they cannot be read.
-  result.attributeError =
-      ErrorOf([&] { target.attributes = files.ExtendedAttributes(target.name); });
-  if (const int error = ErrorOf([&] { target.flags = files.InodeFlags(target.name); })) {
-    if (!HasNoFlags(error)) result.flagError = error;
+  AttributesRead attributes = files.ExtendedAttributes(target.name);
+  if (attributes.error == 0) target.attributes = std::move(attributes.attributes);
+  result.attributeError = attributes.error;
+  if (const InodeFlagsRead flags = files.InodeFlags(target.name); flags.error == 0) {
+    target.flags = flags.flags;
+  } else if (!HasNoFlags(flags.error)) {
+    result.flagError = flags.error;
   }
   return target;
 }
@@ -252,16 +254,22 @@ struct BackupMade {
 };
 
 // A copy of the old file made whole and only then given the backup name: a name that nothing
-// holds, or (`replace`) one that holds a second name of the old file itself.
-void CopyToBackup(FileSystem& files, const Target& target, SaveFileResult& result,
-                  TemporaryFile::Replace replace = TemporaryFile::Replace::never) {
-  auto in = files.OpenForReading(target.name);
-  TemporaryFile copy(files, backupFileName, target.old->permissionBits);
-  KeepWhatTheFileWas(copy.file(), target, result);
-  char buffer[8192];
-  while (std::size_t n = in->Read(buffer, sizeof buffer)) copy.file().Write({buffer, n});
-  if (const std::optional<TemporaryFile::StepFailed> failed = copy.Commit(replace)) {
-    throw FileError{failed->error};
+// holds, or (`replace`) one that holds a second name of the old file itself. Gives 0, or the
+// error number of the step that failed, and then no copy has the name.
+int CopyToBackup(FileSystem& files, const Target& target, SaveFileResult& result,
+                 TemporaryFile::Replace replace = TemporaryFile::Replace::never) {
+  try {
+    auto in = files.OpenForReading(target.name);
+    Opened<TemporaryFile> copy =
+        TemporaryFile::Create(files, backupFileName, target.old->permissionBits);
+    if (!copy.file) return copy.error;
+    if (const int error = KeepWhatTheFileWas(copy.file->file(), target, result)) return error;
+    char buffer[8192];
+    while (std::size_t n = in->Read(buffer, sizeof buffer)) copy.file->file().Write({buffer, n});
+    const std::optional<TemporaryFile::StepFailed> failed = copy.file->Commit(replace);
+    return failed ? failed->error : 0;
+  } catch (const FileError& error) {  // the old file unreadable, the copy's write refused
+    return error.error;
   }
 }
 
@@ -269,17 +277,15 @@ void CopyToBackup(FileSystem& files, const Target& target, SaveFileResult& resul
 // A backup that cannot be made is no reason not to save.
 BackupMade KeepBackup(FileSystem& files, const Target& target, bool mayLink) {
   if (mayLink) {
-    const int error = ErrorOf([&] { files.Link(target.name, backupFileName); });
+    const int error = files.Link(target.name, backupFileName);
     if (error == 0) return {Backup::linked, StatusOfBackup(files), 0, {}};
     if (!HasNoLinks(error)) return {Backup::none, std::nullopt, error, {}};
   }
   SaveFileResult told;
-  try {
-    CopyToBackup(files, target, told);
-    return {Backup::copied, StatusOfBackup(files), 0, told};
-  } catch (const FileError& error) {
-    return {Backup::none, std::nullopt, error.error, told};
+  if (const int error = CopyToBackup(files, target, told)) {
+    return {Backup::none, std::nullopt, error, told};
   }
+  return {Backup::copied, StatusOfBackup(files), 0, told};
 }
 
 enum class BackupName { free, taken, blocked };
@@ -339,7 +345,7 @@ void WithdrawBackup(FileSystem& files, const BackupMade& made) {
   if (made.backup == Backup::none || !made.file) return;
   const std::optional<FileStatus> now = StatusOfBackup(files);
   if (!now || !SameFile(*now, *made.file)) return;
-  ErrorOf([&] { files.Remove(backupFileName); });  // a name that stays is left as it is
+  (void)files.Remove(backupFileName);  // a name that stays is left as it is
 }
 
 // ---- Stage 3: the replacement by rename ----
@@ -353,19 +359,20 @@ std::optional<SaveFileResult> ReplaceByRename(FileSystem& files, const Target& t
                                               const ConfigText& text,
                                               const std::optional<LoadedFile>& loaded) {
   const bool keepsOld = target.old && !target.refusal;
-  std::optional<TemporaryFile> replacement;
+  Opened<TemporaryFile> made = TemporaryFile::Create(
+      files, target.name, keepsOld ? std::optional(target.old->permissionBits) : std::nullopt);
+  // Only the directory's refusal of the new file leaves the way of writing in place: a file that
+  // cannot be given what the old one was would fail there too.
+  if (!made.file && keepsOld && IsRefusal(made.error)) return std::nullopt;
+  if (!made.file) throw FailureOfErrno(made.error, createLocation, target.name);
+  TemporaryFile& replacement = *made.file;
   SaveFileResult replaced;
-  try {
-    replacement.emplace(files, target.name,
-                        keepsOld ? std::optional(target.old->permissionBits) : std::nullopt);
-    if (keepsOld) KeepWhatTheFileWas(replacement->file(), target, replaced);
-  } catch (const FileError& error) {
-    // Only the directory's refusal of the new file leaves the way of writing in place: a file
-    // that cannot be given what the old one was would fail there too.
-    if (keepsOld && !replacement && IsRefusal(error.error)) return std::nullopt;
-    throw FailureOfErrno(error.error, createLocation, target.name);
+  if (keepsOld) {
+    if (const int error = KeepWhatTheFileWas(replacement.file(), target, replaced)) {
+      throw FailureOfErrno(error, createLocation, target.name);
+    }
   }
-  WriteWhole(replacement->file(), text, target.name);
+  WriteWhole(replacement.file(), text, target.name);
   // The same for the naming and the rename; a file that cannot be synced or closed would fail
   // in place too.
   const auto failure = [&](const TemporaryFile::StepFailed& failed) {
@@ -374,13 +381,13 @@ std::optional<SaveFileResult> ReplaceByRename(FileSystem& files, const Target& t
   const auto leavesInPlace = [&](const TemporaryFile::StepFailed& failed) {
     return keepsOld && failed.step == TemporaryFile::Step::directory && IsRefusal(failed.error);
   };
-  if (const std::optional<TemporaryFile::StepFailed> failed = replacement->Seal()) {
+  if (const std::optional<TemporaryFile::StepFailed> failed = replacement.Seal()) {
     if (leavesInPlace(*failed)) return std::nullopt;
     throw failure(*failed);
   }
   RefuseIfChanged(files, target.name, loaded);
   if (const std::optional<TemporaryFile::StepFailed> failed =
-          replacement->Commit(TemporaryFile::Replace::existing)) {
+          replacement.Commit(TemporaryFile::Replace::existing)) {
     if (leavesInPlace(*failed)) return std::nullopt;
     throw failure(*failed);
   }
@@ -439,23 +446,18 @@ BackupMade UnshareBackup(FileSystem& files, const Target& target, const BackupMa
   if (!BackupSharesOldFile(files, target, false)) return made;
   const bool ours = made.backup == Backup::linked;
   SaveFileResult told = made.told;
-  try {
-    CopyToBackup(files, target, told, TemporaryFile::Replace::existing);
+  const int error = CopyToBackup(files, target, told, TemporaryFile::Replace::existing);
+  if (error == 0) {
     // A copy in place of this save's own link is this save's; one in place of a link left before
     // it stands for the backup that was there.
     if (!ours) return {Backup::none, std::nullopt, 0, told};
     return {Backup::copied, StatusOfBackup(files), 0, told};
-  } catch (const FileError& error) {
-    const Failure refused{FailureCode::pathFileAccessError, createLocation, 0, backupFileName};
-    if (!ours) throw refused;
-    try {
-      files.Remove(backupFileName);
-    } catch (const FileError&) {
-      throw refused;
-    }
-    told.backupError = error.error;
-    return {Backup::none, std::nullopt, error.error, told};
   }
+  if (!ours || files.Remove(backupFileName) != 0) {
+    throw Failure{FailureCode::pathFileAccessError, createLocation, 0, backupFileName};
+  }
+  told.backupError = error;
+  return {Backup::none, std::nullopt, error, told};
 }
 
 // The old file opened to be written over in place.
@@ -495,13 +497,8 @@ void WriteInPlace(FileSystem& files, const Target& target, std::unique_ptr<Outpu
 
 void RemoveStaleIn(FileSystem& files, const std::string& directory,
                    const std::vector<std::string>& destinations) {
-  std::vector<std::string> names;
-  try {
-    names = files.ListDirectory(directory);
-  } catch (const FileError&) {
-    return;
-  }
-  for (const std::string& name : names) {
+  const DirectoryListing listing = files.ListDirectory(directory);
+  for (const std::string& name : listing.names) {
     int pid = 0;
     bool temporary = false;
     for (const std::string& destination : destinations) {
@@ -512,9 +509,10 @@ void RemoveStaleIn(FileSystem& files, const std::string& directory,
     try {
       std::optional<FileStatus> status = files.Status(path);
       if (!status || status->kind != FileKind::regular || files.ProcessExists(pid)) continue;
-      files.Remove(path);
     } catch (const FileError&) {
+      continue;
     }
+    (void)files.Remove(path);
   }
 }
 

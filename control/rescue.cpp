@@ -70,14 +70,14 @@ RescueCopy WriteRescueCopy(const Dialogue& dialogue, const std::string& hereName
   for (std::size_t i = 0; i < places.size(); ++i) {
     // A spare directory is shared with others: a copy there is for its owner's eyes only.
     const unsigned placeBits = i == 0 ? bits : bits & ownerOnlyBits;
-    try {
-      copy.path = JoinedPath(places[i].name, WriteRescueFile(*places[i].files, config, placeBits));
+    const RescueWritten written = WriteRescueFile(*places[i].files, config, placeBits);
+    if (written.error == 0) {
+      copy.path = JoinedPath(places[i].name, written.name);
       copy.error = 0;
       return copy;
-    } catch (const FileError& error) {
-      copy.error = error.error;
-      copy.refusals.push_back({places[i].name, error.error});
     }
+    copy.error = written.error;
+    copy.refusals.push_back({places[i].name, written.error});
   }
   return copy;
 }

@@ -98,26 +98,30 @@ struct Form {
 // The whole content of the form, or nothing where it cannot be read.
 std::optional<std::string> ReadForm(const Form& form) {
   std::string bytes;
-  const int error = ErrorOf([&] {
+  try {
     const std::unique_ptr<InputFile> in = form.files->OpenForReading(form.name);
     char buffer[8192];
     while (std::size_t n = in->Read(buffer, sizeof buffer)) {
       bytes.append(buffer, n);
-      if (bytes.size() > maxRequestBytes) throw FileError{EFBIG};
+      if (bytes.size() > maxRequestBytes) return std::nullopt;
     }
-  });
-  if (error != 0) return std::nullopt;
+  } catch (const FileError&) {
+    return std::nullopt;
+  }
   return bytes;
 }
 
 // Writes `text` over the form's content; the system's error number where it fails, else 0.
 int WriteForm(const Form& form, const std::string& text) {
-  return ErrorOf([&] {
+  try {
     const std::unique_ptr<OutputFile> out = form.files->OpenForWriting(form.name);
     out->Write(text);
     out->Truncate(text.size());
     out->Close();
-  });
+    return 0;
+  } catch (const FileError& error) {
+    return error.error;
+  }
 }
 
 // A refusal of the directory itself, after which the next place is tried.
@@ -132,17 +136,17 @@ std::optional<Form> MakeForm(const std::vector<FormPlace>& places, const std::st
   for (const FormPlace& place : places) {
     for (int number = 0; number < formNameAttempts; ++number) {
       const std::string name = EditFormName(number);
-      std::unique_ptr<OutputFile> out;
-      error = ErrorOf([&] { out = CreateIfFree(*place.files, name, formBits); });
+      Opened<OutputFile> out = place.files->CreateExclusive(name, formBits);
+      error = out.error == EEXIST ? 0 : out.error;
       if (error != 0) break;
-      if (!out) continue;  // taken
-      error = ErrorOf([&] {
-        out->Write(text);
-        out->Close();
-      });
-      if (error != 0) {
-        out.reset();
-        ErrorOf([&] { place.files->Remove(name); });
+      if (!out.file) continue;  // taken
+      try {
+        out.file->Write(text);
+        out.file->Close();
+      } catch (const FileError& failed) {
+        error = failed.error;
+        out.file.reset();
+        (void)place.files->Remove(name);
         break;
       }
       const std::string path = place.directory == "." ? name : JoinedPath(place.directory, name);
@@ -155,7 +159,7 @@ std::optional<Form> MakeForm(const std::vector<FormPlace>& places, const std::st
 }
 
 void RemoveForm(const Form& form) {
-  ErrorOf([&] { form.files->Remove(form.name); });
+  (void)form.files->Remove(form.name);
 }
 
 // The name of a signal as messages give it: "SIGINT".

@@ -1,6 +1,7 @@
 #include "storage/directory_lock.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <thread>
 
 #include "storage/path_name.h"
@@ -27,49 +28,37 @@ std::optional<std::string> RealDirectory(FileSystem& files, const std::string& n
   }
 }
 
-// The process that holds `file`'s lock, where the system tells it.
-std::optional<int> HolderOf(LockableFile& file) {
-  try {
-    return file.Holder();
-  } catch (const FileError&) {
-    return std::nullopt;
-  }
-}
-
 }  // namespace
 
 DirectoryLock::Kept DirectoryLock::Keep(std::unique_ptr<LockableFile>& file) {
-  try {
-    const FileStatus status = file->Status();
-    const Identity identity{status.device, status.inode};
-    if (std::find(locked_.begin(), locked_.end(), identity) != locked_.end()) {
-      return Kept::passedOver;
-    }
-    if (!file->TryLock()) return Kept::heldByAnother;
-    locks_.push_back(std::move(file));
-    locked_.push_back(identity);
-    return Kept::kept;
-  } catch (const FileError&) {
+  const std::optional<FileStatus> status = file->Status();
+  if (!status) return Kept::passedOver;
+  const Identity identity{status->device, status->inode};
+  if (std::find(locked_.begin(), locked_.end(), identity) != locked_.end()) {
     return Kept::passedOver;
   }
+  const int error = file->TryLock();
+  if (error == EWOULDBLOCK) return Kept::heldByAnother;
+  if (error != 0) return Kept::passedOver;  // a file system without locks
+  locks_.push_back(std::move(file));
+  locked_.push_back(identity);
+  return Kept::kept;
 }
 
 std::optional<LockHolder> DirectoryLock::LockDirectory(const std::string& directory) {
   bool needFile = true;  // a directory this run may not read: the lock file is the only lock
-  try {
-    std::unique_ptr<LockableFile> opened = files_.OpenDirectoryForLocking(directory);
-    needFile = SearchableWithoutReading(opened->Status().permissionBits);
-    if (Keep(opened) == Kept::heldByAnother) return LockHolder{directory, HolderOf(*opened)};
-  } catch (const FileError&) {
+  if (Opened<LockableFile> opened = files_.OpenDirectoryForLocking(directory); opened.file) {
+    if (const std::optional<FileStatus> status = opened.file->Status()) {
+      needFile = SearchableWithoutReading(status->permissionBits);
+      if (Keep(opened.file) == Kept::heldByAnother) {
+        return LockHolder{directory, opened.file->Holder()};
+      }
+    }
   }
-  std::unique_ptr<LockableFile> file;
-  try {
-    file = files_.OpenFileForLocking(JoinedPath(directory, lockFileName),
-                                     needFile ? std::optional(lockFileBits) : std::nullopt);
-  } catch (const FileError&) {
-    return std::nullopt;
-  }
-  if (Keep(file) == Kept::heldByAnother) return LockHolder{directory, HolderOf(*file)};
+  Opened<LockableFile> file = files_.OpenFileForLocking(
+      JoinedPath(directory, lockFileName), needFile ? std::optional(lockFileBits) : std::nullopt);
+  if (!file.file) return std::nullopt;
+  if (Keep(file.file) == Kept::heldByAnother) return LockHolder{directory, file.file->Holder()};
   return std::nullopt;
 }
 

@@ -57,24 +57,25 @@ class Descriptor {
     return fd;
   }
 
-  // Closes now; the descriptor is gone whatever close reports (Linux frees it even on EINTR).
-  void Close() {
+  // Closes now, giving the error number of a close that failed; the descriptor is gone whatever
+  // close reports (Linux frees it even on EINTR).
+  int Close() {
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) ThrowErrno();
+    return ::close(fd) != 0 && errno != EINTR ? errno : 0;
   }
 
  private:
   int fd_;
 };
 
-int Open(const std::string& path, int flags, mode_t mode = 0) {
+// An open descriptor, or the error number negated.
+int OpenDescriptor(const std::string& path, int flags, mode_t mode = 0) {
   int fd;
   do {
     fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) ThrowErrno();
-  return fd;
+  return fd >= 0 ? fd : -errno;
 }
 
 FileStatus StatusOf(const struct stat& status) {
@@ -98,16 +99,10 @@ FileStatus StatusOf(const struct stat& status) {
 
 // The inode flags of an open file. The system reads and writes an int, whatever the request's
 // declared type says.
-unsigned FlagsOfDescriptor(int fd) {
+InodeFlagsRead FlagsOfDescriptor(int fd) {
   int flags = 0;
-  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) ThrowErrno();
-  return static_cast<unsigned>(flags);
-}
-
-struct stat StatusOfDescriptor(int fd) {
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) ThrowErrno();
-  return status;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return {0, errno};
+  return {static_cast<unsigned>(flags), 0};
 }
 
 // The error for what is no regular file: a directory, or something else (a device, a named
@@ -116,27 +111,39 @@ int NotRegular(mode_t mode) {
   return S_ISDIR(mode) ? EISDIR : EPERM;
 }
 
+// The error number where the open descriptor `fd` is no regular file, 0 where it is one.
+int RefusedUnlessRegular(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return errno;
+  return S_ISREG(status.st_mode) ? 0 : NotRegular(status.st_mode);
+}
+
 // Opens `path` for reading or writing without waiting (a named pipe would hold the open up for
 // ever), refuses what is no regular file, and then lets reads and writes wait as they should.
-int OpenRegularFile(const std::string& path, int flags) {
-  int descriptor = -1;
-  try {
-    descriptor = Open(path, flags | O_NONBLOCK);
-  } catch (const FileError& error) {
+// Gives the descriptor, or the error number negated.
+int OpenRegularDescriptor(const std::string& path, int flags) {
+  const int descriptor = OpenDescriptor(path, flags | O_NONBLOCK);
+  if (descriptor < 0) {
     // A socket, or a device without its driver, refuses the open itself.
     struct stat status {};
-    if ((error.error == ENXIO || error.error == ENODEV) && ::stat(path.c_str(), &status) == 0 &&
+    if ((descriptor == -ENXIO || descriptor == -ENODEV) && ::stat(path.c_str(), &status) == 0 &&
         !S_ISREG(status.st_mode)) {
-      throw FileError{NotRegular(status.st_mode)};
+      return -NotRegular(status.st_mode);
     }
-    throw;
+    return descriptor;
   }
   Descriptor fd(descriptor);
-  const struct stat status = StatusOfDescriptor(fd.get());
-  if (!S_ISREG(status.st_mode)) throw FileError{NotRegular(status.st_mode)};
+  if (const int error = RefusedUnlessRegular(fd.get())) return -error;
   const int now = ::fcntl(fd.get(), F_GETFL);
-  if (now < 0 || ::fcntl(fd.get(), F_SETFL, now & ~O_NONBLOCK) != 0) ThrowErrno();
+  if (now < 0 || ::fcntl(fd.get(), F_SETFL, now & ~O_NONBLOCK) != 0) return -errno;
   return fd.Release();
+}
+
+// The same, throwing FileError where the file cannot be opened.
+int OpenRegularFile(const std::string& path, int flags) {
+  const int fd = OpenRegularDescriptor(path, flags);
+  if (fd < 0) throw FileError{-fd};
+  return fd;
 }
 
 class PosixInputFile final : public InputFile {
@@ -193,39 +200,40 @@ class PosixOutputFile final : public OutputFile {
     if (::fsync(fd_.get()) != 0) ThrowErrno();
   }
 
-  void Close() override { fd_.Close(); }
+  void Close() override { ThrowIfFailed(fd_.Close()); }
 
-  void ChangeOwner(std::optional<unsigned> owner, unsigned group) override {
+  int ChangeOwner(std::optional<unsigned> owner, unsigned group) override {
     uid_t user = owner ? static_cast<uid_t>(*owner) : static_cast<uid_t>(-1);
-    if (::fchown(fd_.get(), user, static_cast<gid_t>(group)) != 0) ThrowErrno();
+    return ::fchown(fd_.get(), user, static_cast<gid_t>(group)) == 0 ? 0 : errno;
   }
 
-  void SetPermissionBits(unsigned bits) override {
-    if (::fchmod(fd_.get(), static_cast<mode_t>(bits & 07777)) != 0) ThrowErrno();
+  int SetPermissionBits(unsigned bits) override {
+    return ::fchmod(fd_.get(), static_cast<mode_t>(bits & 07777)) == 0 ? 0 : errno;
   }
 
-  void LinkAs(const std::string& name) override {
+  int LinkAs(const std::string& name) override {
     const std::string path = JoinedPath(directory_, name);
     // Through /proc any user may name the file; AT_EMPTY_PATH needs a privilege on older
     // systems, and is the way where /proc is not mounted.
     const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
-    if (errno != ENOENT) ThrowErrno();
-    if (::linkat(fd_.get(), "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) != 0) ThrowErrno();
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno != ENOENT) return errno;
+    return ::linkat(fd_.get(), "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
   }
 
-  void SetExtendedAttribute(const ExtendedAttribute& attribute) override {
-    if (::fsetxattr(fd_.get(), attribute.name.c_str(), attribute.value.data(),
-                    attribute.value.size(), 0) != 0) {
-      ThrowErrno();
-    }
+  int SetExtendedAttribute(const ExtendedAttribute& attribute) override {
+    return ::fsetxattr(fd_.get(), attribute.name.c_str(), attribute.value.data(),
+                       attribute.value.size(), 0) == 0
+               ? 0
+               : errno;
   }
 
-  void SetInodeFlags(unsigned flags, unsigned which) override {
-    const unsigned now = FlagsOfDescriptor(fd_.get());
-    int wanted = static_cast<int>((now & ~which) | (flags & which));
-    if (static_cast<unsigned>(wanted) == now) return;
-    if (::ioctl(fd_.get(), FS_IOC_SETFLAGS, &wanted) != 0) ThrowErrno();
+  int SetInodeFlags(unsigned flags, unsigned which) override {
+    const InodeFlagsRead now = FlagsOfDescriptor(fd_.get());
+    if (now.error != 0) return now.error;
+    int wanted = static_cast<int>((now.flags & ~which) | (flags & which));
+    if (static_cast<unsigned>(wanted) == now.flags) return 0;
+    return ::ioctl(fd_.get(), FS_IOC_SETFLAGS, &wanted) == 0 ? 0 : errno;
   }
 
  private:
@@ -260,20 +268,23 @@ class PosixLockableFile final : public LockableFile {
  public:
   explicit PosixLockableFile(int fd) : fd_(fd) {}
 
-  bool TryLock() override {
+  int TryLock() override {
     int result;
     do {
       result = ::flock(fd_.get(), LOCK_EX | LOCK_NB);
     } while (result != 0 && errno == EINTR);
-    if (result == 0) return true;
-    if (errno == EWOULDBLOCK) return false;
-    ThrowErrno();
+    return result == 0 ? 0 : errno;
   }
 
-  FileStatus Status() override { return StatusOf(StatusOfDescriptor(fd_.get())); }
+  std::optional<FileStatus> Status() override {
+    struct stat status {};
+    if (::fstat(fd_.get(), &status) != 0) return std::nullopt;
+    return StatusOf(status);
+  }
 
   std::optional<int> Holder() override {
-    const struct stat status = StatusOfDescriptor(fd_.get());
+    struct stat status {};
+    if (::fstat(fd_.get(), &status) != 0) return std::nullopt;
     return FlockHolder(status.st_dev, status.st_ino);
   }
 
@@ -286,20 +297,20 @@ class PosixLockableFile final : public LockableFile {
 void OutputFile::Truncate(std::size_t) {
   throw FileError{EOPNOTSUPP};
 }
-void OutputFile::ChangeOwner(std::optional<unsigned>, unsigned) {
-  throw FileError{EOPNOTSUPP};
+int OutputFile::ChangeOwner(std::optional<unsigned>, unsigned) {
+  return EOPNOTSUPP;
 }
-void OutputFile::SetPermissionBits(unsigned) {
-  throw FileError{EOPNOTSUPP};
+int OutputFile::SetPermissionBits(unsigned) {
+  return EOPNOTSUPP;
 }
-void OutputFile::LinkAs(const std::string&) {
-  throw FileError{EOPNOTSUPP};
+int OutputFile::LinkAs(const std::string&) {
+  return EOPNOTSUPP;
 }
-void OutputFile::SetExtendedAttribute(const ExtendedAttribute&) {
-  throw FileError{EOPNOTSUPP};
+int OutputFile::SetExtendedAttribute(const ExtendedAttribute&) {
+  return EOPNOTSUPP;
 }
-void OutputFile::SetInodeFlags(unsigned, unsigned) {
-  throw FileError{EOPNOTSUPP};
+int OutputFile::SetInodeFlags(unsigned, unsigned) {
+  return EOPNOTSUPP;
 }
 
 std::unique_ptr<OutputFile> FileSystem::OpenForWriting(const std::string&) {
@@ -311,48 +322,26 @@ std::optional<FileStatus> FileSystem::Status(const std::string&) {
 std::string FileSystem::ReadLink(const std::string&) {
   throw FileError{EOPNOTSUPP};
 }
-std::vector<ExtendedAttribute> FileSystem::ExtendedAttributes(const std::string&) {
+AttributesRead FileSystem::ExtendedAttributes(const std::string&) {
   return {};
 }
-unsigned FileSystem::InodeFlags(const std::string&) {
-  throw FileError{EOPNOTSUPP};
+InodeFlagsRead FileSystem::InodeFlags(const std::string&) {
+  return {0, EOPNOTSUPP};
 }
-std::unique_ptr<OutputFile> FileSystem::CreateAnonymous(const std::string&,
-                                                        std::optional<unsigned>) {
-  throw FileError{EOPNOTSUPP};
+Opened<OutputFile> FileSystem::CreateAnonymous(const std::string&, std::optional<unsigned>) {
+  return {nullptr, EOPNOTSUPP};
 }
-std::vector<std::string> FileSystem::ListDirectory(const std::string&) {
-  throw FileError{EOPNOTSUPP};
+DirectoryListing FileSystem::ListDirectory(const std::string&) {
+  return {{}, EOPNOTSUPP};
 }
 bool FileSystem::ProcessExists(int) {
   return true;
 }
-std::unique_ptr<LockableFile> FileSystem::OpenDirectoryForLocking(const std::string&) {
-  throw FileError{EOPNOTSUPP};
+Opened<LockableFile> FileSystem::OpenDirectoryForLocking(const std::string&) {
+  return {nullptr, EOPNOTSUPP};
 }
-std::unique_ptr<LockableFile> FileSystem::OpenFileForLocking(const std::string&,
-                                                             std::optional<unsigned>) {
-  throw FileError{EOPNOTSUPP};
-}
-
-std::unique_ptr<OutputFile> CreateIfFree(FileSystem& files, const std::string& name,
-                                         std::optional<unsigned> permissionBits) {
-  try {
-    return files.CreateExclusive(name, permissionBits);
-  } catch (const FileError& error) {
-    if (error.error != EEXIST) throw;
-    return nullptr;
-  }
-}
-
-bool LinkAsIfFree(OutputFile& file, const std::string& name) {
-  try {
-    file.LinkAs(name);
-    return true;
-  } catch (const FileError& error) {
-    if (error.error != EEXIST) throw;
-    return false;
-  }
+Opened<LockableFile> FileSystem::OpenFileForLocking(const std::string&, std::optional<unsigned>) {
+  return {nullptr, EOPNOTSUPP};
 }
 
 ResolvedName FollowLinks(FileSystem& files, std::string name) {
@@ -410,158 +399,171 @@ std::string PosixFileSystem::ReadLink(const std::string& name) {
   }
 }
 
-std::vector<ExtendedAttribute> PosixFileSystem::ExtendedAttributes(const std::string& name) {
+AttributesRead PosixFileSystem::ExtendedAttributes(const std::string& name) {
   const std::string path = Path(name);
-  // Each list is asked for its size, then read; one that grows in between is asked again.
-  const auto readWhole = [](auto call) {
+  // Each list is asked for its size, then read into `bytes`; one that grows in between is asked
+  // again. Gives the error number of a call that fails.
+  const auto readWhole = [](auto call, std::string& bytes) {
     for (;;) {
       const ssize_t size = call(nullptr, 0);
-      if (size < 0) ThrowErrno();
-      std::string bytes(static_cast<std::size_t>(size), '\0');
+      if (size < 0) return errno;
+      bytes.assign(static_cast<std::size_t>(size), '\0');
       const ssize_t n = call(bytes.data(), bytes.size());
       if (n >= 0) {
         bytes.resize(static_cast<std::size_t>(n));
-        return bytes;
+        return 0;
       }
-      if (errno != ERANGE) ThrowErrno();
+      if (errno != ERANGE) return errno;
     }
   };
   std::string names;
-  try {
-    names = readWhole(
-        [&](char* list, std::size_t size) { return ::llistxattr(path.c_str(), list, size); });
-  } catch (const FileError& error) {
-    if (error.error == ENOTSUP) return {};
-    throw;
+  if (const int error = readWhole(
+          [&](char* list, std::size_t size) { return ::llistxattr(path.c_str(), list, size); },
+          names)) {
+    return {{}, error == ENOTSUP ? 0 : error};  // a file system that keeps none
   }
-  std::vector<ExtendedAttribute> attributes;
+  AttributesRead read;
   for (std::size_t start = 0; start < names.size();) {
     const std::size_t end = std::min(names.find('\0', start), names.size());
     const std::string attribute = names.substr(start, end - start);
     start = end + 1;
     if (attribute.empty()) continue;
-    try {
-      attributes.push_back({attribute, readWhole([&](char* value, std::size_t size) {
-                              return ::lgetxattr(path.c_str(), attribute.c_str(), value, size);
-                            })});
-    } catch (const FileError& error) {
-      if (error.error != ENODATA) throw;  // removed since the list was read
-    }
+    std::string value;
+    const int error = readWhole(
+        [&](char* bytes, std::size_t size) {
+          return ::lgetxattr(path.c_str(), attribute.c_str(), bytes, size);
+        },
+        value);
+    if (error == ENODATA) continue;  // removed since the list was read
+    if (error != 0) return {{}, error};
+    read.attributes.push_back({attribute, std::move(value)});
   }
-  return attributes;
+  return read;
 }
 
-unsigned PosixFileSystem::InodeFlags(const std::string& name) {
+InodeFlagsRead PosixFileSystem::InodeFlags(const std::string& name) {
   // Opened without waiting and only as a regular file, like every open here: a named pipe or a
   // device put under the name since it was looked at is neither waited for nor asked.
-  Descriptor fd(OpenRegularFile(Path(name), O_RDONLY | O_NOFOLLOW));
+  const int descriptor = OpenRegularDescriptor(Path(name), O_RDONLY | O_NOFOLLOW);
+  if (descriptor < 0) return {0, -descriptor};
+  Descriptor fd(descriptor);
   return FlagsOfDescriptor(fd.get());
 }
 
-void PosixFileSystem::CheckWritable(const std::string& name) {
-  if (::faccessat(AT_FDCWD, Path(name).c_str(), W_OK, AT_EACCESS) == 0) return;
-  if (errno == ENOENT) return;
-  ThrowErrno();
+int PosixFileSystem::CheckWritable(const std::string& name) {
+  if (::faccessat(AT_FDCWD, Path(name).c_str(), W_OK, AT_EACCESS) == 0) return 0;
+  return errno == ENOENT ? 0 : errno;
 }
 
-void PosixFileSystem::Link(const std::string& existing, const std::string& newName) {
-  if (::link(Path(existing).c_str(), Path(newName).c_str()) != 0) ThrowErrno();
+int PosixFileSystem::Link(const std::string& existing, const std::string& newName) {
+  return ::link(Path(existing).c_str(), Path(newName).c_str()) == 0 ? 0 : errno;
 }
 
-std::unique_ptr<OutputFile> PosixFileSystem::CreateExclusive(
-    const std::string& name, std::optional<unsigned> permissionBits) {
+Opened<OutputFile> PosixFileSystem::CreateExclusive(const std::string& name,
+                                                    std::optional<unsigned> permissionBits) {
   std::string path = Path(name);
-  int fd = Open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, permissionBits ? 0600 : 0666);
+  const int fd =
+      OpenDescriptor(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, permissionBits ? 0600 : 0666);
+  if (fd < 0) return {nullptr, -fd};
   auto file = std::make_unique<PosixOutputFile>(fd, directory_);
   if (permissionBits) {
     // The creation mode passes through the umask; fchmod gives the exact bits asked for.
-    try {
-      file->SetPermissionBits(*permissionBits);
-    } catch (const FileError&) {
+    if (const int error = file->SetPermissionBits(*permissionBits)) {
       file.reset();
       ::unlink(path.c_str());
-      throw;
+      return {nullptr, error};
     }
   }
-  return file;
+  return {std::move(file), 0};
 }
 
-std::unique_ptr<OutputFile> PosixFileSystem::CreateAnonymous(
-    const std::string& directory, std::optional<unsigned> permissionBits) {
-  int fd = Open(Path(directory), O_TMPFILE | O_WRONLY, permissionBits ? 0600 : 0666);
+Opened<OutputFile> PosixFileSystem::CreateAnonymous(const std::string& directory,
+                                                    std::optional<unsigned> permissionBits) {
+  const int fd =
+      OpenDescriptor(Path(directory), O_TMPFILE | O_WRONLY, permissionBits ? 0600 : 0666);
+  if (fd < 0) return {nullptr, -fd};
   auto file = std::make_unique<PosixOutputFile>(fd, directory_);
-  if (permissionBits) file->SetPermissionBits(*permissionBits);
-  return file;
+  if (permissionBits) {
+    if (const int error = file->SetPermissionBits(*permissionBits)) return {nullptr, error};
+  }
+  return {std::move(file), 0};
 }
 
-void PosixFileSystem::Rename(const std::string& from, const std::string& to) {
-  if (::rename(Path(from).c_str(), Path(to).c_str()) != 0) ThrowErrno();
+int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+  return ::rename(Path(from).c_str(), Path(to).c_str()) == 0 ? 0 : errno;
 }
 
-void PosixFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+int PosixFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, Path(from).c_str(), AT_FDCWD, Path(to).c_str(), RENAME_NOREPLACE) ==
       0) {
-    return;
+    return 0;
   }
-  if (errno != EINVAL && errno != ENOSYS) ThrowErrno();
+  if (errno != EINVAL && errno != ENOSYS) return errno;
   // A file system that cannot refuse to replace in the rename itself: look first. Only another
   // process creating `to` in between could be replaced.
-  if (Status(to)) throw FileError{EEXIST};
-  Rename(from, to);
+  struct stat status {};
+  if (::lstat(Path(to).c_str(), &status) == 0) return EEXIST;
+  if (errno != ENOENT && errno != ENOTDIR) return errno;
+  return Rename(from, to);
 }
 
-void PosixFileSystem::Remove(const std::string& name) {
-  if (::unlink(Path(name).c_str()) != 0) ThrowErrno();
+int PosixFileSystem::Remove(const std::string& name) {
+  return ::unlink(Path(name).c_str()) == 0 ? 0 : errno;
 }
 
-void PosixFileSystem::SyncDirectory(const std::string& directory) {
-  Descriptor descriptor(Open(Path(directory), O_RDONLY | O_DIRECTORY));
-  if (::fsync(descriptor.get()) != 0) ThrowErrno();
-  descriptor.Close();
+int PosixFileSystem::SyncDirectory(const std::string& directory) {
+  const int descriptor = OpenDescriptor(Path(directory), O_RDONLY | O_DIRECTORY);
+  if (descriptor < 0) return -descriptor;
+  Descriptor fd(descriptor);
+  if (::fsync(fd.get()) != 0) return errno;
+  return fd.Close();
 }
 
-std::vector<std::string> PosixFileSystem::ListDirectory(const std::string& directory) {
+DirectoryListing PosixFileSystem::ListDirectory(const std::string& directory) {
   DIR* stream = ::opendir(Path(directory).c_str());
-  if (stream == nullptr) ThrowErrno();
-  std::vector<std::string> names;
+  if (stream == nullptr) return {{}, errno};
+  DirectoryListing listing;
   errno = 0;
   while (const dirent* entry = ::readdir(stream)) {
     if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-      names.emplace_back(entry->d_name);
+      listing.names.emplace_back(entry->d_name);
     }
   }
-  int error = errno;
+  const int error = errno;
   ::closedir(stream);
-  if (error != 0) throw FileError{error};
-  return names;
+  if (error != 0) return {{}, error};
+  return listing;
 }
 
 bool PosixFileSystem::ProcessExists(int pid) {
   return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH);
 }
 
-std::unique_ptr<LockableFile> PosixFileSystem::OpenDirectoryForLocking(const std::string& name) {
-  return std::make_unique<PosixLockableFile>(Open(Path(name), O_RDONLY | O_DIRECTORY));
+Opened<LockableFile> PosixFileSystem::OpenDirectoryForLocking(const std::string& name) {
+  const int fd = OpenDescriptor(Path(name), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return {nullptr, -fd};
+  return {std::make_unique<PosixLockableFile>(fd), 0};
 }
 
-std::unique_ptr<LockableFile> PosixFileSystem::OpenFileForLocking(
-    const std::string& name, std::optional<unsigned> createBits) {
+Opened<LockableFile> PosixFileSystem::OpenFileForLocking(const std::string& name,
+                                                         std::optional<unsigned> createBits) {
   const std::string path = Path(name);
   const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK;
   if (createBits) {
-    try {
-      Descriptor fd(Open(path, flags | O_CREAT | O_EXCL, static_cast<mode_t>(*createBits)));
+    const int created =
+        OpenDescriptor(path, flags | O_CREAT | O_EXCL, static_cast<mode_t>(*createBits));
+    if (created >= 0) {
       // The umask may have taken some of the bits; a file that keeps fewer can still be locked.
-      ::fchmod(fd.get(), static_cast<mode_t>(*createBits));
-      return std::make_unique<PosixLockableFile>(fd.Release());
-    } catch (const FileError& error) {
-      if (error.error != EEXIST) throw;
+      ::fchmod(created, static_cast<mode_t>(*createBits));
+      return {std::make_unique<PosixLockableFile>(created), 0};
     }
+    if (created != -EEXIST) return {nullptr, -created};
   }
-  Descriptor fd(Open(path, flags));
-  const struct stat status = StatusOfDescriptor(fd.get());
-  if (!S_ISREG(status.st_mode)) throw FileError{NotRegular(status.st_mode)};
-  return std::make_unique<PosixLockableFile>(fd.Release());
+  const int descriptor = OpenDescriptor(path, flags);
+  if (descriptor < 0) return {nullptr, -descriptor};
+  Descriptor fd(descriptor);
+  if (const int error = RefusedUnlessRegular(fd.get())) return {nullptr, error};
+  return {std::make_unique<PosixLockableFile>(fd.Release()), 0};
 }
 
 }  // namespace vantorel

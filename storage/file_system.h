@@ -1,8 +1,15 @@
 #pragma once
 // The small interface through which the loader and the save make every file operation, so that
 // tests can put a failure at any step. Names are relative to the working directory (a name that
-// begins with "/" stands for itself). Every operation that fails throws FileError with the
-// system's error number; the caller turns it into a Failure with its own location.
+// begins with "/" stands for itself).
+//
+// An operation whose failure is a routine outcome (a name taken, a right refused, a lock file not
+// made yet, a feature the file system lacks) gives that failure as a value: the system's error
+// number, 0 on success, or a record that holds it beside what the operation gives; the caller
+// decides, and no run pays for an exception on its ordinary way. Every other operation that fails
+// throws FileError with the system's error number, and the caller turns it into a Failure with its
+// own location. A caller to whom a routine failure is none takes it as an exception through
+// ThrowIfFailed or Required.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,17 +27,24 @@ struct FileError {
   std::size_t written = 0;  // for a failed Write: how many of its bytes reached the file
 };
 
-// The error number with which `operation` fails, or 0 where it succeeds: for a file operation
-// whose failure is a routine outcome (a name taken, a right refused, a feature the file system
-// lacks), which the caller takes as a value.
-template <typename Operation>
-int ErrorOf(Operation&& operation) {
-  try {
-    std::forward<Operation>(operation)();
-    return 0;
-  } catch (const FileError& error) {
-    return error.error;
-  }
+// Throws FileError for an error number that is not 0.
+inline void ThrowIfFailed(int error) {
+  if (error != 0) throw FileError{error};
+}
+
+// What an operation whose failure is routine opened or made: the file, or none and the error
+// number with which it failed.
+template <typename File>
+struct [[nodiscard]] Opened {
+  std::unique_ptr<File> file;
+  int error = 0;  // an errno value; 0 where `file` is there
+};
+
+// The file opened, or FileError with the reason it was not.
+template <typename File>
+std::unique_ptr<File> Required(Opened<File> opened) {
+  ThrowIfFailed(opened.error);
+  return std::move(opened.file);
 }
 
 enum class FileKind { regular, directory, symbolicLink, namedPipe, socket, device, other };
@@ -77,6 +91,21 @@ constexpr unsigned inlineDataFlag = 0x10000000;      // N
 constexpr unsigned projectInheritFlag = 0x20000000;  // P
 constexpr unsigned casefoldFlag = 0x40000000;        // F
 
+// What reading a file's extended attributes, its inode flags or a directory's names gives: the
+// values, or the error number with which it failed (0 where it did not).
+struct [[nodiscard]] AttributesRead {
+  std::vector<ExtendedAttribute> attributes;
+  int error = 0;
+};
+struct [[nodiscard]] InodeFlagsRead {
+  unsigned flags = 0;
+  int error = 0;
+};
+struct [[nodiscard]] DirectoryListing {
+  std::vector<std::string> names;
+  int error = 0;
+};
+
 class InputFile {
  public:
   virtual ~InputFile() = default;
@@ -88,7 +117,8 @@ class InputFile {
 };
 
 // An operation that a file or file system cannot make fails with EOPNOTSUPP unless it says
-// otherwise; files kept in memory need only the first operations.
+// otherwise; files kept in memory need only the first operations. The operations that give an
+// int give the error number, 0 where they succeed.
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
@@ -98,16 +128,17 @@ class OutputFile {
   virtual void Close() = 0;  // a failed close is a FileError too
   // Cuts (or extends) the file to `size` bytes.
   virtual void Truncate(std::size_t size);
-  // Gives the file this owner (none: keep it) and group; fails (EPERM) where not allowed.
-  virtual void ChangeOwner(std::optional<unsigned> owner, unsigned group);
-  virtual void SetPermissionBits(unsigned bits);
-  // Gives a file made by CreateAnonymous its first name; fails (EEXIST) when the name is taken.
-  virtual void LinkAs(const std::string& name);
+
+  // Gives the file this owner (none: keep it) and group; EPERM where not allowed.
+  [[nodiscard]] virtual int ChangeOwner(std::optional<unsigned> owner, unsigned group);
+  [[nodiscard]] virtual int SetPermissionBits(unsigned bits);
+  // Gives a file made by CreateAnonymous its first name; EEXIST when the name is taken.
+  [[nodiscard]] virtual int LinkAs(const std::string& name);
   // Sets one extended attribute, replacing one of that name.
-  virtual void SetExtendedAttribute(const ExtendedAttribute& attribute);
+  [[nodiscard]] virtual int SetExtendedAttribute(const ExtendedAttribute& attribute);
   // Gives the inode flags in `which` the values they have in `flags`, leaving the others as the
   // file has them; changes nothing where the file has them so already.
-  virtual void SetInodeFlags(unsigned flags, unsigned which);
+  [[nodiscard]] virtual int SetInodeFlags(unsigned flags, unsigned which);
 };
 
 // A directory or file held open for its advisory lock, which lasts, once taken, until the object
@@ -115,11 +146,12 @@ class OutputFile {
 class LockableFile {
  public:
   virtual ~LockableFile() = default;
-  // Takes the exclusive lock without waiting: true when taken, false when another holds it.
-  // Fails where the file cannot be locked at all (a file system without locks).
-  virtual bool TryLock() = 0;
-  // What is open (its kind, permission bits, device and inode).
-  virtual FileStatus Status() = 0;
+  // Takes the exclusive lock without waiting: 0 when taken, EWOULDBLOCK when another holds it,
+  // another error number where the file cannot be locked at all (a file system without locks).
+  [[nodiscard]] virtual int TryLock() = 0;
+  // What is open (its kind, permission bits, device and inode); nothing where the system does
+  // not tell it.
+  virtual std::optional<FileStatus> Status() = 0;
   // The process that holds the lock, where the system tells it.
   virtual std::optional<int> Holder() { return std::nullopt; }
 };
@@ -128,6 +160,8 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
+  // ---- Operations that throw FileError when they fail ----
+
   // Only a regular file is opened: a directory fails with EISDIR, anything else (a device, a
   // named pipe, a socket) with EPERM, and opening never waits.
   virtual std::unique_ptr<InputFile> OpenForReading(const std::string& name) = 0;
@@ -135,58 +169,55 @@ class FileSystem {
   virtual std::unique_ptr<OutputFile> OpenForWriting(const std::string& name);
   // The permission bits of an existing file (a link followed), or nothing when it does not exist.
   virtual std::optional<unsigned> PermissionBits(const std::string& name) = 0;
-  // The name itself (a link not followed), or nothing when no file has it.
+  // The name itself (a link not followed), or nothing when no file has it; fails where that
+  // cannot be told (a directory on the way that may not be searched).
   virtual std::optional<FileStatus> Status(const std::string& name);
   // The text of the symbolic link `name`.
   virtual std::string ReadLink(const std::string& name);
-  // The extended attributes of `name` (a link not followed); none where the file system keeps
-  // none.
-  virtual std::vector<ExtendedAttribute> ExtendedAttributes(const std::string& name);
-  // The inode flags of the regular file `name` (a link not followed); fails with ENOTTY (or
-  // EOPNOTSUPP, EINVAL) where the file system keeps none.
-  virtual unsigned InodeFlags(const std::string& name);
-  // Fails (EACCES, EROFS) when `name` exists and this process may not write to it.
-  virtual void CheckWritable(const std::string& name) = 0;
-  // A second name for an existing file; fails (EEXIST) when `newName` exists.
-  virtual void Link(const std::string& existing, const std::string& newName) = 0;
-  // A new, empty file; fails (EEXIST) when `name` exists. It gets exactly `permissionBits`, or
-  // without them what the system gives a new file (0666 less the umask).
-  virtual std::unique_ptr<OutputFile> CreateExclusive(const std::string& name,
-                                                      std::optional<unsigned> permissionBits) = 0;
+
+  // ---- Operations that give their failure as a value ----
+
+  // The extended attributes of `name` (a link not followed); none, and no error, where the file
+  // system keeps none.
+  virtual AttributesRead ExtendedAttributes(const std::string& name);
+  // The inode flags of the regular file `name` (a link not followed); ENOTTY (or EOPNOTSUPP,
+  // EINVAL) where the file system keeps none.
+  virtual InodeFlagsRead InodeFlags(const std::string& name);
+  // EACCES or EROFS when `name` exists and this process may not write to it; 0 otherwise.
+  [[nodiscard]] virtual int CheckWritable(const std::string& name) = 0;
+  // A second name for an existing file; EEXIST when `newName` exists.
+  [[nodiscard]] virtual int Link(const std::string& existing, const std::string& newName) = 0;
+  // A new, empty file; EEXIST when `name` exists. It gets exactly `permissionBits`, or without
+  // them what the system gives a new file (0666 less the umask).
+  virtual Opened<OutputFile> CreateExclusive(const std::string& name,
+                                             std::optional<unsigned> permissionBits) = 0;
   // A new file in `directory` that has no name until LinkAs gives it one; a file system that
-  // keeps no such files fails with EOPNOTSUPP (or EISDIR, EINVAL on older systems).
-  virtual std::unique_ptr<OutputFile> CreateAnonymous(const std::string& directory,
-                                                      std::optional<unsigned> permissionBits);
+  // keeps no such files refuses it with EOPNOTSUPP (or EISDIR, EINVAL on older systems).
+  virtual Opened<OutputFile> CreateAnonymous(const std::string& directory,
+                                             std::optional<unsigned> permissionBits);
   // Moves `from` to `to`, replacing `to` in one step.
-  virtual void Rename(const std::string& from, const std::string& to) = 0;
-  // Moves `from` to `to` only when no file has the name `to`; fails (EEXIST) otherwise.
-  virtual void RenameNoReplace(const std::string& from, const std::string& to) = 0;
-  virtual void Remove(const std::string& name) = 0;
+  [[nodiscard]] virtual int Rename(const std::string& from, const std::string& to) = 0;
+  // Moves `from` to `to` only when no file has the name `to`; EEXIST otherwise.
+  [[nodiscard]] virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;
+  [[nodiscard]] virtual int Remove(const std::string& name) = 0;
   // Makes the entries of `directory` (a rename, a new file) durable.
-  virtual void SyncDirectory(const std::string& directory) = 0;
+  [[nodiscard]] virtual int SyncDirectory(const std::string& directory) = 0;
   // The names in `directory`, "." and ".." left out, in no particular order.
-  virtual std::vector<std::string> ListDirectory(const std::string& directory);
+  virtual DirectoryListing ListDirectory(const std::string& directory);
   // False only when no process has the number `pid` any more (true where it cannot be told).
   virtual bool ProcessExists(int pid);
   // The directory `name`, its links followed, opened for its lock.
-  virtual std::unique_ptr<LockableFile> OpenDirectoryForLocking(const std::string& name);
+  virtual Opened<LockableFile> OpenDirectoryForLocking(const std::string& name);
   // The regular file `name` opened for its lock; a link under the name is not followed (ELOOP)
   // and anything but a regular file is refused (EPERM). With `createBits` a missing file is made
-  // first, with exactly those bits.
-  virtual std::unique_ptr<LockableFile> OpenFileForLocking(const std::string& name,
-                                                           std::optional<unsigned> createBits);
+  // first, with exactly those bits; without them a missing file is ENOENT.
+  virtual Opened<LockableFile> OpenFileForLocking(const std::string& name,
+                                                  std::optional<unsigned> createBits);
 };
 
-// The steps that a name already taken refuses as a matter of course, with that refusal as a value:
-// a new file under `name`, or none (nullptr) where a file has the name (EEXIST); the first name
-// of a file made by CreateAnonymous, false where that name is taken. Any other failure throws
-// FileError, as the operations themselves do.
-std::unique_ptr<OutputFile> CreateIfFree(FileSystem& files, const std::string& name,
-                                         std::optional<unsigned> permissionBits);
-bool LinkAsIfFree(OutputFile& file, const std::string& name);
-
 // A name with its symbolic links followed to the end, and what stands there (nothing when the
-// last link points to no file). A name whose links go round fails with ELOOP.
+// last link points to no file). A name whose links go round fails with ELOOP; like Status, this
+// throws FileError.
 struct ResolvedName {
   std::string name;
   std::optional<FileStatus> status;
@@ -202,23 +233,23 @@ class PosixFileSystem final : public FileSystem {
   std::optional<unsigned> PermissionBits(const std::string& name) override;
   std::optional<FileStatus> Status(const std::string& name) override;
   std::string ReadLink(const std::string& name) override;
-  std::vector<ExtendedAttribute> ExtendedAttributes(const std::string& name) override;
-  unsigned InodeFlags(const std::string& name) override;
-  void CheckWritable(const std::string& name) override;
-  void Link(const std::string& existing, const std::string& newName) override;
-  std::unique_ptr<OutputFile> CreateExclusive(const std::string& name,
-                                              std::optional<unsigned> permissionBits) override;
-  std::unique_ptr<OutputFile> CreateAnonymous(const std::string& directory,
-                                              std::optional<unsigned> permissionBits) override;
-  void Rename(const std::string& from, const std::string& to) override;
-  void RenameNoReplace(const std::string& from, const std::string& to) override;
-  void Remove(const std::string& name) override;
-  void SyncDirectory(const std::string& directory) override;
-  std::vector<std::string> ListDirectory(const std::string& directory) override;
+  AttributesRead ExtendedAttributes(const std::string& name) override;
+  InodeFlagsRead InodeFlags(const std::string& name) override;
+  int CheckWritable(const std::string& name) override;
+  int Link(const std::string& existing, const std::string& newName) override;
+  Opened<OutputFile> CreateExclusive(const std::string& name,
+                                     std::optional<unsigned> permissionBits) override;
+  Opened<OutputFile> CreateAnonymous(const std::string& directory,
+                                     std::optional<unsigned> permissionBits) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int RenameNoReplace(const std::string& from, const std::string& to) override;
+  int Remove(const std::string& name) override;
+  int SyncDirectory(const std::string& directory) override;
+  DirectoryListing ListDirectory(const std::string& directory) override;
   bool ProcessExists(int pid) override;
-  std::unique_ptr<LockableFile> OpenDirectoryForLocking(const std::string& name) override;
-  std::unique_ptr<LockableFile> OpenFileForLocking(const std::string& name,
-                                                   std::optional<unsigned> createBits) override;
+  Opened<LockableFile> OpenDirectoryForLocking(const std::string& name) override;
+  Opened<LockableFile> OpenFileForLocking(const std::string& name,
+                                          std::optional<unsigned> createBits) override;
 
  private:
   std::string Path(const std::string& name) const;

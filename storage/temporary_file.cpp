@@ -48,54 +48,65 @@ bool IsTemporaryName(const std::string& name, const std::string& destinationBase
   return true;
 }
 
-TemporaryFile::TemporaryFile(FileSystem& files, std::string destination,
-                             std::optional<unsigned> permissionBits)
+TemporaryFile::TemporaryFile(FileSystem& files, std::string destination)
     : files_(files), destination_(std::move(destination)), directory_(DirectoryOf(destination_)) {
   std::string stem(1, '.');
   stem.append(BaseNameOf(destination_)).append(".").append(std::to_string(::getpid()));
   stem_ = JoinedPath(directory_, stem);
-  try {
-    file_ = files_.CreateAnonymous(directory_, permissionBits);
-    return;
-  } catch (const FileError& error) {
-    if (!HasNoAnonymousFiles(error.error)) throw;
-  }
-  for (int attempt = 0; attempt < nameAttempts; ++attempt) {
-    std::string name = AttemptName(stem_, attempt);
-    file_ = CreateIfFree(files_, name, permissionBits);
-    if (file_) {
-      name_ = std::move(name);
-      return;
+}
+
+Opened<TemporaryFile> TemporaryFile::Create(FileSystem& files, std::string destination,
+                                            std::optional<unsigned> permissionBits) {
+  std::unique_ptr<TemporaryFile> made(new TemporaryFile(files, std::move(destination)));
+  Opened<OutputFile> file = files.CreateAnonymous(made->directory_, permissionBits);
+  if (!file.file && HasNoAnonymousFiles(file.error)) {
+    file.error = EEXIST;  // until a temporary name is free
+    for (int attempt = 0; file.error == EEXIST && attempt < nameAttempts; ++attempt) {
+      std::string name = AttemptName(made->stem_, attempt);
+      file = files.CreateExclusive(name, permissionBits);
+      if (file.file) made->name_ = std::move(name);
     }
   }
-  throw FileError{EEXIST};
+  if (!file.file) return {nullptr, file.error};
+  made->file_ = std::move(file.file);
+  return {std::move(made), 0};
 }
 
 TemporaryFile::~TemporaryFile() {
   if (committed_) return;
   file_.reset();  // a file without a name goes with its descriptor
   if (name_.empty()) return;
-  ErrorOf([&] { files_.Remove(name_); });  // what cannot be removed, a later run clears
+  (void)files_.Remove(name_);  // what cannot be removed, a later run clears
 }
 
-void TemporaryFile::NameIt() {
-  if (!name_.empty()) return;
+int TemporaryFile::NameIt() {
+  if (!name_.empty()) return 0;
   for (int attempt = 0; attempt < nameAttempts; ++attempt) {
     std::string name = AttemptName(stem_, attempt);
-    if (LinkAsIfFree(*file_, name)) {
-      name_ = std::move(name);
-      return;
-    }
+    const int error = file_->LinkAs(name);
+    if (error == 0) name_ = std::move(name);
+    if (error != EEXIST) return error;
   }
-  throw FileError{EEXIST};
+  return EEXIST;
 }
 
 namespace {
 
-// Runs one step of the sealing or the commit, telling whose refusal its failure was.
+// The error number with which a step of the file itself (its sync, its close) fails, or 0:
+// failures that end the save, not routine ones.
 template <typename Action>
-std::optional<TemporaryFile::StepFailed> Try(TemporaryFile::Step step, Action action) {
-  const int error = ErrorOf(action);
+int ErrorOfFileStep(Action action) {
+  try {
+    action();
+    return 0;
+  } catch (const FileError& error) {
+    return error.error;
+  }
+}
+
+// A step of the sealing or the commit that failed with `error`, telling whose refusal it was;
+// nothing where `error` is 0.
+std::optional<TemporaryFile::StepFailed> Failed(TemporaryFile::Step step, int error) {
   if (error == 0) return std::nullopt;
   return TemporaryFile::StepFailed{step, error};
 }
@@ -104,26 +115,20 @@ std::optional<TemporaryFile::StepFailed> Try(TemporaryFile::Step step, Action ac
 
 std::optional<TemporaryFile::StepFailed> TemporaryFile::Seal() {
   if (sealed_) return std::nullopt;
-  if (auto failed = Try(Step::file, [&] { file_->Sync(); })) return failed;
-  if (auto failed = Try(Step::directory, [&] { NameIt(); })) return failed;
-  if (auto failed = Try(Step::file, [&] { file_->Close(); })) return failed;
+  if (auto failed = Failed(Step::file, ErrorOfFileStep([&] { file_->Sync(); }))) return failed;
+  if (auto failed = Failed(Step::directory, NameIt())) return failed;
+  if (auto failed = Failed(Step::file, ErrorOfFileStep([&] { file_->Close(); }))) return failed;
   sealed_ = true;
   return std::nullopt;
 }
 
 std::optional<TemporaryFile::StepFailed> TemporaryFile::Commit(Replace replace) {
   if (auto failed = Seal()) return failed;
-  if (auto failed = Try(Step::directory, [&] {
-        if (replace == Replace::existing) {
-          files_.Rename(name_, destination_);
-        } else {
-          files_.RenameNoReplace(name_, destination_);
-        }
-      })) {
-    return failed;
-  }
+  const int error = replace == Replace::existing ? files_.Rename(name_, destination_)
+                                                 : files_.RenameNoReplace(name_, destination_);
+  if (auto failed = Failed(Step::directory, error)) return failed;
   committed_ = true;
-  ErrorOf([&] { files_.SyncDirectory(directory_); });  // its durability is left to the system
+  (void)files_.SyncDirectory(directory_);  // its durability is left to the system
   return std::nullopt;
 }
 

@@ -22,8 +22,10 @@ class TemporaryFile {
 
   // Creates the file in the directory of `destination`: without a name where the file system
   // allows, otherwise under a temporary name that no file has. It gets `permissionBits`, or
-  // without them the bits of a new file. Throws FileError when the directory refuses it.
-  TemporaryFile(FileSystem& files, std::string destination, std::optional<unsigned> permissionBits);
+  // without them the bits of a new file. Gives the error number with which the directory refuses
+  // it (EEXIST where every temporary name is taken).
+  static Opened<TemporaryFile> Create(FileSystem& files, std::string destination,
+                                      std::optional<unsigned> permissionBits);
   // Removes the file unless it was committed.
   ~TemporaryFile();
   TemporaryFile(const TemporaryFile&) = delete;
@@ -52,7 +54,10 @@ class TemporaryFile {
   [[nodiscard]] std::optional<StepFailed> Commit(Replace replace);
 
  private:
-  void NameIt();
+  // Without a file yet: Create makes it.
+  TemporaryFile(FileSystem& files, std::string destination);
+  // Gives the file its temporary name where it has none: 0, or the error number.
+  int NameIt();
 
   FileSystem& files_;
   std::string destination_;

@@ -147,16 +147,15 @@ class OneFileSystem final : public FileSystem {
     return std::make_unique<FaultyInputFile>(bytes, failAt, readError);
   }
   std::optional<unsigned> PermissionBits(const std::string&) override { return 0644; }
-  void CheckWritable(const std::string&) override { throw FileError{EROFS}; }
-  void Link(const std::string&, const std::string&) override { throw FileError{EPERM}; }
-  std::unique_ptr<OutputFile> CreateExclusive(const std::string&,
-                                              std::optional<unsigned>) override {
-    throw FileError{EROFS};
+  int CheckWritable(const std::string&) override { return EROFS; }
+  int Link(const std::string&, const std::string&) override { return EPERM; }
+  Opened<OutputFile> CreateExclusive(const std::string&, std::optional<unsigned>) override {
+    return {nullptr, EROFS};
   }
-  void Rename(const std::string&, const std::string&) override { throw FileError{EROFS}; }
-  void RenameNoReplace(const std::string&, const std::string&) override { throw FileError{EROFS}; }
-  void Remove(const std::string&) override { throw FileError{EROFS}; }
-  void SyncDirectory(const std::string&) override {}
+  int Rename(const std::string&, const std::string&) override { return EROFS; }
+  int RenameNoReplace(const std::string&, const std::string&) override { return EROFS; }
+  int Remove(const std::string&) override { return EROFS; }
+  int SyncDirectory(const std::string&) override { return 0; }
 };
 
 // An output file that keeps every write apart and fails write number `failAt` (from 1).

@@ -25,6 +25,7 @@ namespace vantorel {
 namespace {
 
 using testing::TempDirectory;
+using testing::ThrownError;
 using Names = std::vector<std::string>;
 
 class FileSystemOperationsTest : public ::testing::Test {
@@ -54,7 +55,7 @@ TEST_F(FileSystemOperationsTest, TellsTheKindOfANameWithoutFollowingALink) {
   EXPECT_EQ(files.Status("none"), std::nullopt);
   EXPECT_EQ(files.Status("file/below"), std::nullopt);
   EXPECT_EQ(files.ReadLink("link"), "file");
-  EXPECT_EQ(ErrorOf([&] { files.ReadLink("file"); }), EINVAL);
+  EXPECT_EQ(ThrownError([&] { files.ReadLink("file"); }), EINVAL);
 }
 
 TEST_F(FileSystemOperationsTest, ReadsALongLinkWhole) {
@@ -64,20 +65,20 @@ TEST_F(FileSystemOperationsTest, ReadsALongLinkWhole) {
 }
 
 TEST_F(FileSystemOperationsTest, AFileWithoutANameAppearsOnlyWhenNamed) {
-  auto file = files.CreateAnonymous(".", 0640);
+  auto file = Required(files.CreateAnonymous(".", 0640));
   file->Write("content");
   file->Sync();
   EXPECT_EQ(directory.Names(), Names{});
   directory.Write("taken", "other");
-  EXPECT_EQ(ErrorOf([&] { file->LinkAs("taken"); }), EEXIST);
-  file->LinkAs("named");
+  EXPECT_EQ(file->LinkAs("taken"), EEXIST);
+  EXPECT_EQ(file->LinkAs("named"), 0);
   file->Close();
   EXPECT_EQ(directory.Read("named"), "content");
   EXPECT_EQ(directory.Read("taken"), "other");
   EXPECT_EQ(directory.PermissionBits("named"), 0640u);
 
   {
-    auto dropped = files.CreateAnonymous(".", std::nullopt);
+    auto dropped = Required(files.CreateAnonymous(".", std::nullopt));
     dropped->Write("never named");
   }
   EXPECT_EQ(directory.Names(), (Names{"named", "taken"}));
@@ -85,9 +86,9 @@ TEST_F(FileSystemOperationsTest, AFileWithoutANameAppearsOnlyWhenNamed) {
 
 TEST_F(FileSystemOperationsTest, WithoutBitsANewFileHasTheUmasksMode) {
   mode_t old = ::umask(027);
-  files.CreateExclusive("named", std::nullopt)->Close();
-  auto anonymous = files.CreateAnonymous(".", std::nullopt);
-  anonymous->LinkAs("anonymous");
+  Required(files.CreateExclusive("named", std::nullopt))->Close();
+  auto anonymous = Required(files.CreateAnonymous(".", std::nullopt));
+  EXPECT_EQ(anonymous->LinkAs("anonymous"), 0);
   anonymous->Close();
   ::umask(old);
   EXPECT_EQ(directory.PermissionBits("named"), 0640u);
@@ -104,9 +105,9 @@ TEST_F(FileSystemOperationsTest, WritesOverAnExistingFileAndCutsIt) {
   file->Close();
   EXPECT_EQ(directory.Read("file"), "new");
   EXPECT_EQ(directory.PermissionBits("file"), 0604u);
-  EXPECT_EQ(ErrorOf([&] { files.OpenForWriting("none"); }), ENOENT);
+  EXPECT_EQ(ThrownError([&] { files.OpenForWriting("none"); }), ENOENT);
   ASSERT_EQ(::symlink("file", directory.PathOf("link").c_str()), 0);
-  EXPECT_EQ(ErrorOf([&] { files.OpenForWriting("link"); }), ELOOP);  // links are followed first
+  EXPECT_EQ(ThrownError([&] { files.OpenForWriting("link"); }), ELOOP);  // links are followed first
 }
 
 // A file size limit (RLIMIT_FSIZE) lets three bytes through, then refuses the rest.
@@ -136,17 +137,17 @@ TEST_F(FileSystemOperationsTest, AFailedWriteTellsHowMuchWasWritten) {
 }
 
 TEST_F(FileSystemOperationsTest, ChangesTheOwnerAndGroupWhereAllowed) {
-  auto file = files.CreateExclusive("file", 0644);
-  file->ChangeOwner(std::nullopt, ::getegid());
+  auto file = Required(files.CreateExclusive("file", 0644));
+  EXPECT_EQ(file->ChangeOwner(std::nullopt, ::getegid()), 0);
   if (::geteuid() == 0) {
-    file->ChangeOwner(1234, 5678);
+    EXPECT_EQ(file->ChangeOwner(1234, 5678), 0);
     file->Close();
     struct stat status {};
     ASSERT_EQ(::stat(directory.PathOf("file").c_str(), &status), 0);
     EXPECT_EQ(status.st_uid, 1234u);
     EXPECT_EQ(status.st_gid, 5678u);
   } else {
-    EXPECT_EQ(ErrorOf([&] { file->ChangeOwner(0, 0); }), EPERM);
+    EXPECT_EQ(file->ChangeOwner(0, 0), EPERM);
   }
 }
 
@@ -155,11 +156,14 @@ TEST_F(FileSystemOperationsTest, ListsTheDirectoryAndTellsWhetherAProcessRuns) {
   directory.Write(".b", "");
   std::filesystem::create_directory(directory.PathOf("sub"));
   directory.Write("sub/c", "");
-  Names names = files.ListDirectory(".");
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (Names{".b", "a", "sub"}));
-  EXPECT_EQ(files.ListDirectory("sub"), Names{"c"});
-  EXPECT_EQ(ErrorOf([&] { files.ListDirectory("none"); }), ENOENT);
+  DirectoryListing listing = files.ListDirectory(".");
+  EXPECT_EQ(listing.error, 0);
+  std::sort(listing.names.begin(), listing.names.end());
+  EXPECT_EQ(listing.names, (Names{".b", "a", "sub"}));
+  EXPECT_EQ(files.ListDirectory("sub").names, Names{"c"});
+  const DirectoryListing none = files.ListDirectory("none");
+  EXPECT_EQ(none.error, ENOENT);
+  EXPECT_EQ(none.names, Names{});
 
   EXPECT_TRUE(files.ProcessExists(::getpid()));
   pid_t child = ::fork();
@@ -172,8 +176,8 @@ TEST_F(FileSystemOperationsTest, ListsTheDirectoryAndTellsWhetherAProcessRuns) {
 
 TEST_F(FileSystemOperationsTest, SyncsANamedDirectory) {
   std::filesystem::create_directory(directory.PathOf("sub"));
-  EXPECT_NO_THROW(files.SyncDirectory("sub"));
-  EXPECT_EQ(ErrorOf([&] { files.SyncDirectory("none"); }), ENOENT);
+  EXPECT_EQ(files.SyncDirectory("sub"), 0);
+  EXPECT_EQ(files.SyncDirectory("none"), ENOENT);
 }
 
 }  // namespace

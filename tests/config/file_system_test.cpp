@@ -16,6 +16,7 @@ namespace vantorel {
 namespace {
 
 using testing::TempDirectory;
+using testing::ThrownError;
 
 class PosixFileSystemTest : public ::testing::Test {
  protected:
@@ -39,12 +40,12 @@ TEST_F(PosixFileSystemTest, ReadsAFileInTheDirectoryAndNotInTheCurrentOne) {
 }
 
 TEST_F(PosixFileSystemTest, AMissingFileFailsWithItsErrorNumber) {
-  EXPECT_EQ(ErrorOf([&] { files.OpenForReading("QKT.CNF"); }), ENOENT);
+  EXPECT_EQ(ThrownError([&] { files.OpenForReading("QKT.CNF"); }), ENOENT);
   EXPECT_EQ(files.PermissionBits("QKT.CNF"), std::nullopt);
-  EXPECT_EQ(ErrorOf([&] { files.Remove("QKT.CNF"); }), ENOENT);
-  EXPECT_EQ(ErrorOf([&] { files.Rename("QKT.CNF", "X"); }), ENOENT);
+  EXPECT_EQ(files.Remove("QKT.CNF"), ENOENT);
+  EXPECT_EQ(files.Rename("QKT.CNF", "X"), ENOENT);
   PosixFileSystem gone(directory.PathOf("no-such-directory"));
-  EXPECT_EQ(ErrorOf([&] { gone.SyncDirectory("."); }), ENOENT);
+  EXPECT_EQ(gone.SyncDirectory("."), ENOENT);
 }
 
 // Only a regular file is opened, and a named pipe under the name does not hold the open up:
@@ -52,17 +53,17 @@ TEST_F(PosixFileSystemTest, AMissingFileFailsWithItsErrorNumber) {
 TEST_F(PosixFileSystemTest, AnythingButARegularFileIsRefusedWithoutWaiting) {
   ASSERT_EQ(::mkfifo(directory.PathOf("QKT.CNF").c_str(), 0644), 0);
   ASSERT_EQ(::mkdir(directory.PathOf("QKTCNF.BAK").c_str(), 0755), 0);
-  EXPECT_EQ(ErrorOf([&] { files.OpenForReading("QKT.CNF"); }), EPERM);
-  EXPECT_EQ(ErrorOf([&] { files.OpenForWriting("QKT.CNF"); }), EPERM);
-  EXPECT_EQ(ErrorOf([&] { files.OpenForReading("QKTCNF.BAK"); }), EISDIR);
-  EXPECT_EQ(ErrorOf([&] { files.OpenForWriting("QKTCNF.BAK"); }), EISDIR);
+  EXPECT_EQ(ThrownError([&] { files.OpenForReading("QKT.CNF"); }), EPERM);
+  EXPECT_EQ(ThrownError([&] { files.OpenForWriting("QKT.CNF"); }), EPERM);
+  EXPECT_EQ(ThrownError([&] { files.OpenForReading("QKTCNF.BAK"); }), EISDIR);
+  EXPECT_EQ(ThrownError([&] { files.OpenForWriting("QKTCNF.BAK"); }), EISDIR);
 }
 
 TEST_F(PosixFileSystemTest, CreatesExclusivelyWithTheExactPermissionBits) {
   mode_t old = ::umask(077);  // the bits asked for are kept whatever the umask says
   for (unsigned bits : {0644u, 0600u, 0664u, 0755u, 0400u}) {
     std::string name = "file" + std::to_string(bits);
-    auto out = files.CreateExclusive(name, bits);
+    auto out = Required(files.CreateExclusive(name, bits));
     out->Write("abc");
     out->Sync();
     out->Close();
@@ -74,14 +75,16 @@ TEST_F(PosixFileSystemTest, CreatesExclusivelyWithTheExactPermissionBits) {
 
 TEST_F(PosixFileSystemTest, CreatingOverAnExistingFileFailsAndLeavesIt) {
   directory.Write("QKT.CNF", "old");
-  EXPECT_EQ(ErrorOf([&] { files.CreateExclusive("QKT.CNF", 0644); }), EEXIST);
+  const Opened<OutputFile> refused = files.CreateExclusive("QKT.CNF", 0644);
+  EXPECT_EQ(refused.error, EEXIST);
+  EXPECT_EQ(refused.file, nullptr);
   EXPECT_EQ(directory.Read("QKT.CNF"), "old");
 }
 
 TEST_F(PosixFileSystemTest, WritesEverythingHandedToIt) {
   std::string big(1 << 20, 'x');
   for (std::size_t i = 0; i < big.size(); i += 4093) big[i] = static_cast<char>('a' + i % 26);
-  auto out = files.CreateExclusive("big", 0644);
+  auto out = Required(files.CreateExclusive("big", 0644));
   out->Write(big);
   out->Write("");
   out->Write("end");
@@ -92,11 +95,11 @@ TEST_F(PosixFileSystemTest, WritesEverythingHandedToIt) {
 TEST_F(PosixFileSystemTest, ALinkNeverReplacesAnExistingName) {
   directory.Write("QKT.CNF", "new");
   directory.Write("QKTCNF.BAK", "first");
-  EXPECT_EQ(ErrorOf([&] { files.Link("QKT.CNF", "QKTCNF.BAK"); }), EEXIST);
+  EXPECT_EQ(files.Link("QKT.CNF", "QKTCNF.BAK"), EEXIST);
   EXPECT_EQ(directory.Read("QKTCNF.BAK"), "first");
 
-  files.Remove("QKTCNF.BAK");
-  files.Link("QKT.CNF", "QKTCNF.BAK");
+  EXPECT_EQ(files.Remove("QKTCNF.BAK"), 0);
+  EXPECT_EQ(files.Link("QKT.CNF", "QKTCNF.BAK"), 0);
   EXPECT_EQ(directory.Read("QKTCNF.BAK"), "new");
   EXPECT_EQ(directory.Read("QKT.CNF"), "new");
 }
@@ -104,8 +107,8 @@ TEST_F(PosixFileSystemTest, ALinkNeverReplacesAnExistingName) {
 TEST_F(PosixFileSystemTest, ARenameReplacesTheTargetInOneStep) {
   directory.Write("QKT.CNF", "old");
   directory.Write(".tmp", "new");
-  files.Rename(".tmp", "QKT.CNF");
-  files.SyncDirectory(".");
+  EXPECT_EQ(files.Rename(".tmp", "QKT.CNF"), 0);
+  EXPECT_EQ(files.SyncDirectory("."), 0);
   EXPECT_EQ(directory.Read("QKT.CNF"), "new");
   EXPECT_EQ(directory.Names(), std::vector<std::string>{"QKT.CNF"});
 }
@@ -113,25 +116,25 @@ TEST_F(PosixFileSystemTest, ARenameReplacesTheTargetInOneStep) {
 TEST_F(PosixFileSystemTest, ARenameWithoutReplaceNeverReplacesAnExistingName) {
   directory.Write(".copy", "copy");
   directory.Write("QKTCNF.BAK", "first");
-  EXPECT_EQ(ErrorOf([&] { files.RenameNoReplace(".copy", "QKTCNF.BAK"); }), EEXIST);
+  EXPECT_EQ(files.RenameNoReplace(".copy", "QKTCNF.BAK"), EEXIST);
   EXPECT_EQ(directory.Read("QKTCNF.BAK"), "first");
   EXPECT_EQ(directory.Read(".copy"), "copy");
 
-  files.Remove("QKTCNF.BAK");
-  files.RenameNoReplace(".copy", "QKTCNF.BAK");
+  EXPECT_EQ(files.Remove("QKTCNF.BAK"), 0);
+  EXPECT_EQ(files.RenameNoReplace(".copy", "QKTCNF.BAK"), 0);
   EXPECT_EQ(directory.Read("QKTCNF.BAK"), "copy");
   EXPECT_EQ(directory.Names(), std::vector<std::string>{"QKTCNF.BAK"});
 }
 
 TEST_F(PosixFileSystemTest, AFileThatCannotBeCreatedFailsWithItsErrorNumber) {
   PosixFileSystem nowhere(directory.PathOf("no-such-directory"));
-  EXPECT_EQ(ErrorOf([&] { nowhere.CreateExclusive("QKT.CNF", 0644); }), ENOENT);
+  EXPECT_EQ(nowhere.CreateExclusive("QKT.CNF", 0644).error, ENOENT);
 }
 
 TEST(PosixFileSystemDefault, NamesAreRelativeToTheWorkingDirectory) {
   PosixFileSystem files;
   EXPECT_FALSE(files.Status("no such file, surely").has_value());
-  EXPECT_NO_THROW(files.SyncDirectory("."));
+  EXPECT_EQ(files.SyncDirectory("."), 0);
 }
 
 }  // namespace

@@ -47,15 +47,15 @@ TEST(RescueFileTest, WritesTheWholeFileUnderTheFirstFreeName) {
   TempDirectory directory;
   PosixFileSystem files(directory.path());
   const SystemConfig config = Changed();
-  EXPECT_EQ(WriteRescueFile(files, config, 0640), "QKTCNF.SAV");
+  EXPECT_EQ(WriteRescueFile(files, config, 0640).name, "QKTCNF.SAV");
   EXPECT_EQ(directory.Read("QKTCNF.SAV"), ConfigFileText(config));
   EXPECT_EQ(LoadConfigFromBytes(directory.Read("QKTCNF.SAV")), config);
   EXPECT_EQ(directory.PermissionBits("QKTCNF.SAV"), 0640u);
 
   // Every name taken, whatever stands under it, is left as it is.
   ::mkdir(directory.PathOf("QKTCNF2.SAV").c_str(), 0755);
-  EXPECT_EQ(WriteRescueFile(files, SystemConfig{}, 0600), "QKTCNF1.SAV");
-  EXPECT_EQ(WriteRescueFile(files, config, 0600), "QKTCNF3.SAV");
+  EXPECT_EQ(WriteRescueFile(files, SystemConfig{}, 0600).name, "QKTCNF1.SAV");
+  EXPECT_EQ(WriteRescueFile(files, config, 0600).name, "QKTCNF3.SAV");
   EXPECT_EQ(directory.Read("QKTCNF.SAV"), ConfigFileText(config));
   EXPECT_EQ(directory.Read("QKTCNF1.SAV"), ConfigFileText(SystemConfig{}));
   EXPECT_EQ(directory.Read("QKTCNF3.SAV"), ConfigFileText(config));
@@ -79,12 +79,9 @@ TEST(RescueFileTest, AFailingStepLeavesNoFileBehind) {
     PosixFileSystem disk(directory.path());
     FaultFileSystem files(disk);
     files.FailAt(c.operation, 1, c.error, 10);
-    try {
-      WriteRescueFile(files, Changed(), 0644);
-      ADD_FAILURE() << "no failure";
-    } catch (const FileError& error) {
-      EXPECT_EQ(error.error, c.error);
-    }
+    const RescueWritten written = WriteRescueFile(files, Changed(), 0644);
+    EXPECT_EQ(written.error, c.error);
+    EXPECT_EQ(written.name, "");
     EXPECT_EQ(directory.Names(), Names{});
   }
 }
@@ -95,12 +92,9 @@ TEST(RescueFileTest, TheNamesEndAtTheLastAttempt) {
   PosixFileSystem disk(directory.path());
   FaultFileSystem files(disk);
   files.FailAt(FileOperation::createExclusive, 0, EEXIST);
-  try {
-    WriteRescueFile(files, Changed(), 0644);
-    ADD_FAILURE() << "no failure";
-  } catch (const FileError& error) {
-    EXPECT_EQ(error.error, EEXIST);
-  }
+  const RescueWritten written = WriteRescueFile(files, Changed(), 0644);
+  EXPECT_EQ(written.error, EEXIST);
+  EXPECT_EQ(written.name, "");
   EXPECT_EQ(files.Count(FileOperation::createExclusive), rescueNameAttempts);
 }
 

@@ -489,8 +489,8 @@ TEST(TemporaryFileTest, AFileNotCommittedLeavesNothing) {
     FaultFileSystem files{posix};
     if (!anonymous) files.FailAt(FileOperation::createAnonymous, 0, EOPNOTSUPP);
     {
-      TemporaryFile file(files, "QKT.CNF", 0600);
-      file.file().Write("half");
+      const auto file = Required(TemporaryFile::Create(files, "QKT.CNF", 0600));
+      file->file().Write("half");
       if (!anonymous) {
         EXPECT_EQ(d.Names().size(), 1u);
       }
@@ -504,10 +504,10 @@ TEST(TemporaryFileTest, ACommitThatMustNotReplaceLeavesTheDestination) {
   PosixFileSystem posix{d.path()};
   d.Write("QKTCNF.BAK", "first");
   {
-    TemporaryFile file(posix, "QKTCNF.BAK", 0600);
-    file.file().Write("copy");
+    const auto file = Required(TemporaryFile::Create(posix, "QKTCNF.BAK", 0600));
+    file->file().Write("copy");
     const std::optional<TemporaryFile::StepFailed> failed =
-        file.Commit(TemporaryFile::Replace::never);
+        file->Commit(TemporaryFile::Replace::never);
     if (!failed) {
       ADD_FAILURE() << "the commit replaced the destination";
     } else {
@@ -523,9 +523,9 @@ TEST(TemporaryFileTest, ATakenTemporaryNameIsPassedOver) {
   PosixFileSystem posix{d.path()};
   const std::string taken = ".QKT.CNF." + Pid() + ".tmp";
   d.Write(taken, "somebody's");
-  TemporaryFile file(posix, "QKT.CNF", 0644);
-  file.file().Write("new");
-  EXPECT_FALSE(file.Commit(TemporaryFile::Replace::existing));
+  const auto file = Required(TemporaryFile::Create(posix, "QKT.CNF", 0644));
+  file->file().Write("new");
+  EXPECT_FALSE(file->Commit(TemporaryFile::Replace::existing));
   EXPECT_EQ(d.Read(taken), "somebody's");
   EXPECT_EQ(d.Read("QKT.CNF"), "new");
   EXPECT_EQ(d.Names(), (Names{taken, "QKT.CNF"}));

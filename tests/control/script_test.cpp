@@ -711,7 +711,7 @@ TEST_F(ScriptTest, RestoreSavesACleanFileInOneSaveKeepingTheBackup) {
   rescued.trunkLevelHi = 44;
   rescued.stampLine = "Conf. on 12-19-2026 for MAINLINE";
   PosixFileSystem files(directory.path());
-  const std::string name = WriteRescueFile(files, rescued, 0600);
+  const std::string name = WriteRescueFile(files, rescued, 0600).name;
   ScriptOutcome outcome = RunIn(directory, {"--restore", name, "-v"});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(outcome.out, "-trunkLevelHi=46\n+trunkLevelHi=44\n");

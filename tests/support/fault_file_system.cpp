@@ -33,29 +33,36 @@ class FaultOutputFile final : public OutputFile {
     files_.Check(FileOperation::close, name_);
     inner_->Close();
   }
-  void ChangeOwner(std::optional<unsigned> owner, unsigned group) override {
-    files_.Check(FileOperation::changeOwner, name_ + " " + (owner ? std::to_string(*owner) : "-") +
-                                                 ":" + std::to_string(group));
-    inner_->ChangeOwner(owner, group);
+  int ChangeOwner(std::optional<unsigned> owner, unsigned group) override {
+    if (const int error = files_.ErrorAt(
+            FileOperation::changeOwner,
+            name_ + " " + (owner ? std::to_string(*owner) : "-") + ":" + std::to_string(group))) {
+      return error;
+    }
+    return inner_->ChangeOwner(owner, group);
   }
-  void SetPermissionBits(unsigned bits) override {
-    files_.Check(FileOperation::setPermissionBits, name_);
-    inner_->SetPermissionBits(bits);
+  int SetPermissionBits(unsigned bits) override {
+    if (const int error = files_.ErrorAt(FileOperation::setPermissionBits, name_)) return error;
+    return inner_->SetPermissionBits(bits);
   }
-  void LinkAs(const std::string& name) override {
-    files_.Check(FileOperation::linkAs, name);
-    inner_->LinkAs(name);
-    name_ = name;
+  int LinkAs(const std::string& name) override {
+    if (const int error = files_.ErrorAt(FileOperation::linkAs, name)) return error;
+    const int error = inner_->LinkAs(name);
+    if (error == 0) name_ = name;
+    return error;
   }
-  void SetExtendedAttribute(const ExtendedAttribute& attribute) override {
-    files_.Check(FileOperation::setExtendedAttribute, name_ + " " + attribute.name);
-    inner_->SetExtendedAttribute(attribute);
+  int SetExtendedAttribute(const ExtendedAttribute& attribute) override {
+    if (const int error =
+            files_.ErrorAt(FileOperation::setExtendedAttribute, name_ + " " + attribute.name)) {
+      return error;
+    }
+    return inner_->SetExtendedAttribute(attribute);
   }
-  void SetInodeFlags(unsigned flags, unsigned which) override {
+  int SetInodeFlags(unsigned flags, unsigned which) override {
     files_.flagsSet.push_back({flags, which});
-    files_.Check(FileOperation::setInodeFlags, name_);
-    if ((flags & which & files_.refusedFlags) != 0) throw FileError{EPERM};
-    if (!files_.pretendedFlags) inner_->SetInodeFlags(flags, which);
+    if (const int error = files_.ErrorAt(FileOperation::setInodeFlags, name_)) return error;
+    if ((flags & which & files_.refusedFlags) != 0) return EPERM;
+    return files_.pretendedFlags ? 0 : inner_->SetInodeFlags(flags, which);
   }
 
  private:
@@ -158,7 +165,12 @@ const FaultFileSystem::Fault* FaultFileSystem::Enter(FileOperation operation,
 }
 
 void FaultFileSystem::Check(FileOperation operation, const std::string& detail) {
-  if (const auto* fault = Enter(operation, detail)) throw FileError{fault->error};
+  ThrowIfFailed(ErrorAt(operation, detail));
+}
+
+int FaultFileSystem::ErrorAt(FileOperation operation, const std::string& detail) {
+  const Fault* fault = Enter(operation, detail);
+  return fault ? fault->error : 0;
 }
 
 std::unique_ptr<InputFile> FaultFileSystem::OpenForReading(const std::string& name) {
@@ -181,14 +193,15 @@ std::string FaultFileSystem::ReadLink(const std::string& name) {
   return inner_.ReadLink(name);
 }
 
-std::vector<ExtendedAttribute> FaultFileSystem::ExtendedAttributes(const std::string& name) {
-  Check(FileOperation::extendedAttributes, name);
+AttributesRead FaultFileSystem::ExtendedAttributes(const std::string& name) {
+  if (const int error = ErrorAt(FileOperation::extendedAttributes, name)) return {{}, error};
   return inner_.ExtendedAttributes(name);
 }
 
-unsigned FaultFileSystem::InodeFlags(const std::string& name) {
-  Check(FileOperation::inodeFlags, name);
-  return pretendedFlags ? *pretendedFlags : inner_.InodeFlags(name);
+InodeFlagsRead FaultFileSystem::InodeFlags(const std::string& name) {
+  if (const int error = ErrorAt(FileOperation::inodeFlags, name)) return {0, error};
+  if (pretendedFlags) return {*pretendedFlags, 0};
+  return inner_.InodeFlags(name);
 }
 
 std::optional<unsigned> FaultFileSystem::PermissionBits(const std::string& name) {
@@ -196,53 +209,64 @@ std::optional<unsigned> FaultFileSystem::PermissionBits(const std::string& name)
   return inner_.PermissionBits(name);
 }
 
-void FaultFileSystem::CheckWritable(const std::string& name) {
-  Check(FileOperation::checkWritable, name);
-  inner_.CheckWritable(name);
+int FaultFileSystem::CheckWritable(const std::string& name) {
+  if (const int error = ErrorAt(FileOperation::checkWritable, name)) return error;
+  return inner_.CheckWritable(name);
 }
 
-void FaultFileSystem::Link(const std::string& existing, const std::string& newName) {
-  Check(FileOperation::link, existing + " " + newName);
-  inner_.Link(existing, newName);
+int FaultFileSystem::Link(const std::string& existing, const std::string& newName) {
+  if (const int error = ErrorAt(FileOperation::link, existing + " " + newName)) return error;
+  return inner_.Link(existing, newName);
 }
 
-std::unique_ptr<OutputFile> FaultFileSystem::CreateExclusive(
-    const std::string& name, std::optional<unsigned> permissionBits) {
-  Check(FileOperation::createExclusive, name);
-  return std::make_unique<FaultOutputFile>(*this, inner_.CreateExclusive(name, permissionBits),
-                                           name);
+namespace {
+
+// A file that `inner` made, passed on behind the faults of `files` under `name`.
+Opened<OutputFile> Wrapped(FaultFileSystem& files, Opened<OutputFile> inner,
+                           const std::string& name) {
+  if (!inner.file) return inner;
+  return {std::make_unique<FaultOutputFile>(files, std::move(inner.file), name), 0};
 }
 
-std::unique_ptr<OutputFile> FaultFileSystem::CreateAnonymous(
-    const std::string& directory, std::optional<unsigned> permissionBits) {
-  Check(FileOperation::createAnonymous, directory);
+}  // namespace
+
+Opened<OutputFile> FaultFileSystem::CreateExclusive(const std::string& name,
+                                                    std::optional<unsigned> permissionBits) {
+  if (const int error = ErrorAt(FileOperation::createExclusive, name)) return {nullptr, error};
+  return Wrapped(*this, inner_.CreateExclusive(name, permissionBits), name);
+}
+
+Opened<OutputFile> FaultFileSystem::CreateAnonymous(const std::string& directory,
+                                                    std::optional<unsigned> permissionBits) {
+  if (const int error = ErrorAt(FileOperation::createAnonymous, directory)) {
+    return {nullptr, error};
+  }
   // Until it is named, the file goes by its directory in the log.
-  return std::make_unique<FaultOutputFile>(*this, inner_.CreateAnonymous(directory, permissionBits),
-                                           directory + "/");
+  return Wrapped(*this, inner_.CreateAnonymous(directory, permissionBits), directory + "/");
 }
 
-void FaultFileSystem::Rename(const std::string& from, const std::string& to) {
-  Check(FileOperation::rename, from + " " + to);
-  inner_.Rename(from, to);
+int FaultFileSystem::Rename(const std::string& from, const std::string& to) {
+  if (const int error = ErrorAt(FileOperation::rename, from + " " + to)) return error;
+  return inner_.Rename(from, to);
 }
 
-void FaultFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
-  Check(FileOperation::renameNoReplace, from + " " + to);
-  inner_.RenameNoReplace(from, to);
+int FaultFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+  if (const int error = ErrorAt(FileOperation::renameNoReplace, from + " " + to)) return error;
+  return inner_.RenameNoReplace(from, to);
 }
 
-void FaultFileSystem::Remove(const std::string& name) {
-  Check(FileOperation::remove, name);
-  inner_.Remove(name);
+int FaultFileSystem::Remove(const std::string& name) {
+  if (const int error = ErrorAt(FileOperation::remove, name)) return error;
+  return inner_.Remove(name);
 }
 
-void FaultFileSystem::SyncDirectory(const std::string& directory) {
-  Check(FileOperation::syncDirectory, directory);
-  inner_.SyncDirectory(directory);
+int FaultFileSystem::SyncDirectory(const std::string& directory) {
+  if (const int error = ErrorAt(FileOperation::syncDirectory, directory)) return error;
+  return inner_.SyncDirectory(directory);
 }
 
-std::vector<std::string> FaultFileSystem::ListDirectory(const std::string& directory) {
-  Check(FileOperation::listDirectory, directory);
+DirectoryListing FaultFileSystem::ListDirectory(const std::string& directory) {
+  if (const int error = ErrorAt(FileOperation::listDirectory, directory)) return {{}, error};
   return inner_.ListDirectory(directory);
 }
 
@@ -251,14 +275,16 @@ bool FaultFileSystem::ProcessExists(int pid) {
   return inner_.ProcessExists(pid);
 }
 
-std::unique_ptr<LockableFile> FaultFileSystem::OpenDirectoryForLocking(const std::string& name) {
-  Check(FileOperation::openDirectoryForLocking, name);
+Opened<LockableFile> FaultFileSystem::OpenDirectoryForLocking(const std::string& name) {
+  if (const int error = ErrorAt(FileOperation::openDirectoryForLocking, name)) {
+    return {nullptr, error};
+  }
   return inner_.OpenDirectoryForLocking(name);
 }
 
-std::unique_ptr<LockableFile> FaultFileSystem::OpenFileForLocking(
-    const std::string& name, std::optional<unsigned> createBits) {
-  Check(FileOperation::openFileForLocking, name);
+Opened<LockableFile> FaultFileSystem::OpenFileForLocking(const std::string& name,
+                                                         std::optional<unsigned> createBits) {
+  if (const int error = ErrorAt(FileOperation::openFileForLocking, name)) return {nullptr, error};
   return inner_.OpenFileForLocking(name, createBits);
 }
 

@@ -47,6 +47,18 @@ enum class FileOperation {
 
 const char* OperationName(FileOperation operation);
 
+// The error number of the FileError that `step` throws, or 0 where it throws none: for the
+// operations that fail by throwing.
+template <typename Step>
+int ThrownError(Step step) {
+  try {
+    step();
+    return 0;
+  } catch (const FileError& error) {
+    return error.error;
+  }
+}
+
 class FaultFileSystem final : public FileSystem {
  public:
   explicit FaultFileSystem(FileSystem& inner) : inner_(inner) {}
@@ -83,23 +95,23 @@ class FaultFileSystem final : public FileSystem {
   std::optional<unsigned> PermissionBits(const std::string& name) override;
   std::optional<FileStatus> Status(const std::string& name) override;
   std::string ReadLink(const std::string& name) override;
-  std::vector<ExtendedAttribute> ExtendedAttributes(const std::string& name) override;
-  unsigned InodeFlags(const std::string& name) override;
-  void CheckWritable(const std::string& name) override;
-  void Link(const std::string& existing, const std::string& newName) override;
-  std::unique_ptr<OutputFile> CreateExclusive(const std::string& name,
-                                              std::optional<unsigned> permissionBits) override;
-  std::unique_ptr<OutputFile> CreateAnonymous(const std::string& directory,
-                                              std::optional<unsigned> permissionBits) override;
-  void Rename(const std::string& from, const std::string& to) override;
-  void RenameNoReplace(const std::string& from, const std::string& to) override;
-  void Remove(const std::string& name) override;
-  void SyncDirectory(const std::string& directory) override;
-  std::vector<std::string> ListDirectory(const std::string& directory) override;
+  AttributesRead ExtendedAttributes(const std::string& name) override;
+  InodeFlagsRead InodeFlags(const std::string& name) override;
+  int CheckWritable(const std::string& name) override;
+  int Link(const std::string& existing, const std::string& newName) override;
+  Opened<OutputFile> CreateExclusive(const std::string& name,
+                                     std::optional<unsigned> permissionBits) override;
+  Opened<OutputFile> CreateAnonymous(const std::string& directory,
+                                     std::optional<unsigned> permissionBits) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int RenameNoReplace(const std::string& from, const std::string& to) override;
+  int Remove(const std::string& name) override;
+  int SyncDirectory(const std::string& directory) override;
+  DirectoryListing ListDirectory(const std::string& directory) override;
   bool ProcessExists(int pid) override;
-  std::unique_ptr<LockableFile> OpenDirectoryForLocking(const std::string& name) override;
-  std::unique_ptr<LockableFile> OpenFileForLocking(const std::string& name,
-                                                   std::optional<unsigned> createBits) override;
+  Opened<LockableFile> OpenDirectoryForLocking(const std::string& name) override;
+  Opened<LockableFile> OpenFileForLocking(const std::string& name,
+                                          std::optional<unsigned> createBits) override;
 
   struct Fault {
     int occurrence;
@@ -108,8 +120,11 @@ class FaultFileSystem final : public FileSystem {
   };
   // Counts and logs one call; gives the fault set for it, or nullptr when it goes ahead.
   const Fault* Enter(FileOperation operation, const std::string& detail);
-  // The same, throwing FileError when a fault is set.
+  // The same, throwing FileError when a fault is set: for the operations that throw.
   void Check(FileOperation operation, const std::string& detail);
+  // The same, giving the fault's error number, or 0: for the operations that give their failure
+  // as a value.
+  int ErrorAt(FileOperation operation, const std::string& detail);
 
  private:
   FileSystem& inner_;
