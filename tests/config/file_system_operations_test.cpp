@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,61 @@ TEST_F(FileSystemOperationsTest, SyncsANamedDirectory) {
   std::filesystem::create_directory(directory.PathOf("sub"));
   EXPECT_EQ(files.SyncDirectory("sub"), 0);
   EXPECT_EQ(files.SyncDirectory("none"), ENOENT);
+}
+
+// The refusals that come as a matter of course are values, never exceptions: a lock file not
+// there or not a regular file, a directory that is none, a name taken, a file that is gone, a
+// lock another holds.
+TEST_F(FileSystemOperationsTest, RoutineRefusalsAreGivenAsValues) {
+  directory.Write("file", "abc");
+  std::filesystem::create_directory(directory.PathOf("dir"));
+  ASSERT_EQ(::symlink("file", directory.PathOf("link").c_str()), 0);
+  ASSERT_EQ(::mkfifo(directory.PathOf("fifo").c_str(), 0600), 0);
+  const struct Case {
+    const char* what;
+    std::function<int()> error;
+    int expected;
+  } cases[] = {
+      {"a missing lock file", [&] { return files.OpenFileForLocking("none", {}).error; }, ENOENT},
+      {"a lock file behind a link", [&] { return files.OpenFileForLocking("link", {}).error; },
+       ELOOP},
+      {"a directory as a lock file", [&] { return files.OpenFileForLocking("dir", {}).error; },
+       EISDIR},
+      {"a named pipe as a lock file", [&] { return files.OpenFileForLocking("fifo", 0644).error; },
+       EPERM},
+      {"a missing directory to lock", [&] { return files.OpenDirectoryForLocking("none").error; },
+       ENOENT},
+      {"a file as a directory to lock", [&] { return files.OpenDirectoryForLocking("file").error; },
+       ENOTDIR},
+      {"a new file under a taken name", [&] { return files.CreateExclusive("file", 0644).error; },
+       EEXIST},
+      {"a file without a name in no directory",
+       [&] { return files.CreateAnonymous("none", 0644).error; }, ENOENT},
+      {"a second name that is taken", [&] { return files.Link("file", "dir"); }, EEXIST},
+      {"a rename onto a taken name", [&] { return files.RenameNoReplace("file", "link"); }, EEXIST},
+      {"a missing file removed", [&] { return files.Remove("none"); }, ENOENT},
+      {"a missing file renamed", [&] { return files.Rename("none", "other"); }, ENOENT},
+      {"the flags of a missing file", [&] { return files.InodeFlags("none").error; }, ENOENT},
+      {"the flags of a named pipe", [&] { return files.InodeFlags("fifo").error; }, EPERM},
+      {"the attributes of a missing file", [&] { return files.ExtendedAttributes("none").error; },
+       ENOENT},
+      {"a missing directory listed", [&] { return files.ListDirectory("none").error; }, ENOENT},
+  };
+  for (const Case& c : cases) {
+    int error = 0;
+    EXPECT_NO_THROW(error = c.error()) << c.what;
+    EXPECT_EQ(error, c.expected) << c.what;
+  }
+  EXPECT_EQ(directory.Names(), (Names{"dir", "fifo", "file", "link"}));
+
+  // A lock file made where missing, then opened as it is; its lock taken once.
+  Opened<LockableFile> first = files.OpenFileForLocking(".lock", 0644);
+  Opened<LockableFile> second = files.OpenFileForLocking(".lock", 0644);
+  ASSERT_TRUE(first.file && second.file);
+  EXPECT_EQ(directory.PermissionBits(".lock"), 0644u);
+  EXPECT_EQ(first.file->TryLock(), 0);
+  EXPECT_EQ(second.file->TryLock(), EWOULDBLOCK);
+  EXPECT_EQ(second.file->Status()->inode, first.file->Status()->inode);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "config/config_file.h"
 #include "config/failure.h"
 #include "config/save_file.h"
+#include "storage/directory_lock.h"
 #include "storage/temporary_file.h"
 #include "tests/config/config_test_support.h"
 #include "tests/support/fault_file_system.h"
@@ -558,6 +559,60 @@ TEST(RemoveStaleTemporariesTest, RemovesOnlyWhatEndedRunsLeft) {
   std::sort(left.begin(), left.end());
   EXPECT_EQ(d.Names(), left);
   EXPECT_EQ(target.Names(), (Names{".site.cnf." + alive + ".tmp", "site.cnf"}));
+}
+
+// The ordinary way of a run throws nothing: taking the lock (its file there, missing, or made
+// for those who may only search the directory), clearing stale temporary files, the load and two
+// saves, the first keeping the backup, all through the real file system. Nor do the refusals that
+// a file system gives as a matter of course: no files without a name, no inode flags, no second
+// names, a temporary name taken.
+TEST(RoutineWayTest, ARunsLockLoadAndSavesThrowNothing) {
+  const struct Case {
+    const char* name;
+    unsigned directoryBits;
+    bool lockFile;
+    std::optional<FileOperation> refused;
+    int error;
+    bool temporaryNameTaken;
+  } cases[] = {
+      {"no lock file", 0700, false, std::nullopt, 0, false},
+      {"a lock file", 0755, true, std::nullopt, 0, false},
+      {"a directory that some may only search", 0711, false, std::nullopt, 0, false},
+      {"no files without a name", 0700, false, FileOperation::createAnonymous, EOPNOTSUPP, false},
+      {"no inode flags", 0700, false, FileOperation::inodeFlags, ENOTTY, false},
+      {"no second names", 0700, false, FileOperation::link, EPERM, false},
+      {"a temporary name taken", 0700, false, std::nullopt, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDirectory directory;
+    directory.Write(configFileName, testing::ExampleConfig());
+    if (c.lockFile) directory.Write(lockFileName, "");
+    const std::string taken = "." + std::string(configFileName) + "." + Pid() + ".tmp";
+    if (c.temporaryNameTaken) directory.Write(taken, "somebody's");
+    ASSERT_EQ(::chmod(directory.path().c_str(), c.directoryBits), 0);
+    PosixFileSystem disk(directory.path());
+    FaultFileSystem files(disk);
+    if (c.refused) files.FailAt(*c.refused, 0, c.error);
+
+    DirectoryLock lock(files, configFileName);
+    EXPECT_EQ(lock.Take(), std::nullopt);
+    EXPECT_TRUE(lock.Held());
+    RemoveStaleTemporaries(files);
+    for (const Real frequency : {550.0f, 600.0f}) {
+      LoadedConfig loaded = LoadConfigFile(files);
+      loaded.config.topEndFrequency = frequency;
+      EXPECT_EQ(SaveFileNotes(SaveConfigFile(files, loaded.config, loaded.file)), Names{});
+    }
+
+    EXPECT_EQ(files.thrown, Names{});
+    EXPECT_EQ(LoadConfig(disk).topEndFrequency, 600);
+    EXPECT_EQ(directory.Read(backupFileName), testing::ExampleConfig());
+    EXPECT_EQ(directory.Exists(lockFileName), c.lockFile || c.directoryBits == 0711);
+    if (c.temporaryNameTaken) {
+      EXPECT_EQ(directory.Read(taken), "somebody's");
+    }
+  }
 }
 
 }  // namespace

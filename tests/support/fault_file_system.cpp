@@ -16,22 +16,22 @@ class FaultOutputFile final : public OutputFile {
     files_.writes.emplace_back(bytes);
     if (const auto* fault = files_.Enter(FileOperation::write, name_)) {
       std::size_t written = std::min(fault->bytesBefore, bytes.size());
-      inner_->Write(bytes.substr(0, written));
+      files_.Passed([&] { inner_->Write(bytes.substr(0, written)); });
       throw FileError{fault->error, written};
     }
-    inner_->Write(bytes);
+    files_.Passed([&] { inner_->Write(bytes); });
   }
   void Truncate(std::size_t size) override {
     files_.Check(FileOperation::truncate, name_ + " " + std::to_string(size));
-    inner_->Truncate(size);
+    files_.Passed([&] { inner_->Truncate(size); });
   }
   void Sync() override {
     files_.Check(FileOperation::sync, name_);
-    inner_->Sync();
+    files_.Passed([&] { inner_->Sync(); });
   }
   void Close() override {
     files_.Check(FileOperation::close, name_);
-    inner_->Close();
+    files_.Passed([&] { inner_->Close(); });
   }
   int ChangeOwner(std::optional<unsigned> owner, unsigned group) override {
     if (const int error = files_.ErrorAt(
@@ -39,15 +39,15 @@ class FaultOutputFile final : public OutputFile {
             name_ + " " + (owner ? std::to_string(*owner) : "-") + ":" + std::to_string(group))) {
       return error;
     }
-    return inner_->ChangeOwner(owner, group);
+    return files_.Passed([&] { return inner_->ChangeOwner(owner, group); });
   }
   int SetPermissionBits(unsigned bits) override {
     if (const int error = files_.ErrorAt(FileOperation::setPermissionBits, name_)) return error;
-    return inner_->SetPermissionBits(bits);
+    return files_.Passed([&] { return inner_->SetPermissionBits(bits); });
   }
   int LinkAs(const std::string& name) override {
     if (const int error = files_.ErrorAt(FileOperation::linkAs, name)) return error;
-    const int error = inner_->LinkAs(name);
+    const int error = files_.Passed([&] { return inner_->LinkAs(name); });
     if (error == 0) name_ = name;
     return error;
   }
@@ -56,13 +56,14 @@ class FaultOutputFile final : public OutputFile {
             files_.ErrorAt(FileOperation::setExtendedAttribute, name_ + " " + attribute.name)) {
       return error;
     }
-    return inner_->SetExtendedAttribute(attribute);
+    return files_.Passed([&] { return inner_->SetExtendedAttribute(attribute); });
   }
   int SetInodeFlags(unsigned flags, unsigned which) override {
     files_.flagsSet.push_back({flags, which});
     if (const int error = files_.ErrorAt(FileOperation::setInodeFlags, name_)) return error;
     if ((flags & which & files_.refusedFlags) != 0) return EPERM;
-    return files_.pretendedFlags ? 0 : inner_->SetInodeFlags(flags, which);
+    if (files_.pretendedFlags) return 0;
+    return files_.Passed([&] { return inner_->SetInodeFlags(flags, which); });
   }
 
  private:
@@ -175,48 +176,49 @@ int FaultFileSystem::ErrorAt(FileOperation operation, const std::string& detail)
 
 std::unique_ptr<InputFile> FaultFileSystem::OpenForReading(const std::string& name) {
   Check(FileOperation::openForReading, name);
-  return inner_.OpenForReading(name);
+  return Passed([&] { return inner_.OpenForReading(name); });
 }
 
 std::unique_ptr<OutputFile> FaultFileSystem::OpenForWriting(const std::string& name) {
   Check(FileOperation::openForWriting, name);
-  return std::make_unique<FaultOutputFile>(*this, inner_.OpenForWriting(name), name);
+  return std::make_unique<FaultOutputFile>(
+      *this, Passed([&] { return inner_.OpenForWriting(name); }), name);
 }
 
 std::optional<FileStatus> FaultFileSystem::Status(const std::string& name) {
   Check(FileOperation::status, name);
-  return inner_.Status(name);
+  return Passed([&] { return inner_.Status(name); });
 }
 
 std::string FaultFileSystem::ReadLink(const std::string& name) {
   Check(FileOperation::readLink, name);
-  return inner_.ReadLink(name);
+  return Passed([&] { return inner_.ReadLink(name); });
 }
 
 AttributesRead FaultFileSystem::ExtendedAttributes(const std::string& name) {
   if (const int error = ErrorAt(FileOperation::extendedAttributes, name)) return {{}, error};
-  return inner_.ExtendedAttributes(name);
+  return Passed([&] { return inner_.ExtendedAttributes(name); });
 }
 
 InodeFlagsRead FaultFileSystem::InodeFlags(const std::string& name) {
   if (const int error = ErrorAt(FileOperation::inodeFlags, name)) return {0, error};
   if (pretendedFlags) return {*pretendedFlags, 0};
-  return inner_.InodeFlags(name);
+  return Passed([&] { return inner_.InodeFlags(name); });
 }
 
 std::optional<unsigned> FaultFileSystem::PermissionBits(const std::string& name) {
   Check(FileOperation::permissionBits, name);
-  return inner_.PermissionBits(name);
+  return Passed([&] { return inner_.PermissionBits(name); });
 }
 
 int FaultFileSystem::CheckWritable(const std::string& name) {
   if (const int error = ErrorAt(FileOperation::checkWritable, name)) return error;
-  return inner_.CheckWritable(name);
+  return Passed([&] { return inner_.CheckWritable(name); });
 }
 
 int FaultFileSystem::Link(const std::string& existing, const std::string& newName) {
   if (const int error = ErrorAt(FileOperation::link, existing + " " + newName)) return error;
-  return inner_.Link(existing, newName);
+  return Passed([&] { return inner_.Link(existing, newName); });
 }
 
 namespace {
@@ -233,7 +235,7 @@ Opened<OutputFile> Wrapped(FaultFileSystem& files, Opened<OutputFile> inner,
 Opened<OutputFile> FaultFileSystem::CreateExclusive(const std::string& name,
                                                     std::optional<unsigned> permissionBits) {
   if (const int error = ErrorAt(FileOperation::createExclusive, name)) return {nullptr, error};
-  return Wrapped(*this, inner_.CreateExclusive(name, permissionBits), name);
+  return Wrapped(*this, Passed([&] { return inner_.CreateExclusive(name, permissionBits); }), name);
 }
 
 Opened<OutputFile> FaultFileSystem::CreateAnonymous(const std::string& directory,
@@ -242,50 +244,51 @@ Opened<OutputFile> FaultFileSystem::CreateAnonymous(const std::string& directory
     return {nullptr, error};
   }
   // Until it is named, the file goes by its directory in the log.
-  return Wrapped(*this, inner_.CreateAnonymous(directory, permissionBits), directory + "/");
+  return Wrapped(*this, Passed([&] { return inner_.CreateAnonymous(directory, permissionBits); }),
+                 directory + "/");
 }
 
 int FaultFileSystem::Rename(const std::string& from, const std::string& to) {
   if (const int error = ErrorAt(FileOperation::rename, from + " " + to)) return error;
-  return inner_.Rename(from, to);
+  return Passed([&] { return inner_.Rename(from, to); });
 }
 
 int FaultFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
   if (const int error = ErrorAt(FileOperation::renameNoReplace, from + " " + to)) return error;
-  return inner_.RenameNoReplace(from, to);
+  return Passed([&] { return inner_.RenameNoReplace(from, to); });
 }
 
 int FaultFileSystem::Remove(const std::string& name) {
   if (const int error = ErrorAt(FileOperation::remove, name)) return error;
-  return inner_.Remove(name);
+  return Passed([&] { return inner_.Remove(name); });
 }
 
 int FaultFileSystem::SyncDirectory(const std::string& directory) {
   if (const int error = ErrorAt(FileOperation::syncDirectory, directory)) return error;
-  return inner_.SyncDirectory(directory);
+  return Passed([&] { return inner_.SyncDirectory(directory); });
 }
 
 DirectoryListing FaultFileSystem::ListDirectory(const std::string& directory) {
   if (const int error = ErrorAt(FileOperation::listDirectory, directory)) return {{}, error};
-  return inner_.ListDirectory(directory);
+  return Passed([&] { return inner_.ListDirectory(directory); });
 }
 
 bool FaultFileSystem::ProcessExists(int pid) {
   Check(FileOperation::processExists, std::to_string(pid));
-  return inner_.ProcessExists(pid);
+  return Passed([&] { return inner_.ProcessExists(pid); });
 }
 
 Opened<LockableFile> FaultFileSystem::OpenDirectoryForLocking(const std::string& name) {
   if (const int error = ErrorAt(FileOperation::openDirectoryForLocking, name)) {
     return {nullptr, error};
   }
-  return inner_.OpenDirectoryForLocking(name);
+  return Passed([&] { return inner_.OpenDirectoryForLocking(name); });
 }
 
 Opened<LockableFile> FaultFileSystem::OpenFileForLocking(const std::string& name,
                                                          std::optional<unsigned> createBits) {
   if (const int error = ErrorAt(FileOperation::openFileForLocking, name)) return {nullptr, error};
-  return inner_.OpenFileForLocking(name, createBits);
+  return Passed([&] { return inner_.OpenFileForLocking(name, createBits); });
 }
 
 }  // namespace vantorel::testing

@@ -75,6 +75,9 @@ class FaultFileSystem final : public FileSystem {
   std::vector<std::string> log;
   // The bytes of every write call, in order, failing ones included.
   std::vector<std::string> writes;
+  // The log's entry of every call that the inner file system (or a file it made) answered by
+  // throwing FileError, with the error number: none on a run's routine way.
+  std::vector<std::string> thrown;
 
   // Where set, the inode flags that every file is said to have, flags that no file system here
   // would give (encryption, verity) among them; the flags set on a file are then only recorded.
@@ -125,6 +128,17 @@ class FaultFileSystem final : public FileSystem {
   // The same, giving the fault's error number, or 0: for the operations that give their failure
   // as a value.
   int ErrorAt(FileOperation operation, const std::string& detail);
+  // Runs `call`, a call just logged and passed on to the inner file system or to a file it made;
+  // one that throws FileError is noted in `thrown`.
+  template <typename Call>
+  auto Passed(Call call) -> decltype(call()) {
+    try {
+      return call();
+    } catch (const FileError& error) {
+      thrown.push_back(log.back() + ": " + std::to_string(error.error));
+      throw;
+    }
+  }
 
  private:
   FileSystem& inner_;
