@@ -116,8 +116,9 @@ SinceLoaded CompareWithLoaded(FileSystem& files, const std::string& name,
   } catch (const FileError& error) {
     // Something that is no regular file now stands where a regular file or nothing was loaded.
     if (error.error == EPERM || error.error == EISDIR) {
-      const std::optional<FileStatus> now = FollowLinks(files, name).status;
-      if (now && now->kind != FileKind::regular) return SinceLoaded::changed;
+      const ResolvedName now = FollowLinks(files, name);
+      ThrowIfFailed(now.error);
+      if (now.status && now.status->kind != FileKind::regular) return SinceLoaded::changed;
     }
     if (error.error != ENOENT && error.error != ENOTDIR) throw;
     return loaded.existed ? SinceLoaded::removed : SinceLoaded::same;

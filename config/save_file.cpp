@@ -162,16 +162,12 @@ int KeepWhatTheFileWas(OutputFile& out, const Target& target, SaveFileResult& re
 // making it. Written over in place, such a backup would be overwritten with it.
 bool BackupSharesOldFile(FileSystem& files, const Target& target, bool hardOnly) {
   if (!target.old) return false;
-  try {
-    const std::optional<FileStatus> status = files.Status(backupFileName);
-    if (!status) return false;
-    if (status->kind == FileKind::regular) return SameFile(*status, *target.old);
-    if (hardOnly || status->kind != FileKind::symbolicLink) return false;
-    const ResolvedName resolved = FollowLinks(files, backupFileName);
-    return resolved.status && SameFile(*resolved.status, *target.old);
-  } catch (const FileError&) {
-    return false;
-  }
+  const std::optional<FileStatus> status = files.Status(backupFileName).status;
+  if (!status) return false;
+  if (status->kind == FileKind::regular) return SameFile(*status, *target.old);
+  if (hardOnly || status->kind != FileKind::symbolicLink) return false;
+  const ResolvedName resolved = FollowLinks(files, backupFileName);
+  return resolved.error == 0 && resolved.status && SameFile(*resolved.status, *target.old);
 }
 
 // ---- Stage 1: the target ----
@@ -201,12 +197,12 @@ void RefuseIfChanged(FileSystem& files, const std::string& name,
 // Whether this user may write the old file is told, not failed: a write-protected file may
 // still become the backup.
 Target ResolveTarget(FileSystem& files, const std::optional<LoadedFile>& loaded) {
-  ResolvedName resolved;
+  ResolvedName resolved = FollowLinks(files, configFileName);
+  if (resolved.error != 0) throw FailureOfErrno(resolved.error, createLocation, configFileName);
   SinceLoaded since = SinceLoaded::same;
   try {
-    resolved = FollowLinks(files, configFileName);
     if (loaded) since = SinceTheLoad(files, resolved.name, *loaded);
-  } catch (const FileError& error) {
+  } catch (const FileError& error) {  // the file there could not be read
     throw FailureOfErrno(error.error, createLocation, configFileName);
   }
   Target target;
@@ -239,11 +235,7 @@ enum class Backup { none, linked, copied };
 // What stands under the backup name, the name itself; nothing where nothing does or it cannot
 // be told.
 std::optional<FileStatus> StatusOfBackup(FileSystem& files) {
-  try {
-    return files.Status(backupFileName);
-  } catch (const FileError&) {
-    return std::nullopt;
-  }
+  return files.Status(backupFileName).status;
 }
 
 struct BackupMade {
@@ -291,31 +283,21 @@ BackupMade KeepBackup(FileSystem& files, const Target& target, bool mayLink) {
 enum class BackupName { free, taken, blocked };
 
 BackupName InspectBackupName(FileSystem& files) {
-  try {
-    std::optional<FileStatus> status = files.Status(backupFileName);
-    if (!status) return BackupName::free;
-    if (status->kind == FileKind::regular) return BackupName::taken;
-    if (status->kind != FileKind::symbolicLink) return BackupName::blocked;
-  } catch (const FileError&) {
-    return BackupName::taken;  // nothing known: leave the name alone
-  }
-  try {
-    ResolvedName target = FollowLinks(files, backupFileName);
-    if (target.status && target.status->kind == FileKind::regular) return BackupName::taken;
-  } catch (const FileError&) {
-  }
+  const NameStatus backup = files.Status(backupFileName);
+  if (backup.error != 0) return BackupName::taken;  // nothing known: leave the name alone
+  if (!backup.status) return BackupName::free;
+  if (backup.status->kind == FileKind::regular) return BackupName::taken;
+  if (backup.status->kind != FileKind::symbolicLink) return BackupName::blocked;
+  const ResolvedName target = FollowLinks(files, backupFileName);
+  if (target.status && target.status->kind == FileKind::regular) return BackupName::taken;
   return BackupName::blocked;
 }
 
 // In a directory with the sticky bit a rename over another user's file may be refused, and the
 // old file would then be written in place: its backup must not share it.
 bool MayBeSticky(FileSystem& files, const std::string& directory) {
-  try {
-    std::optional<FileStatus> status = files.Status(directory);
-    return !status || status->kind != FileKind::directory || (status->permissionBits & 01000) != 0;
-  } catch (const FileError&) {
-    return true;
-  }
+  const std::optional<FileStatus> status = files.Status(directory).status;
+  return !status || status->kind != FileKind::directory || (status->permissionBits & 01000) != 0;
 }
 
 // The first save keeps the old file under a backup name that nothing holds yet, as a file of
@@ -506,12 +488,8 @@ void RemoveStaleIn(FileSystem& files, const std::string& directory,
     }
     if (!temporary) continue;
     const std::string path = JoinedPath(directory, name);
-    try {
-      std::optional<FileStatus> status = files.Status(path);
-      if (!status || status->kind != FileKind::regular || files.ProcessExists(pid)) continue;
-    } catch (const FileError&) {
-      continue;
-    }
+    const std::optional<FileStatus> status = files.Status(path).status;
+    if (!status || status->kind != FileKind::regular || files.ProcessExists(pid)) continue;
     (void)files.Remove(path);
   }
 }
@@ -552,11 +530,8 @@ SaveFileResult SaveConfigFile(FileSystem& files, const SystemConfig& config,
 }
 
 bool BackupNameTaken(FileSystem& files) {
-  try {
-    return files.Status(backupFileName).has_value();
-  } catch (const FileError&) {
-    return true;
-  }
+  const NameStatus backup = files.Status(backupFileName);
+  return backup.error != 0 || backup.status.has_value();
 }
 
 std::vector<std::string> SaveFileNotes(const SaveFileResult& result) {
@@ -598,14 +573,12 @@ std::vector<std::string> SaveFileNotes(const SaveFileResult& result) {
 
 void RemoveStaleTemporaries(FileSystem& files) {
   RemoveStaleIn(files, ".", {configFileName, backupFileName});
-  try {
-    const ResolvedName target = FollowLinks(files, configFileName);
-    const std::string directory = DirectoryOf(target.name);
-    const std::string base = BaseNameOf(target.name);
-    if (directory != "." || (base != configFileName && base != backupFileName)) {
-      RemoveStaleIn(files, directory, {base});
-    }
-  } catch (const FileError&) {
+  const ResolvedName target = FollowLinks(files, configFileName);
+  if (target.error != 0) return;
+  const std::string directory = DirectoryOf(target.name);
+  const std::string base = BaseNameOf(target.name);
+  if (directory != "." || (base != configFileName && base != backupFileName)) {
+    RemoveStaleIn(files, directory, {base});
   }
 }
 

@@ -38,15 +38,14 @@ std::string_view KindOf(FileKind kind) {
 
 // What stands under `name`, its links followed.
 Look LookAt(FileSystem& files, const std::string& name) {
-  try {
-    if (!files.Status(name)) return {Presence::missing, {}};
-    const ResolvedName target = FollowLinks(files, name);
-    if (!target.status) return {Presence::other, "a link to nothing"};
-    if (target.status->kind == FileKind::regular) return {Presence::regularFile, {}};
-    return {Presence::other, KindOf(target.status->kind)};
-  } catch (const FileError&) {
-    return {};
-  }
+  const NameStatus looked = files.Status(name);
+  if (looked.error != 0) return {};
+  if (!looked.status) return {Presence::missing, {}};
+  const ResolvedName target = FollowLinks(files, name);
+  if (target.error != 0) return {};
+  if (!target.status) return {Presence::other, "a link to nothing"};
+  if (target.status->kind == FileKind::regular) return {Presence::regularFile, {}};
+  return {Presence::other, KindOf(target.status->kind)};
 }
 
 }  // namespace
@@ -79,15 +78,11 @@ std::optional<std::string_view> NotRegularFile(FileSystem& files, const std::str
 }
 
 std::optional<std::string> MissingLinkTarget(FileSystem& files, const std::string& name) {
-  try {
-    const std::optional<FileStatus> status = files.Status(name);
-    if (!status || status->kind != FileKind::symbolicLink) return std::nullopt;
-    ResolvedName target = FollowLinks(files, name);
-    if (target.status) return std::nullopt;
-    return std::move(target.name);
-  } catch (const FileError&) {
-    return std::nullopt;
-  }
+  const std::optional<FileStatus> status = files.Status(name).status;
+  if (!status || status->kind != FileKind::symbolicLink) return std::nullopt;
+  ResolvedName target = FollowLinks(files, name);
+  if (target.error != 0 || target.status) return std::nullopt;
+  return std::move(target.name);
 }
 
 std::string NotOpenedReason(FileSystem& files, const std::string& name, int error) {

@@ -21,11 +21,9 @@ bool SearchableWithoutReading(unsigned mode) {
 
 // The directory of the file that `name` stands for, its links followed.
 std::optional<std::string> RealDirectory(FileSystem& files, const std::string& name) {
-  try {
-    return DirectoryOf(FollowLinks(files, name).name);
-  } catch (const FileError&) {
-    return std::nullopt;
-  }
+  const ResolvedName resolved = FollowLinks(files, name);
+  if (resolved.error != 0) return std::nullopt;
+  return DirectoryOf(resolved.name);
 }
 
 }  // namespace

@@ -316,11 +316,11 @@ int OutputFile::SetInodeFlags(unsigned, unsigned) {
 std::unique_ptr<OutputFile> FileSystem::OpenForWriting(const std::string&) {
   throw FileError{EOPNOTSUPP};
 }
-std::optional<FileStatus> FileSystem::Status(const std::string&) {
-  throw FileError{EOPNOTSUPP};
+NameStatus FileSystem::Status(const std::string&) {
+  return {std::nullopt, EOPNOTSUPP};
 }
-std::string FileSystem::ReadLink(const std::string&) {
-  throw FileError{EOPNOTSUPP};
+LinkText FileSystem::ReadLink(const std::string&) {
+  return {{}, EOPNOTSUPP};
 }
 AttributesRead FileSystem::ExtendedAttributes(const std::string&) {
   return {};
@@ -347,12 +347,16 @@ Opened<LockableFile> FileSystem::OpenFileForLocking(const std::string&, std::opt
 ResolvedName FollowLinks(FileSystem& files, std::string name) {
   constexpr int maxLinkHops = 40;  // as many as the system itself follows
   for (int hop = 0;; ++hop) {
-    std::optional<FileStatus> status = files.Status(name);
-    if (!status || status->kind != FileKind::symbolicLink) return {name, status};
-    if (hop == maxLinkHops) throw FileError{ELOOP};
-    std::string target = files.ReadLink(name);
-    if (target.empty()) throw FileError{ENOENT};
-    name = JoinedPath(DirectoryOf(name), target);
+    NameStatus looked = files.Status(name);
+    if (looked.error != 0) return {name, std::nullopt, looked.error};
+    if (!looked.status || looked.status->kind != FileKind::symbolicLink) {
+      return {name, looked.status, 0};
+    }
+    if (hop == maxLinkHops) return {name, std::nullopt, ELOOP};
+    const LinkText target = files.ReadLink(name);
+    if (target.error != 0) return {name, std::nullopt, target.error};
+    if (target.text.empty()) return {name, std::nullopt, ENOENT};
+    name = JoinedPath(DirectoryOf(name), target.text);
   }
 }
 
@@ -377,24 +381,24 @@ std::optional<unsigned> PosixFileSystem::PermissionBits(const std::string& name)
   ThrowErrno();
 }
 
-std::optional<FileStatus> PosixFileSystem::Status(const std::string& name) {
+NameStatus PosixFileSystem::Status(const std::string& name) {
   struct stat status {};
   if (::lstat(Path(name).c_str(), &status) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-    ThrowErrno();
+    if (errno == ENOENT || errno == ENOTDIR) return {std::nullopt, 0};
+    return {std::nullopt, errno};
   }
-  return StatusOf(status);
+  return {StatusOf(status), 0};
 }
 
-std::string PosixFileSystem::ReadLink(const std::string& name) {
+LinkText PosixFileSystem::ReadLink(const std::string& name) {
   const std::string path = Path(name);
   for (std::size_t size = 256;; size *= 2) {
     std::string text(size, '\0');
     ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
-    if (n < 0) ThrowErrno();
+    if (n < 0) return {{}, errno};
     if (static_cast<std::size_t>(n) < size) {
       text.resize(static_cast<std::size_t>(n));
-      return text;
+      return {std::move(text), 0};
     }
   }
 }

@@ -91,8 +91,19 @@ constexpr unsigned inlineDataFlag = 0x10000000;      // N
 constexpr unsigned projectInheritFlag = 0x20000000;  // P
 constexpr unsigned casefoldFlag = 0x40000000;        // F
 
-// What reading a file's extended attributes, its inode flags or a directory's names gives: the
-// values, or the error number with which it failed (0 where it did not).
+// What looking at a name gives: what stands under it, nothing where no file has it; or, where
+// that cannot be told (a directory on the way that may not be searched), the error number.
+struct [[nodiscard]] NameStatus {
+  std::optional<FileStatus> status;
+  int error = 0;
+};
+
+// What reading a link, a file's extended attributes, its inode flags or a directory's names
+// gives: the values, or the error number with which it failed (0 where it did not).
+struct [[nodiscard]] LinkText {
+  std::string text;
+  int error = 0;
+};
 struct [[nodiscard]] AttributesRead {
   std::vector<ExtendedAttribute> attributes;
   int error = 0;
@@ -169,14 +180,13 @@ class FileSystem {
   virtual std::unique_ptr<OutputFile> OpenForWriting(const std::string& name);
   // The permission bits of an existing file (a link followed), or nothing when it does not exist.
   virtual std::optional<unsigned> PermissionBits(const std::string& name) = 0;
-  // The name itself (a link not followed), or nothing when no file has it; fails where that
-  // cannot be told (a directory on the way that may not be searched).
-  virtual std::optional<FileStatus> Status(const std::string& name);
-  // The text of the symbolic link `name`.
-  virtual std::string ReadLink(const std::string& name);
 
   // ---- Operations that give their failure as a value ----
 
+  // The name itself (a link not followed).
+  virtual NameStatus Status(const std::string& name);
+  // The text of the symbolic link `name`; EINVAL where it is no link.
+  virtual LinkText ReadLink(const std::string& name);
   // The extended attributes of `name` (a link not followed); none, and no error, where the file
   // system keeps none.
   virtual AttributesRead ExtendedAttributes(const std::string& name);
@@ -216,11 +226,12 @@ class FileSystem {
 };
 
 // A name with its symbolic links followed to the end, and what stands there (nothing when the
-// last link points to no file). A name whose links go round fails with ELOOP; like Status, this
-// throws FileError.
-struct ResolvedName {
+// last link points to no file); or, where they cannot be followed, the error number: ELOOP for
+// links that go round, or why a name on the way could not be looked at or read.
+struct [[nodiscard]] ResolvedName {
   std::string name;
   std::optional<FileStatus> status;
+  int error = 0;
 };
 ResolvedName FollowLinks(FileSystem& files, std::string name);
 
@@ -231,8 +242,8 @@ class PosixFileSystem final : public FileSystem {
   std::unique_ptr<InputFile> OpenForReading(const std::string& name) override;
   std::unique_ptr<OutputFile> OpenForWriting(const std::string& name) override;
   std::optional<unsigned> PermissionBits(const std::string& name) override;
-  std::optional<FileStatus> Status(const std::string& name) override;
-  std::string ReadLink(const std::string& name) override;
+  NameStatus Status(const std::string& name) override;
+  LinkText ReadLink(const std::string& name) override;
   AttributesRead ExtendedAttributes(const std::string& name) override;
   InodeFlagsRead InodeFlags(const std::string& name) override;
   int CheckWritable(const std::string& name) override;

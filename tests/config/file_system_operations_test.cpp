@@ -43,26 +43,29 @@ TEST_F(FileSystemOperationsTest, TellsTheKindOfANameWithoutFollowingALink) {
   ASSERT_EQ(::link(directory.PathOf("file").c_str(), directory.PathOf("second").c_str()), 0);
   ASSERT_EQ(::mkfifo(directory.PathOf("fifo").c_str(), 0600), 0);
 
-  std::optional<FileStatus> file = files.Status("file");
+  std::optional<FileStatus> file = files.Status("file").status;
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(file->kind, FileKind::regular);
   EXPECT_EQ(file->permissionBits, 0640u);
   EXPECT_EQ(file->links, 2u);
   EXPECT_EQ(file->owner, ::geteuid());
   EXPECT_EQ(file->group, ::getegid());
-  EXPECT_EQ(files.Status("dir")->kind, FileKind::directory);
-  EXPECT_EQ(files.Status("link")->kind, FileKind::symbolicLink);
-  EXPECT_EQ(files.Status("fifo")->kind, FileKind::namedPipe);
-  EXPECT_EQ(files.Status("none"), std::nullopt);
-  EXPECT_EQ(files.Status("file/below"), std::nullopt);
-  EXPECT_EQ(files.ReadLink("link"), "file");
-  EXPECT_EQ(ThrownError([&] { files.ReadLink("file"); }), EINVAL);
+  EXPECT_EQ(files.Status("dir").status->kind, FileKind::directory);
+  EXPECT_EQ(files.Status("link").status->kind, FileKind::symbolicLink);
+  EXPECT_EQ(files.Status("fifo").status->kind, FileKind::namedPipe);
+  for (const char* missing : {"none", "file/below"}) {
+    const NameStatus none = files.Status(missing);
+    EXPECT_EQ(none.status, std::nullopt) << missing;
+    EXPECT_EQ(none.error, 0) << missing;
+  }
+  EXPECT_EQ(files.ReadLink("link").text, "file");
+  EXPECT_EQ(files.ReadLink("file").error, EINVAL);
 }
 
 TEST_F(FileSystemOperationsTest, ReadsALongLinkWhole) {
   const std::string text(1000, 'x');
   ASSERT_EQ(::symlink(text.c_str(), directory.PathOf("link").c_str()), 0);
-  EXPECT_EQ(files.ReadLink("link"), text);
+  EXPECT_EQ(files.ReadLink("link").text, text);
 }
 
 TEST_F(FileSystemOperationsTest, AFileWithoutANameAppearsOnlyWhenNamed) {
@@ -189,6 +192,8 @@ TEST_F(FileSystemOperationsTest, RoutineRefusalsAreGivenAsValues) {
   std::filesystem::create_directory(directory.PathOf("dir"));
   ASSERT_EQ(::symlink("file", directory.PathOf("link").c_str()), 0);
   ASSERT_EQ(::mkfifo(directory.PathOf("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("round", directory.PathOf("round").c_str()), 0);
+  const std::string tooLong(300, 'x');
   const struct Case {
     const char* what;
     std::function<int()> error;
@@ -218,13 +223,16 @@ TEST_F(FileSystemOperationsTest, RoutineRefusalsAreGivenAsValues) {
       {"the attributes of a missing file", [&] { return files.ExtendedAttributes("none").error; },
        ENOENT},
       {"a missing directory listed", [&] { return files.ListDirectory("none").error; }, ENOENT},
+      {"a name too long looked at", [&] { return files.Status(tooLong).error; }, ENAMETOOLONG},
+      {"a file read as a link", [&] { return files.ReadLink("file").error; }, EINVAL},
+      {"links that go round", [&] { return FollowLinks(files, "round").error; }, ELOOP},
   };
   for (const Case& c : cases) {
     int error = 0;
     EXPECT_NO_THROW(error = c.error()) << c.what;
     EXPECT_EQ(error, c.expected) << c.what;
   }
-  EXPECT_EQ(directory.Names(), (Names{"dir", "fifo", "file", "link"}));
+  EXPECT_EQ(directory.Names(), (Names{"dir", "fifo", "file", "link", "round"}));
 
   // A lock file made where missing, then opened as it is; its lock taken once.
   Opened<LockableFile> first = files.OpenFileForLocking(".lock", 0644);

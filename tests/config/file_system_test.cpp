@@ -35,8 +35,8 @@ class PosixFileSystemTest : public ::testing::Test {
 TEST_F(PosixFileSystemTest, ReadsAFileInTheDirectoryAndNotInTheCurrentOne) {
   directory.Write("QKT.CNF", std::string("\"A\"\r\n1\r\n\x1a tail", 14));
   EXPECT_EQ(ReadAll("QKT.CNF"), std::string("\"A\"\r\n1\r\n\x1a tail", 14));
-  EXPECT_TRUE(files.Status("QKT.CNF").has_value());
-  EXPECT_FALSE(files.Status("QKTCNF.BAK").has_value());
+  EXPECT_TRUE(files.Status("QKT.CNF").status.has_value());
+  EXPECT_FALSE(files.Status("QKTCNF.BAK").status.has_value());
 }
 
 TEST_F(PosixFileSystemTest, AMissingFileFailsWithItsErrorNumber) {
@@ -133,7 +133,9 @@ TEST_F(PosixFileSystemTest, AFileThatCannotBeCreatedFailsWithItsErrorNumber) {
 
 TEST(PosixFileSystemDefault, NamesAreRelativeToTheWorkingDirectory) {
   PosixFileSystem files;
-  EXPECT_FALSE(files.Status("no such file, surely").has_value());
+  const NameStatus none = files.Status("no such file, surely");
+  EXPECT_FALSE(none.status.has_value());
+  EXPECT_EQ(none.error, 0);
   EXPECT_EQ(files.SyncDirectory("."), 0);
 }
 

@@ -185,13 +185,13 @@ std::unique_ptr<OutputFile> FaultFileSystem::OpenForWriting(const std::string& n
       *this, Passed([&] { return inner_.OpenForWriting(name); }), name);
 }
 
-std::optional<FileStatus> FaultFileSystem::Status(const std::string& name) {
-  Check(FileOperation::status, name);
+NameStatus FaultFileSystem::Status(const std::string& name) {
+  if (const int error = ErrorAt(FileOperation::status, name)) return {std::nullopt, error};
   return Passed([&] { return inner_.Status(name); });
 }
 
-std::string FaultFileSystem::ReadLink(const std::string& name) {
-  Check(FileOperation::readLink, name);
+LinkText FaultFileSystem::ReadLink(const std::string& name) {
+  if (const int error = ErrorAt(FileOperation::readLink, name)) return {{}, error};
   return Passed([&] { return inner_.ReadLink(name); });
 }
 
@@ -274,7 +274,8 @@ DirectoryListing FaultFileSystem::ListDirectory(const std::string& directory) {
 }
 
 bool FaultFileSystem::ProcessExists(int pid) {
-  Check(FileOperation::processExists, std::to_string(pid));
+  // A fault makes it tell what it tells where it cannot tell.
+  if (ErrorAt(FileOperation::processExists, std::to_string(pid)) != 0) return true;
   return Passed([&] { return inner_.ProcessExists(pid); });
 }
 

@@ -96,8 +96,8 @@ class FaultFileSystem final : public FileSystem {
   std::unique_ptr<InputFile> OpenForReading(const std::string& name) override;
   std::unique_ptr<OutputFile> OpenForWriting(const std::string& name) override;
   std::optional<unsigned> PermissionBits(const std::string& name) override;
-  std::optional<FileStatus> Status(const std::string& name) override;
-  std::string ReadLink(const std::string& name) override;
+  NameStatus Status(const std::string& name) override;
+  LinkText ReadLink(const std::string& name) override;
   AttributesRead ExtendedAttributes(const std::string& name) override;
   InodeFlagsRead InodeFlags(const std::string& name) override;
   int CheckWritable(const std::string& name) override;
