@@ -41,11 +41,9 @@ SystemConfig ReadConfig(FieldReader& in) {
 }
 
 std::unique_ptr<InputFile> OpenConfigFile(FileSystem& files, const std::string& name) {
-  try {
-    return files.OpenForReading(name);
-  } catch (const FileError& error) {
-    throw FailureOfErrno(error.error, fileOpenLocation, name);
-  }
+  Opened<InputFile> opened = files.OpenForReading(name);
+  if (!opened.file) throw FailureOfErrno(opened.error, fileOpenLocation, name);
+  return std::move(opened.file);
 }
 
 // Runs the reading of the file `name`; a failure that it throws is one of that file.
@@ -110,21 +108,19 @@ SystemConfig LoadConfig(FileSystem& files, const std::string& name) {
 
 SinceLoaded CompareWithLoaded(FileSystem& files, const std::string& name,
                               const LoadedFile& loaded) {
-  std::unique_ptr<InputFile> file;
-  try {
-    file = files.OpenForReading(name);
-  } catch (const FileError& error) {
+  const Opened<InputFile> opened = files.OpenForReading(name);
+  if (!opened.file) {
     // Something that is no regular file now stands where a regular file or nothing was loaded.
-    if (error.error == EPERM || error.error == EISDIR) {
+    if (opened.error == EPERM || opened.error == EISDIR) {
       const ResolvedName now = FollowLinks(files, name);
       ThrowIfFailed(now.error);
       if (now.status && now.status->kind != FileKind::regular) return SinceLoaded::changed;
     }
-    if (error.error != ENOENT && error.error != ENOTDIR) throw;
+    if (opened.error != ENOENT && opened.error != ENOTDIR) throw FileError{opened.error};
     return loaded.existed ? SinceLoaded::removed : SinceLoaded::same;
   }
   if (!loaded.existed) return SinceLoaded::changed;
-  DigestingInput digesting(*file);
+  DigestingInput digesting(*opened.file);
   char buffer[8192];
   while (digesting.Count() < loaded.bytesRead) {
     const std::uint64_t wanted =

@@ -250,14 +250,17 @@ struct BackupMade {
 // error number of the step that failed, and then no copy has the name.
 int CopyToBackup(FileSystem& files, const Target& target, SaveFileResult& result,
                  TemporaryFile::Replace replace = TemporaryFile::Replace::never) {
+  const Opened<InputFile> in = files.OpenForReading(target.name);
+  if (!in.file) return in.error;
   try {
-    auto in = files.OpenForReading(target.name);
     Opened<TemporaryFile> copy =
         TemporaryFile::Create(files, backupFileName, target.old->permissionBits);
     if (!copy.file) return copy.error;
     if (const int error = KeepWhatTheFileWas(copy.file->file(), target, result)) return error;
     char buffer[8192];
-    while (std::size_t n = in->Read(buffer, sizeof buffer)) copy.file->file().Write({buffer, n});
+    while (std::size_t n = in.file->Read(buffer, sizeof buffer)) {
+      copy.file->file().Write({buffer, n});
+    }
     const std::optional<TemporaryFile::StepFailed> failed = copy.file->Commit(replace);
     return failed ? failed->error : 0;
   } catch (const FileError& error) {  // the old file unreadable, the copy's write refused
@@ -385,11 +388,12 @@ std::optional<SaveFileResult> ReplaceByRename(FileSystem& files, const Target& t
 
 // The bytes of `name`, or nothing when they cannot be read.
 std::optional<std::string> ReadWhole(FileSystem& files, const std::string& name) {
+  const Opened<InputFile> in = files.OpenForReading(name);
+  if (!in.file) return std::nullopt;
   try {
-    auto in = files.OpenForReading(name);
     std::string bytes;
     char buffer[8192];
-    while (std::size_t n = in->Read(buffer, sizeof buffer)) bytes.append(buffer, n);
+    while (std::size_t n = in.file->Read(buffer, sizeof buffer)) bytes.append(buffer, n);
     return bytes;
   } catch (const FileError&) {
     return std::nullopt;

@@ -97,11 +97,12 @@ struct Form {
 
 // The whole content of the form, or nothing where it cannot be read.
 std::optional<std::string> ReadForm(const Form& form) {
+  const Opened<InputFile> in = form.files->OpenForReading(form.name);
+  if (!in.file) return std::nullopt;
   std::string bytes;
   try {
-    const std::unique_ptr<InputFile> in = form.files->OpenForReading(form.name);
     char buffer[8192];
-    while (std::size_t n = in->Read(buffer, sizeof buffer)) {
+    while (std::size_t n = in.file->Read(buffer, sizeof buffer)) {
       bytes.append(buffer, n);
       if (bytes.size() > maxRequestBytes) return std::nullopt;
     }

@@ -158,11 +158,15 @@ std::optional<std::string> ReadRequestFile(ScriptContext& context, const std::st
     }
     return input;
   }
+  const Opened<InputFile> in = context.files.OpenForReading(name);
+  if (!in.file) {
+    error = in.error;
+    return std::nullopt;
+  }
   try {
-    const std::unique_ptr<InputFile> in = context.files.OpenForReading(name);
     std::string bytes;
     char buffer[8192];
-    while (std::size_t n = in->Read(buffer, sizeof buffer)) {
+    while (std::size_t n = in.file->Read(buffer, sizeof buffer)) {
       bytes.append(buffer, n);
       if (bytes.size() > maxRequestBytes) {
         error = EFBIG;

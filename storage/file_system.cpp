@@ -364,8 +364,10 @@ std::string PosixFileSystem::Path(const std::string& name) const {
   return JoinedPath(directory_, name);
 }
 
-std::unique_ptr<InputFile> PosixFileSystem::OpenForReading(const std::string& name) {
-  return std::make_unique<PosixInputFile>(OpenRegularFile(Path(name), O_RDONLY));
+Opened<InputFile> PosixFileSystem::OpenForReading(const std::string& name) {
+  const int fd = OpenRegularDescriptor(Path(name), O_RDONLY);
+  if (fd < 0) return {nullptr, -fd};
+  return {std::make_unique<PosixInputFile>(fd), 0};
 }
 
 std::unique_ptr<OutputFile> PosixFileSystem::OpenForWriting(const std::string& name) {

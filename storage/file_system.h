@@ -173,9 +173,6 @@ class FileSystem {
 
   // ---- Operations that throw FileError when they fail ----
 
-  // Only a regular file is opened: a directory fails with EISDIR, anything else (a device, a
-  // named pipe, a socket) with EPERM, and opening never waits.
-  virtual std::unique_ptr<InputFile> OpenForReading(const std::string& name) = 0;
   // An existing regular file opened for writing from its start, neither created nor emptied.
   virtual std::unique_ptr<OutputFile> OpenForWriting(const std::string& name);
   // The permission bits of an existing file (a link followed), or nothing when it does not exist.
@@ -183,6 +180,9 @@ class FileSystem {
 
   // ---- Operations that give their failure as a value ----
 
+  // Only a regular file is opened: a missing one is ENOENT, a directory EISDIR, anything else (a
+  // device, a named pipe, a socket) EPERM, and opening never waits.
+  virtual Opened<InputFile> OpenForReading(const std::string& name) = 0;
   // The name itself (a link not followed).
   virtual NameStatus Status(const std::string& name);
   // The text of the symbolic link `name`; EINVAL where it is no link.
@@ -239,7 +239,7 @@ ResolvedName FollowLinks(FileSystem& files, std::string name);
 class PosixFileSystem final : public FileSystem {
  public:
   explicit PosixFileSystem(std::string directory = ".") : directory_(std::move(directory)) {}
-  std::unique_ptr<InputFile> OpenForReading(const std::string& name) override;
+  Opened<InputFile> OpenForReading(const std::string& name) override;
   std::unique_ptr<OutputFile> OpenForWriting(const std::string& name) override;
   std::optional<unsigned> PermissionBits(const std::string& name) override;
   NameStatus Status(const std::string& name) override;

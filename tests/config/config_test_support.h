@@ -140,11 +140,11 @@ class OneFileSystem final : public FileSystem {
   int readError = EIO;
   std::function<std::unique_ptr<InputFile>()> open;  // where set, the file instead of `bytes`
 
-  std::unique_ptr<InputFile> OpenForReading(const std::string& name) override {
-    if (name != configFileName) throw FileError{ENOENT};
-    if (openError != 0) throw FileError{openError};
-    if (open) return open();
-    return std::make_unique<FaultyInputFile>(bytes, failAt, readError);
+  Opened<InputFile> OpenForReading(const std::string& name) override {
+    if (name != configFileName) return {nullptr, ENOENT};
+    if (openError != 0) return {nullptr, openError};
+    if (open) return {open(), 0};
+    return {std::make_unique<FaultyInputFile>(bytes, failAt, readError), 0};
   }
   std::optional<unsigned> PermissionBits(const std::string&) override { return 0644; }
   int CheckWritable(const std::string&) override { return EROFS; }

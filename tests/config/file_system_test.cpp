@@ -21,7 +21,7 @@ using testing::ThrownError;
 class PosixFileSystemTest : public ::testing::Test {
  protected:
   std::string ReadAll(const std::string& name) {
-    auto in = files.OpenForReading(name);
+    auto in = Required(files.OpenForReading(name));
     std::string bytes;
     char buffer[7];  // small, so that reading takes several calls
     while (std::size_t n = in->Read(buffer, sizeof buffer)) bytes.append(buffer, n);
@@ -40,7 +40,7 @@ TEST_F(PosixFileSystemTest, ReadsAFileInTheDirectoryAndNotInTheCurrentOne) {
 }
 
 TEST_F(PosixFileSystemTest, AMissingFileFailsWithItsErrorNumber) {
-  EXPECT_EQ(ThrownError([&] { files.OpenForReading("QKT.CNF"); }), ENOENT);
+  EXPECT_EQ(files.OpenForReading("QKT.CNF").error, ENOENT);
   EXPECT_EQ(files.PermissionBits("QKT.CNF"), std::nullopt);
   EXPECT_EQ(files.Remove("QKT.CNF"), ENOENT);
   EXPECT_EQ(files.Rename("QKT.CNF", "X"), ENOENT);
@@ -53,9 +53,9 @@ TEST_F(PosixFileSystemTest, AMissingFileFailsWithItsErrorNumber) {
 TEST_F(PosixFileSystemTest, AnythingButARegularFileIsRefusedWithoutWaiting) {
   ASSERT_EQ(::mkfifo(directory.PathOf("QKT.CNF").c_str(), 0644), 0);
   ASSERT_EQ(::mkdir(directory.PathOf("QKTCNF.BAK").c_str(), 0755), 0);
-  EXPECT_EQ(ThrownError([&] { files.OpenForReading("QKT.CNF"); }), EPERM);
+  EXPECT_EQ(files.OpenForReading("QKT.CNF").error, EPERM);
   EXPECT_EQ(ThrownError([&] { files.OpenForWriting("QKT.CNF"); }), EPERM);
-  EXPECT_EQ(ThrownError([&] { files.OpenForReading("QKTCNF.BAK"); }), EISDIR);
+  EXPECT_EQ(files.OpenForReading("QKTCNF.BAK").error, EISDIR);
   EXPECT_EQ(ThrownError([&] { files.OpenForWriting("QKTCNF.BAK"); }), EISDIR);
 }
 

@@ -109,8 +109,9 @@ TEST(AfterStampTest, ARegularFileTellsItsTailBySize) {
             0);
   PosixFileSystem posix(directory.path());
   ReadCount count;
-  testing::OneFileSystem files(
-      [&] { return std::make_unique<CountedFile>(posix.OpenForReading(configFileName), count); });
+  testing::OneFileSystem files([&] {
+    return std::make_unique<CountedFile>(Required(posix.OpenForReading(configFileName)), count);
+  });
 
   const CheckReport check = CheckConfig(files);
   EXPECT_EQ(check.status, ExitStatus::warnings);

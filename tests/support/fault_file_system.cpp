@@ -174,8 +174,8 @@ int FaultFileSystem::ErrorAt(FileOperation operation, const std::string& detail)
   return fault ? fault->error : 0;
 }
 
-std::unique_ptr<InputFile> FaultFileSystem::OpenForReading(const std::string& name) {
-  Check(FileOperation::openForReading, name);
+Opened<InputFile> FaultFileSystem::OpenForReading(const std::string& name) {
+  if (const int error = ErrorAt(FileOperation::openForReading, name)) return {nullptr, error};
   return Passed([&] { return inner_.OpenForReading(name); });
 }
 

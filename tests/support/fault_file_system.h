@@ -93,7 +93,7 @@ class FaultFileSystem final : public FileSystem {
   // Every SetInodeFlags call, in order, failing ones included.
   std::vector<FlagsSet> flagsSet;
 
-  std::unique_ptr<InputFile> OpenForReading(const std::string& name) override;
+  Opened<InputFile> OpenForReading(const std::string& name) override;
   std::unique_ptr<OutputFile> OpenForWriting(const std::string& name) override;
   std::optional<unsigned> PermissionBits(const std::string& name) override;
   NameStatus Status(const std::string& name) override;
