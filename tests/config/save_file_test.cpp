@@ -563,9 +563,9 @@ TEST(RemoveStaleTemporariesTest, RemovesOnlyWhatEndedRunsLeft) {
 
 // The ordinary way of a run throws nothing: taking the lock (its file there, missing, or made
 // for those who may only search the directory), clearing stale temporary files, the load and two
-// saves, the first keeping the backup, all through the real file system. Nor do the refusals that
-// a file system gives as a matter of course: no files without a name, no inode flags, no second
-// names, a temporary name taken.
+// saves, the first keeping the backup (or creating the file), all through the real file system.
+// Nor do the refusals that a file system gives as a matter of course: no files without a name, no
+// inode flags, no second names, a temporary name taken.
 TEST(RoutineWayTest, ARunsLockLoadAndSavesThrowNothing) {
   const struct Case {
     const char* name;
@@ -574,6 +574,7 @@ TEST(RoutineWayTest, ARunsLockLoadAndSavesThrowNothing) {
     std::optional<FileOperation> refused;
     int error;
     bool temporaryNameTaken;
+    bool created = false;  // no "QKT.CNF" before the first save
   } cases[] = {
       {"no lock file", 0700, false, std::nullopt, 0, false},
       {"a lock file", 0755, true, std::nullopt, 0, false},
@@ -582,11 +583,12 @@ TEST(RoutineWayTest, ARunsLockLoadAndSavesThrowNothing) {
       {"no inode flags", 0700, false, FileOperation::inodeFlags, ENOTTY, false},
       {"no second names", 0700, false, FileOperation::link, EPERM, false},
       {"a temporary name taken", 0700, false, std::nullopt, 0, true},
+      {"no file yet", 0700, false, std::nullopt, 0, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDirectory directory;
-    directory.Write(configFileName, testing::ExampleConfig());
+    if (!c.created) directory.Write(configFileName, testing::ExampleConfig());
     if (c.lockFile) directory.Write(lockFileName, "");
     const std::string taken = "." + std::string(configFileName) + "." + Pid() + ".tmp";
     if (c.temporaryNameTaken) directory.Write(taken, "somebody's");
@@ -599,15 +601,20 @@ TEST(RoutineWayTest, ARunsLockLoadAndSavesThrowNothing) {
     EXPECT_EQ(lock.Take(), std::nullopt);
     EXPECT_TRUE(lock.Held());
     RemoveStaleTemporaries(files);
+    std::optional<std::string> firstOld;  // what the backup keeps
     for (const Real frequency : {550.0f, 600.0f}) {
-      LoadedConfig loaded = LoadConfigFile(files);
+      LoadedConfig loaded{testing::ExampleRecord(), LoadedFile{}};  // as a run creating the file
+      if (directory.Exists(configFileName)) {
+        firstOld = firstOld.value_or(directory.Read(configFileName));
+        loaded = LoadConfigFile(files);
+      }
       loaded.config.topEndFrequency = frequency;
       EXPECT_EQ(SaveFileNotes(SaveConfigFile(files, loaded.config, loaded.file)), Names{});
     }
 
     EXPECT_EQ(files.thrown, Names{});
     EXPECT_EQ(LoadConfig(disk).topEndFrequency, 600);
-    EXPECT_EQ(directory.Read(backupFileName), testing::ExampleConfig());
+    EXPECT_EQ(directory.Read(backupFileName), firstOld);
     EXPECT_EQ(directory.Exists(lockFileName), c.lockFile || c.directoryBits == 0711);
     if (c.temporaryNameTaken) {
       EXPECT_EQ(directory.Read(taken), "somebody's");
