@@ -3,13 +3,13 @@
 // tests can put a failure at any step. Names are relative to the working directory (a name that
 // begins with "/" stands for itself).
 //
-// An operation whose failure is a routine outcome (a name taken, a right refused, a lock file not
-// made yet, a feature the file system lacks) gives that failure as a value: the system's error
+// An operation whose failure is a routine outcome (a name taken, a file not there, a right
+// refused, a feature the file system lacks) gives that failure as a value: the system's error
 // number, 0 on success, or a record that holds it beside what the operation gives; the caller
 // decides, and no run pays for an exception on its ordinary way. Every other operation that fails
-// throws FileError with the system's error number, and the caller turns it into a Failure with its
-// own location. A caller to whom a routine failure is none takes it as an exception through
-// ThrowIfFailed or Required.
+// (reading, writing, syncing, closing) throws FileError with the system's error number, and the
+// caller turns it into a Failure with its own location. A caller to whom a routine failure is
+// none takes it as an exception through ThrowIfFailed or Required.
 
 #include <cstddef>
 #include <cstdint>
@@ -219,8 +219,9 @@ class FileSystem {
   // The directory `name`, its links followed, opened for its lock.
   virtual Opened<LockableFile> OpenDirectoryForLocking(const std::string& name);
   // The regular file `name` opened for its lock; a link under the name is not followed (ELOOP)
-  // and anything but a regular file is refused (EPERM). With `createBits` a missing file is made
-  // first, with exactly those bits; without them a missing file is ENOENT.
+  // and anything but a regular file is refused (EISDIR for a directory, EPERM otherwise). With
+  // `createBits` a missing file is made first, with exactly those bits; without them a missing
+  // file is ENOENT.
   virtual Opened<LockableFile> OpenFileForLocking(const std::string& name,
                                                   std::optional<unsigned> createBits);
 };
