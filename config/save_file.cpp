@@ -252,20 +252,20 @@ int CopyToBackup(FileSystem& files, const Target& target, SaveFileResult& result
                  TemporaryFile::Replace replace = TemporaryFile::Replace::never) {
   const Opened<InputFile> in = files.OpenForReading(target.name);
   if (!in.file) return in.error;
+  Opened<TemporaryFile> copy =
+      TemporaryFile::Create(files, backupFileName, target.old->permissionBits);
+  if (!copy.file) return copy.error;
+  if (const int error = KeepWhatTheFileWas(copy.file->file(), target, result)) return error;
   try {
-    Opened<TemporaryFile> copy =
-        TemporaryFile::Create(files, backupFileName, target.old->permissionBits);
-    if (!copy.file) return copy.error;
-    if (const int error = KeepWhatTheFileWas(copy.file->file(), target, result)) return error;
     char buffer[8192];
     while (std::size_t n = in.file->Read(buffer, sizeof buffer)) {
       copy.file->file().Write({buffer, n});
     }
-    const std::optional<TemporaryFile::StepFailed> failed = copy.file->Commit(replace);
-    return failed ? failed->error : 0;
-  } catch (const FileError& error) {  // the old file unreadable, the copy's write refused
+  } catch (const FileError& error) {  // a read of the old file or a write of the copy failed
     return error.error;
   }
+  const std::optional<TemporaryFile::StepFailed> failed = copy.file->Commit(replace);
+  return failed ? failed->error : 0;
 }
 
 // The old file kept under the backup name: a second name where it may be one, a copy otherwise.
