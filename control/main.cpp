@@ -173,18 +173,20 @@ int Check() {
 // The standard input to its end, for --load -; no more than a little past the most a file of
 // changes may hold. Nothing, with `error` set, when it cannot be read (such as a closed one).
 std::optional<std::string> ReadStandardInput(int& error) {
-  std::string bytes;
-  std::vector<char> buffer(8192);
-  while (bytes.size() <= vantorel::maxRequestBytes) {
-    const ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
-    if (n == 0) return bytes;
+  // Read into the result itself, which is returned as it stands.
+  std::optional<std::string> input(std::in_place);
+  char buffer[8192];
+  while (input->size() <= vantorel::maxRequestBytes) {
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n == 0) break;
     if (n < 0 && errno != EINTR) {
       error = errno;
-      return std::nullopt;
+      input.reset();
+      break;
     }
-    if (n > 0) bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + n);
+    if (n > 0) input->append(buffer, static_cast<std::size_t>(n));
   }
-  return bytes;
+  return input;
 }
 
 // The encoding of the user's locale (its character type alone: numbers keep the file's own
