@@ -81,10 +81,11 @@ void ReadChange(std::string_view request, const std::string& where, bool stampPa
   }
   const std::string_view name = Trimmed(request.substr(0, equals));
   const std::string_view value = request.substr(equals + 1);
-  const std::string shownKey = where + Shown(name, encoding) + ": ";
+  // Shown only in a refusal: a change that is taken converts no text of the locale.
+  const auto shownKey = [&] { return where + Shown(name, encoding) + ": "; };
   const KeyLookup lookup = FindKey(name);
   if (!lookup.key) {
-    refusals.Add(ExitStatus::badRequest, shownKey + lookup.reason);
+    refusals.Add(ExitStatus::badRequest, shownKey() + lookup.reason);
     return;
   }
   const ConfigKey& key = *lookup.key;
@@ -109,7 +110,7 @@ void ReadChange(std::string_view request, const std::string& where, bool stampPa
       if (number.value && key.field->kind == FieldKind::count) {
         const NumberValue count = ScriptCount(number, *key.field->counted);
         if (!count.value)
-          change.countRefusal = shownKey + count.reason + " ('" + Shown(value, encoding) + "')";
+          change.countRefusal = shownKey() + count.reason + " ('" + Shown(value, encoding) + "')";
       }
       break;
     }
@@ -117,7 +118,7 @@ void ReadChange(std::string_view request, const std::string& where, bool stampPa
   if (!reason.empty()) {
     const bool stamp = key.field->kind == FieldKind::stamp;
     refusals.Add(ExitStatus::badRequest,
-                 shownKey + reason + (stamp ? "" : " ('" + Shown(value, encoding) + "')"));
+                 shownKey() + reason + (stamp ? "" : " ('" + Shown(value, encoding) + "')"));
     return;
   }
   changes.push_back(std::move(change));

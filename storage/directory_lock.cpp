@@ -28,8 +28,8 @@ std::optional<std::string> RealDirectory(FileSystem& files, const std::string& n
 
 }  // namespace
 
-DirectoryLock::Kept DirectoryLock::Keep(std::unique_ptr<LockableFile>& file) {
-  const std::optional<FileStatus> status = file->Status();
+DirectoryLock::Kept DirectoryLock::Keep(std::unique_ptr<LockableFile>& file,
+                                        const std::optional<FileStatus>& status) {
   if (!status) return Kept::passedOver;
   const Identity identity{status->device, status->inode};
   if (std::find(locked_.begin(), locked_.end(), identity) != locked_.end()) {
@@ -48,7 +48,7 @@ std::optional<LockHolder> DirectoryLock::LockDirectory(const std::string& direct
   if (Opened<LockableFile> opened = files_.OpenDirectoryForLocking(directory); opened.file) {
     if (const std::optional<FileStatus> status = opened.file->Status()) {
       needFile = SearchableWithoutReading(status->permissionBits);
-      if (Keep(opened.file) == Kept::heldByAnother) {
+      if (Keep(opened.file, status) == Kept::heldByAnother) {
         return LockHolder{directory, opened.file->Holder()};
       }
     }
@@ -56,7 +56,9 @@ std::optional<LockHolder> DirectoryLock::LockDirectory(const std::string& direct
   Opened<LockableFile> file = files_.OpenFileForLocking(
       JoinedPath(directory, lockFileName), needFile ? std::optional(lockFileBits) : std::nullopt);
   if (!file.file) return std::nullopt;
-  if (Keep(file.file) == Kept::heldByAnother) return LockHolder{directory, file.file->Holder()};
+  if (Keep(file.file, file.file->Status()) == Kept::heldByAnother) {
+    return LockHolder{directory, file.file->Holder()};
+  }
   return std::nullopt;
 }
 

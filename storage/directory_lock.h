@@ -65,7 +65,7 @@ class DirectoryLock {
   // Takes `file`'s lock and keeps it (`file` is then empty): kept, passed over (it cannot be
   // locked, or is locked here already), or held by another.
   enum class Kept { kept, passedOver, heldByAnother };
-  Kept Keep(std::unique_ptr<LockableFile>& file);
+  Kept Keep(std::unique_ptr<LockableFile>& file, const std::optional<FileStatus>& status);
 
   FileSystem& files_;
   std::string file_;

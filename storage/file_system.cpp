@@ -119,7 +119,7 @@ int RefusedUnlessRegular(int fd) {
 }
 
 // Opens `path` for reading or writing without waiting (a named pipe would hold the open up for
-// ever), refuses what is no regular file, and then lets reads and writes wait as they should.
+// ever) and refuses what is no regular file.
 // Gives the descriptor, or the error number negated.
 int OpenRegularDescriptor(const std::string& path, int flags) {
   const int descriptor = OpenDescriptor(path, flags | O_NONBLOCK);
@@ -134,8 +134,8 @@ int OpenRegularDescriptor(const std::string& path, int flags) {
   }
   Descriptor fd(descriptor);
   if (const int error = RefusedUnlessRegular(fd.get())) return -error;
-  const int now = ::fcntl(fd.get(), F_GETFL);
-  if (now < 0 || ::fcntl(fd.get(), F_SETFL, now & ~O_NONBLOCK) != 0) return -errno;
+  // Reads and writes of a regular file never wait in the way O_NONBLOCK changes (Linux ignores
+  // it there), so the descriptor keeps it rather than costing two more calls per open.
   return fd.Release();
 }
 
@@ -153,7 +153,10 @@ class PosixInputFile final : public InputFile {
   std::size_t Read(char* buffer, std::size_t size) override {
     for (;;) {
       ssize_t n = ::read(fd_.get(), buffer, size);
-      if (n >= 0) return static_cast<std::size_t>(n);
+      if (n >= 0) {
+        offset_ += static_cast<std::uint64_t>(n);
+        return static_cast<std::size_t>(n);
+      }
       if (errno != EINTR) ThrowErrno();
     }
   }
@@ -161,13 +164,13 @@ class PosixInputFile final : public InputFile {
   std::optional<std::uint64_t> BytesLeft() override {
     struct stat status {};
     if (::fstat(fd_.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-    const off_t offset = ::lseek(fd_.get(), 0, SEEK_CUR);
-    if (offset < 0) return std::nullopt;
-    return offset < status.st_size ? static_cast<std::uint64_t>(status.st_size - offset) : 0;
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    return offset_ < size ? size - offset_ : 0;
   }
 
  private:
   Descriptor fd_;
+  std::uint64_t offset_ = 0;  // how far the reads have come: the file is read from its start
 };
 
 class PosixOutputFile final : public OutputFile {
@@ -414,6 +417,7 @@ AttributesRead PosixFileSystem::ExtendedAttributes(const std::string& name) {
       const ssize_t size = call(nullptr, 0);
       if (size < 0) return errno;
       bytes.assign(static_cast<std::size_t>(size), '\0');
+      if (size == 0) return 0;  // nothing to read
       const ssize_t n = call(bytes.data(), bytes.size());
       if (n >= 0) {
         bytes.resize(static_cast<std::size_t>(n));
