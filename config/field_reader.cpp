@@ -152,8 +152,9 @@ std::string FieldReader::CollectText(int location) {
   }
 }
 
-void FieldReader::Tell(bool isText, int location, std::string_view text, bool quoted) {
-  observer_->Collected({fieldKey_, isText, location, fieldStart_, text, quoted});
+void FieldReader::Tell(bool isText, int location, std::string_view text, bool quoted,
+                       const NumberScan& number) {
+  observer_->Collected({fieldKey_, isText, location, fieldStart_, text, quoted, number});
 }
 
 Real FieldReader::ReadNumberField(int location, const ConfigKey& key) {
@@ -162,9 +163,10 @@ Real FieldReader::ReadNumberField(int location, const ConfigKey& key) {
     SkipBlanks(location);
     return CollectNumber();
   });
-  if (observer_ != nullptr) Tell(false, location, field, false);
   // The number at the start of the field; what follows it is ignored.
-  return StoreReal(ScanNumber(field).value, location);
+  const NumberScan number = ScanNumber(field);
+  if (observer_ != nullptr) Tell(false, location, field, false, number);
+  return StoreReal(number.value, location);
 }
 
 std::string FieldReader::ReadTextField(int location, const ConfigKey& key) {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "config/config_fields.h"
+#include "config/number_text.h"
 #include "config/failure.h"
 #include "config/system_config.h"
 #include "storage/file_system.h"
@@ -37,6 +38,7 @@ struct FieldRead {
   TextPosition start;     // its first character (the opening quote of a quoted text)
   std::string_view text;  // the characters collected, a quoted text without its quotes
   bool quoted = false;
+  NumberScan number{};  // a number field: what the reader read it as
 };
 
 // Where the reading of a load stopped.
@@ -132,7 +134,8 @@ class FieldReader {
   void SkipSeparator();
   std::string CollectNumber();
   std::string CollectText(int location);
-  void Tell(bool isText, int location, std::string_view text, bool quoted);
+  void Tell(bool isText, int location, std::string_view text, bool quoted,
+            const NumberScan& number = {});
 
   struct CutText {
     std::string text;

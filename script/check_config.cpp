@@ -44,7 +44,7 @@ class Recorder final : public FieldObserver {
   explicit Recorder(ObservedLoad& load) : load_(load) {}
   void Collected(const FieldRead& field) override {
     load_.fields.push_back({field.key, field.isText, field.location, field.start,
-                            std::string(field.text), field.quoted});
+                            std::string(field.text), field.quoted, field.number});
     const CollectedField& collected = load_.fields.back();
     const std::size_t first = collected.text.find('\0');
     if (first == std::string::npos) return;
@@ -297,7 +297,14 @@ std::string NoNumberWarning(const CollectedField& field, std::string_view key) {
 }
 
 bool SaveChangesField(const CollectedField& field) {
-  if (!field.isText) return NumberLoss(field, {}).has_value();
+  if (!field.isText) {
+    // From the load's own reading of the number: a field that is more than a number, none,
+    // or one the reader does not take (NumberLoss tells which, reading it again).
+    const std::size_t end = field.text.find_last_not_of('\t') + 1;  // tabs, as blanks around it
+    if (end == 0) return false;
+    const NumberScan& number = field.number;
+    return number.length == 0 || number.length < end || (number.outOfRange && number.nonZero);
+  }
   if (field.location == stampReadLocation) return false;
   return field.text.size() >= maxFieldLength || field.text.find('"') != std::string::npos;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/config_fields.h"
+#include "config/number_text.h"
 #include "config/config_file.h"
 #include "config/failure.h"
 #include "config/field_reader.h"
@@ -25,6 +26,7 @@ struct CollectedField {
   TextPosition start;
   std::string text;
   bool quoted = false;
+  NumberScan number{};  // a number field: what the load read it as
 };
 
 // The NUL bytes (code 0) of the part of a file that a load read, which a file damaged by a

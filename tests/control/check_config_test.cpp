@@ -139,6 +139,48 @@ TEST(CheckTest, ANumberSpeltOtherwiseIsNoWarning) {
   EXPECT_EQ(CheckBytes(spelt).status, ExitStatus::clean);
 }
 
+// Whether a save changes a number field is told from the load's own reading of it, and agrees
+// with the warning that reads it again to tell how.
+TEST(CheckTest, ASaveChangesANumberFieldExactlyWhereItsWarningSaysSo) {
+  int loaded = 0;
+  for (const char* spelling : {"450",
+                               "450\t",
+                               "\t",
+                               "",
+                               "N/A",
+                               "\t450",
+                               "1E",
+                               "1.5dB",
+                               "1E99",
+                               "1D400",
+                               "12345678901234567890",
+                               "0000000000000000000000",
+                               "&H",
+                               "&H1FFFFF",
+                               "&o",
+                               "-",
+                               ".",
+                               "1E-50",
+                               "+.5",
+                               "&HFFFF",
+                               "&HFFFFF"}) {
+    SCOPED_TRACE(spelling);
+    TempDirectory directory;
+    directory.Write(configFileName, Edited("\r\n450\r\n", std::string("\r\n") + spelling + "\r\n"));
+    PosixFileSystem files(directory.path());
+    const ObservedLoad load = ObserveLoad(files);
+    if (load.failure) continue;  // such as an overflow: nothing to save
+    ++loaded;
+    std::size_t changed = 0;
+    for (const CollectedField& field : load.fields) changed += SaveChangesField(field) ? 1 : 0;
+    std::size_t warned = 0;
+    for (const Warning& warning : Warnings(load)) warned += warning.saveChanges ? 1 : 0;
+    EXPECT_EQ(changed, warned);
+    EXPECT_LE(changed, 1u);
+  }
+  EXPECT_GE(loaded, 18);
+}
+
 // What loads but would not come back unchanged from a save.
 TEST(CheckTest, WarningsTellWhatASaveWouldNotKeep) {
   struct Case {
