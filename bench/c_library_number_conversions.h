@@ -2,8 +2,9 @@
 // The number conversions as they were made through the C library (printf, strtod and strtof),
 // kept for the benchmarks and the exhaustive comparison only: the writer's 16 digits from printf
 // "%.15e", the reader's rounding by strtod with strtof's halfway correction, and the shortest
-// text from printf tries at 1 to 9 digits, each read back by strtof. The digits go through the
-// same text forms as the program's own.
+// text from printf tries at 1 to 9 digits, each read back by strtof. The file's text is made
+// from those digits by the program's own NumberText; the shortest text is laid out here as
+// ShortestNumberText lays it out.
 
 #include <algorithm>
 #include <array>
