@@ -1,9 +1,11 @@
 // Speed of the configuration file: the number conversions against the bare standard conversions
-// (the counter "ratio" is their time over the baseline's, measured in the same iterations);
-// loading and writing a configuration with every list full in memory; and a load and a save on
-// the disk, of the example file and of a file with every list full, against the least a safe
-// replacement of the same bytes does: write, fsync, rename, fsync of the directory. The disk
-// figures are medians of alternated pairs; TMPDIR chooses the file system they run on.
+// and against the same conversions through the C library (bench/c_library_number_conversions.h;
+// the counter "ratio" is their time over the baseline's, measured in the same iterations, and
+// "speedup" the C library's time over theirs); loading and writing a configuration with every
+// list full in memory; and a load and a save on the disk, of the example file and of a file with
+// every list full, against the least a safe replacement of the same bytes does: write, fsync,
+// rename, fsync of the directory. The disk figures are medians of alternated pairs; TMPDIR
+// chooses the file system they run on.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -24,7 +26,9 @@
 
 #include "bench/bench_records.h"
 #include "bench/bench_session_pty.h"
+#include "bench/c_library_number_conversions.h"
 #include "config/config_file.h"
+#include "config/config_keys.h"
 #include "config/number_text.h"
 #include "console/console.h"
 #include "editors/dialogue.h"
@@ -100,6 +104,54 @@ void ParseNumberVsFromChars(benchmark::State& state) {
       });
 }
 BENCHMARK(ParseNumberVsFromChars)->UseManualTime();
+
+// The program's conversions against the same conversions through the C library (printf, strtod
+// and strtof): "speedup" is the C library's time over the program's.
+template <typename Subject, typename Baseline>
+void CompareWithCLibrary(benchmark::State& state, Subject subject, Baseline baseline) {
+  Compare(state, subject, baseline);
+  state.counters["speedup"] = 1 / state.counters["ratio"];
+}
+
+void NumberTextVsCLibrary(benchmark::State& state) {
+  CompareWithCLibrary(
+      state,
+      [] {
+        for (Real value : Values()) benchmark::DoNotOptimize(NumberText(value));
+      },
+      [] {
+        for (Real value : Values()) benchmark::DoNotOptimize(bench::clib::NumberText(value));
+      });
+}
+BENCHMARK(NumberTextVsCLibrary)->UseManualTime();
+
+void ParseNumberVsCLibrary(benchmark::State& state) {
+  CompareWithCLibrary(
+      state,
+      [] {
+        for (const std::string& text : Texts()) benchmark::DoNotOptimize(ParseNumber(text));
+      },
+      [] {
+        for (const std::string& text : Texts()) {
+          benchmark::DoNotOptimize(bench::clib::ScanNumber(text).value);
+        }
+      });
+}
+BENCHMARK(ParseNumberVsCLibrary)->UseManualTime();
+
+void ShortestNumberTextVsCLibrary(benchmark::State& state) {
+  CompareWithCLibrary(
+      state,
+      [] {
+        for (Real value : Values()) benchmark::DoNotOptimize(ShortestNumberText(value));
+      },
+      [] {
+        for (Real value : Values()) {
+          benchmark::DoNotOptimize(bench::clib::ShortestNumberText(value));
+        }
+      });
+}
+BENCHMARK(ShortestNumberTextVsCLibrary)->UseManualTime();
 
 void LoadFullConfig(benchmark::State& state) {
   const std::string bytes = ConfigFileText(FullConfig());

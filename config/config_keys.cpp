@@ -180,20 +180,11 @@ bool SameValue(const SystemConfig& a, const SystemConfig& b, const ConfigKey& ke
 
 std::string ShortestNumberText(Real value) {
   if (value == 0 || !std::isfinite(value)) return value == 0 ? "0" : NumberText(value);
-  // The fewest significant digits that read back to the value; printf rounds them correctly.
-  char scientific[32];
-  for (int digits = 1; digits <= 9; ++digits) {
-    std::snprintf(scientific, sizeof scientific, "%.*e", digits - 1, static_cast<double>(value));
-    if (std::strtof(scientific, nullptr) == value) break;
-  }
-  std::string digits;
-  const char* p = scientific;
-  for (; *p != '\0' && *p != 'e'; ++p) {
-    if (*p >= '0' && *p <= '9') digits += *p;
-  }
-  const int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
-  digits.erase(digits.find_last_not_of('0') + 1);
-  const int count = static_cast<int>(digits.size());
+  // The fewest significant digits that read back to the value.
+  const NumberDigits shortest = ShortestDigitsOf(value).value_or(NumberDigits{});
+  const std::string digits(shortest.digits.data(), static_cast<std::size_t>(shortest.count));
+  const int exponent = shortest.exponent;
+  const int count = shortest.count;
   const std::string sign = value < 0 ? "-" : "";
 
   // Fixed and exponent notation; the shorter is taken, fixed where they are as long.

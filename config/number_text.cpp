@@ -5,9 +5,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <system_error>
 
 #include "config/failure.h"
 
@@ -104,47 +104,77 @@ bool HalfwayBetweenReals(double value) {
   return (static_cast<double>(rounded) + static_cast<double>(other)) / 2 == value;
 }
 
+// The decimal "digits e scale" rounded correctly to a T (from_chars: round to nearest, halves to
+// even, in every locale and rounding mode). Beyond T's range from_chars leaves the value as it
+// was and tells the range error; the value is then infinity (a scale above 0, which with at
+// most 18 digits cannot fall below the range) or 0 (a scale below 0, which cannot rise above it).
+template <typename T>
+T DecimalValue(const char* decimal, const char* end, int scale) {
+  T value = 0;
+  if (std::from_chars(decimal, end, value).ec == std::errc::result_out_of_range) {
+    value = scale > 0 ? std::numeric_limits<T>::infinity() : T{0};
+  }
+  return value;
+}
+
 // A decimal that has been rounded to a double halfway between two Reals may itself lie a little
 // off that point. The double then moves one step toward the Real that the decimal is nearest to
-// (strtof rounds correctly, to 0 or infinity included), so that rounding it to a Real gives that
-// Real and not the even neighbour.
-double TowardNearestReal(double halfway, const char* decimal) {
-  const float nearest = std::strtof(decimal, nullptr);
+// (rounded correctly, to 0 or infinity included), so that rounding it to a Real gives that Real
+// and not the even neighbour.
+double TowardNearestReal(double halfway, const char* decimal, const char* end, int scale) {
+  const float nearest = DecimalValue<float>(decimal, end, scale);
   return Neighbour(halfway, static_cast<double>(nearest) > halfway);
+}
+
+// The digits and the power of ten of a magnitude in to_chars' scientific form,
+// "d.dddde+XX" with up to 16 digits; those of zero where the text is not of that form.
+NumberDigits ScientificDigits(std::string_view scientific, bool negative) {
+  NumberDigits number;
+  number.digits.fill('0');
+  std::array<char, 16> digits = number.digits;
+  int count = 0;
+  const char* p = scientific.data();
+  const char* const end = p + scientific.size();
+  for (; p < end && *p != 'e'; ++p) {
+    if (IsDigit(*p) && count < 16) digits[static_cast<std::size_t>(count++)] = *p;
+  }
+  if (count == 0 || end - p < 3) return number;
+  const bool negativeExponent = p[1] == '-';
+  int exponent = 0;
+  for (p += 2; p < end && IsDigit(*p); ++p) exponent = exponent * 10 + (*p - '0');
+  number.negative = negative;
+  number.digits = digits;
+  number.count = count;
+  while (digits[static_cast<std::size_t>(number.count - 1)] == '0') --number.count;
+  number.exponent = negativeExponent ? -exponent : exponent;
+  return number;
 }
 
 }  // namespace
 
 std::optional<NumberDigits> NumberDigitsOf(Real value) {
-  NumberDigits number;
-  number.digits.fill('0');
-  if (value == 0) return number;
+  if (value == 0) return ScientificDigits({}, false);
   const double magnitude = std::fabs(static_cast<double>(value));
   if (!std::isfinite(magnitude)) return std::nullopt;
+  // to_chars rounds the exact binary value correctly, halves to even, in every locale and
+  // rounding mode: "d.ddddddddddddddde+XX", 16 significant digits.
+  char scientific[32];
+  const char* const end = std::to_chars(scientific, scientific + sizeof scientific, magnitude,
+                                        std::chars_format::scientific, 15)
+                              .ptr;
+  return ScientificDigits({scientific, static_cast<std::size_t>(end - scientific)}, value < 0);
+}
 
-  // The C library's printf rounds the exact binary value correctly, halves to even:
-  // "d.ddddddddddddddde+XX", 16 significant digits. Only the digits and the exponent are taken,
-  // whatever the decimal point looks like.
-  char scientific[64];
-  const int length = std::snprintf(scientific, sizeof scientific, "%.15e", magnitude);
-  const char* const end =
-      scientific + std::clamp(length, 0, static_cast<int>(sizeof scientific) - 1);
-  std::array<char, 16> digits{};
-  int count = 0;
-  const char* p = scientific;
-  for (; p < end && *p != 'e'; ++p) {
-    if (IsDigit(*p) && count < 16) digits[static_cast<std::size_t>(count++)] = *p;
-  }
-  if (count != 16 || end - p < 3) return number;  // not printf's form: no conversion to show
-  const bool negativeExponent = p[1] == '-';
-  int exponent = 0;
-  for (p += 2; p < end && IsDigit(*p); ++p) exponent = exponent * 10 + (*p - '0');
-  number.negative = value < 0;
-  number.digits = digits;
-  number.count = 16;
-  while (digits[static_cast<std::size_t>(number.count - 1)] == '0') --number.count;
-  number.exponent = negativeExponent ? -exponent : exponent;
-  return number;
+std::optional<NumberDigits> ShortestDigitsOf(Real value) {
+  if (value == 0) return ScientificDigits({}, false);
+  if (!std::isfinite(value)) return std::nullopt;
+  // to_chars of a float without a precision gives the fewest digits that read back to it, the
+  // nearest to it where several as few do: "d.dddde+XX", at most 9 significant digits.
+  char scientific[32];
+  const char* const end = std::to_chars(scientific, scientific + sizeof scientific,
+                                        std::fabs(value), std::chars_format::scientific)
+                              .ptr;
+  return ScientificDigits({scientific, static_cast<std::size_t>(end - scientific)}, value < 0);
 }
 
 std::string NumberText(Real value) {
@@ -225,15 +255,14 @@ NumberScan ScanNumber(std::string_view text) {
   scan.outOfRange = digits > maxDigits || scale() < -306 || scale() > 306;
   if (scan.outOfRange || withoutDigits) return scan;
 
-  // The C library's strtod rounds correctly; the text holds only digits, "e" and the scale, which
-  // no locale reads differently. Beyond the largest double it gives infinity.
+  // The text holds only digits, "e" and the scale. Beyond the largest double it reads as
+  // infinity.
   char* end = decimal + digits;
   *end++ = 'e';
-  end = std::to_chars(end, decimal + sizeof decimal - 1, scale()).ptr;
-  *end = '\0';
-  double value = std::strtod(decimal, nullptr);
+  end = std::to_chars(end, decimal + sizeof decimal, scale()).ptr;
+  double value = DecimalValue<double>(decimal, end, scale());
   if (value == 0) return scan;
-  if (HalfwayBetweenReals(value)) value = TowardNearestReal(value, decimal);
+  if (HalfwayBetweenReals(value)) value = TowardNearestReal(value, decimal, end, scale());
   scan.value = negative ? -value : value;
   return scan;
 }

@@ -14,7 +14,8 @@
 namespace vantorel {
 
 // The decimal digits of a finite Real: its 16 significant digits, correctly rounded from the
-// exact binary value (halves to even), and the power of ten of the first of them.
+// exact binary value (halves to even), and the power of ten of the first of them; or (from
+// ShortestDigitsOf) the fewest digits that read back to it.
 struct NumberDigits {
   bool negative = false;          // never for zero
   std::array<char, 16> digits{};  // '0' to '9'; all '0' for zero
@@ -24,6 +25,11 @@ struct NumberDigits {
 
 // The digits of `value`; nothing for an infinity or NaN, which have none.
 std::optional<NumberDigits> NumberDigitsOf(Real value);
+
+// The fewest significant digits that read back to `value` (the nearest to it where several as
+// few do), with the power of ten of the first; digits beyond `count` are '0'. Nothing for an
+// infinity or NaN.
+std::optional<NumberDigits> ShortestDigitsOf(Real value);
 
 // The text of a Real as the file stores it: up to 16 significant digits, fixed notation from
 // 0.1 to below 1E16, otherwise d.ddd with E, a sign and three exponent digits; no 0 before the

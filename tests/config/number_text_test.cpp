@@ -5,11 +5,17 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <random>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "config/config_keys.h"
 #include "config/failure.h"
 
 namespace vantorel {
@@ -227,12 +233,96 @@ TEST(StoreRealTest, RoundsOnceFromTheDecimal) {
       {"1.00000017881393432", 0x1.000002p0f},
       {".1000000014901161", 0.1f},
       {"3.4028235677973366E+38", std::numeric_limits<Real>::max()},
+      // Whole numbers on and beside a halfway point: 2^24 + 1 and 2^25 + 2 go to the even Real.
+      {"16777217", 0x1p24f},
+      {"16777219", 16777220.0f},
+      {"33554434", 0x1p25f},
+      {"33554434.000000001", 33554436.0f},
+      {"33554433.9999999999", 0x1p25f},
+      // Halfway between 0 and the smallest Real, 2^-150 = 7.00649232162408535461...E-46.
+      {"700649232162408535E-63", 0.0f},
+      {"700649232162408536E-63", std::numeric_limits<Real>::denorm_min()},
+      // Halfway between the two smallest Reals, 3 * 2^-150 = 2.10194769648722560638...E-45.
+      {"210194769648722560E-62", std::numeric_limits<Real>::denorm_min()},
+      {"210194769648722561E-62", 0x1p-148f},
+      // Halfway at a power of two, where the step below is half the step above: 1 - 2^-25.
+      {"999999970197677613E-18", 1.0f},
+      {"999999970197677612E-18", 0x1.fffffep-1f},
   };
   for (const auto& c : cases) EXPECT_EQ(StoreReal(ParseNumber(c.text), 1), c.stored) << c.text;
   // Halfway to 2^128, 3.40282356779733661637539395458142568448E38, a Real overflows; a decimal
   // just below that point does not.
   EXPECT_THROW(StoreReal(ParseNumber("340282356779733662E21"), 1), Failure);
   EXPECT_EQ(StoreReal(ParseNumber("340282356779733661E21"), 1), std::numeric_limits<Real>::max());
+}
+
+// The texts a hair below and above the point halfway between two neighbouring Reals, and the
+// nearest 17-digit text to it, each stored as strtof rounds it once (infinity: overflow): a
+// sample of Reals, every power of two and its neighbours, the smallest and the largest.
+TEST(StoreRealTest, TextsNearEveryHalfwayPointRoundOnce) {
+  std::vector<std::uint32_t> patterns = {0, 1, 2, 0x007FFFFF, 0x7F7FFFFE, 0x7F7FFFFF};
+  for (std::uint32_t power = 0x00800000; power < 0x7F800000; power += 0x00800000) {
+    patterns.insert(patterns.end(), {power - 1, power, power + 1});
+  }
+  std::mt19937 random(20261221);
+  std::uniform_int_distribution<std::uint32_t> bits(0, 0x7F7FFFFF);
+  for (int i = 0; i < 20000; ++i) patterns.push_back(bits(random));
+  for (const std::uint32_t pattern : patterns) {
+    const double lower = std::bit_cast<Real>(pattern);
+    const double halfway = pattern == 0x7F7FFFFF
+                               ? 0x1.ffffffp127
+                               : (lower + double{std::bit_cast<Real>(pattern + 1)}) / 2;
+    // The exact decimal of the halfway point (the C library prints it whole), cut to 18 digits
+    // as a whole number with its power of ten; and one unit more in its last digit.
+    char exact[160];
+    std::snprintf(exact, sizeof exact, "%.120e", halfway);
+    const std::string digits = exact[0] + std::string(exact + 2, 17);
+    const int power = std::atoi(std::strchr(exact, 'e') + 1) - 17;
+    char nearest[40];
+    std::snprintf(nearest, sizeof nearest, "%.16e", halfway);
+    const std::string texts[] = {
+        digits + "E" + std::to_string(power),
+        std::to_string(std::stoull(digits) + 1) + "E" + std::to_string(power), nearest};
+    for (const std::string& text : texts) {
+      if (ScanNumber(text).outOfRange) continue;  // one unit more than 18 nines: 19 digits
+      const float expected = std::strtof(text.c_str(), nullptr);
+      const double read = ParseNumber(text);
+      if (std::isinf(expected)) {
+        EXPECT_THROW(StoreReal(read, 0), Failure) << text;
+      } else {
+        ASSERT_EQ(StoreReal(read, 0), expected) << text << " near " << exact;
+      }
+    }
+  }
+}
+
+// Beyond the largest Real (halfway to 2^128 and above) a text is overflow, however its exponent
+// is written; below half the smallest it is 0.
+TEST(StoreRealTest, TextsAtTheEndsOfTheRange) {
+  for (const char* text : {"1E39", "-1E39", "1D39", "3.40282357E38", "1E00000000000000000039",
+                           "340282356779733662E21", "999999999999999999E306"}) {
+    EXPECT_THROW(StoreReal(ParseNumber(text), 0), Failure) << text;
+  }
+  const struct {
+    const char* text;
+    Real stored;
+  } cases[] = {
+      {"1E38", 1e38f},
+      {"1E00000000000000000038", 1e38f},
+      {"1E+000000000000000038", 1e38f},
+      {"3.4028235E38", std::numeric_limits<Real>::max()},
+      {"-3.4028235677E38", -std::numeric_limits<Real>::max()},
+      {"1.17549435E-38", std::numeric_limits<Real>::min()},
+      {"1E-45", std::numeric_limits<Real>::denorm_min()},
+      {"1E-0000000000000000045", std::numeric_limits<Real>::denorm_min()},
+      {"1.4E-45", std::numeric_limits<Real>::denorm_min()},
+      {"7.1E-46", std::numeric_limits<Real>::denorm_min()},
+      {"7E-46", 0.0f},
+      {"1E-46", 0.0f},
+      {"-1E-46", 0.0f},
+      {"1E-306", 0.0f},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StoreReal(ParseNumber(c.text), 0), c.stored) << c.text;
 }
 
 TEST(StoreRealTest, TooLargeForARealIsOverflow) {
@@ -301,6 +391,93 @@ TEST(NumberTextTest, EveryRealReadsBack) {
     }
   }
   EXPECT_EQ(std::bit_cast<std::uint32_t>(roundTrip(-0.0f)), 0u);
+}
+
+// The shortest text of --get and JSON: the fewest significant digits that read back, in fixed
+// notation where that is not longer than d.dddE+XX (E, a sign, at least two exponent digits).
+TEST(ShortestNumberTextTest, WritesTheScriptForm) {
+  const TextCase cases[] = {
+      {0.0f, "0"},
+      {-0.0f, "0"},
+      {100.0f, "100"},
+      {10000.0f, "10000"},  // as long as 1E+04
+      {100000.0f, "1E+05"},
+      {1e10f, "1E+10"},
+      {123456790.0f, "123456790"},
+      {99999999.0f, "1E+08"},  // the Real is 10^8
+      {9999999.0f, "9999999"},
+      {1234567.8f, "1234567.8"},
+      {0.001f, "0.001"},  // as long as 1E-03
+      {0.0001f, "1E-04"},
+      {0.000123f, "0.000123"},
+      {-1.5e-5f, "-1.5E-05"},
+      {std::numeric_limits<Real>::max(), "3.4028235E+38"},
+      {-std::numeric_limits<Real>::max(), "-3.4028235E+38"},
+      {std::numeric_limits<Real>::min(), "1.1754944E-38"},
+      {std::numeric_limits<Real>::denorm_min(), "1E-45"},
+      // Powers of two whose nearest 8-digit text lies beyond the half step below them (which is
+      // half the step above): one a little farther above them, of as few digits, reads back.
+      {0x1p-96f, "1.2621775E-29"},
+      {-0x1p-96f, "-1.2621775E-29"},
+      {0x1p87f, "1.5474251E+26"},
+      {-0x1p87f, "-1.5474251E+26"},
+      {0x1p90f, "1.2379401E+27"},
+      {-0x1p90f, "-1.2379401E+27"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShortestNumberText(c.value), c.text) << c.text;
+  // The 9-digit texts of those powers of two read back to them too, and to nothing else.
+  for (const char* text : {"1.26217745E-29", "1.54742505E+26", "1.23794004E+27"}) {
+    EXPECT_EQ(StoreReal(ParseNumber(text), 0), std::strtof(text, nullptr)) << text;
+  }
+  EXPECT_EQ(StoreReal(ParseNumber("1.26217745E-29"), 0), 0x1p-96f);
+  EXPECT_EQ(StoreReal(ParseNumber("1.54742505E+26"), 0), 0x1p87f);
+  EXPECT_EQ(StoreReal(ParseNumber("1.23794004E+27"), 0), 0x1p90f);
+}
+
+// The Real a script's text reads as, nothing where the text is refused.
+std::optional<Real> ScriptReading(const std::string& text) {
+  return ReadScriptNumber(text).value;
+}
+
+// Each shortest text reads back to its Real, and no text of one significant digit fewer does:
+// neither the exact decimal of the Real cut to that many digits, nor that one unit more (those
+// are the nearest such texts below and above it, and what reads back to a Real is one interval).
+// A sample of Reals, and every power of two and its neighbours, where the step changes.
+TEST(ShortestNumberTextTest, IsTheShortestTextThatReadsBack) {
+  std::vector<std::uint32_t> patterns = {1, 2, 0x007FFFFF, 0x7F7FFFFF};
+  for (std::uint32_t power = 0x00800000; power < 0x7F800000; power += 0x00800000) {
+    patterns.insert(patterns.end(), {power - 1, power, power + 1});
+  }
+  std::mt19937 random(20261222);
+  std::uniform_int_distribution<std::uint32_t> bits(1, 0x7F7FFFFF);
+  for (int i = 0; i < 200000; ++i) patterns.push_back(bits(random));
+  for (const std::uint32_t pattern : patterns) {
+    for (const std::uint32_t sign : {0u, 0x80000000u}) {
+      const Real value = std::bit_cast<Real>(pattern | sign);
+      const std::string text = ShortestNumberText(value);
+      ASSERT_EQ(ScriptReading(text), value) << text;
+      // Its significant digits: those before the exponent, without the sign, the point and the
+      // zeros before the first and after the last that is not 0.
+      std::string digits;
+      for (const char c : text.substr(0, text.find('E'))) {
+        if (c >= '0' && c <= '9') digits += c;
+      }
+      digits.erase(0, digits.find_first_not_of('0'));
+      digits.erase(digits.find_last_not_of('0') + 1);
+      const std::size_t fewer = digits.size() - 1;
+      if (fewer == 0) continue;
+      char exact[160];
+      std::snprintf(exact, sizeof exact, "%.120e", std::fabs(double{value}));
+      const std::string cut = exact[0] + std::string(exact + 2, fewer - 1);
+      const std::string power = "E" + std::to_string(std::atoi(std::strchr(exact, 'e') + 1) -
+                                                     static_cast<int>(fewer) + 1);
+      const std::string signText = sign != 0 ? "-" : "";
+      for (const std::string& shorter :
+           {signText + cut + power, signText + std::to_string(std::stoull(cut) + 1) + power}) {
+        ASSERT_NE(ScriptReading(shorter), value) << shorter << " is shorter than " << text;
+      }
+    }
+  }
 }
 
 TEST(FailureCodeTest, FromErrno) {

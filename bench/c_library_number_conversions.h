@@ -1,0 +1,182 @@
+#pragma once
+// The number conversions as they were made through the C library (printf, strtod and strtof),
+// kept for the benchmarks and the exhaustive comparison only: the writer's 16 digits from printf
+// "%.15e", the reader's rounding by strtod with strtof's halfway correction, and the shortest
+// text from printf tries at 1 to 9 digits, each read back by strtof. The file's text is made
+// from those digits by the program's own NumberText; the shortest text is laid out here as
+// ShortestNumberText lays it out.
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "config/number_text.h"
+
+namespace vantorel::bench::clib {
+
+inline bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The 16 digits of NumberDigitsOf, from printf.
+inline std::optional<NumberDigits> NumberDigitsOf(Real value) {
+  NumberDigits number;
+  number.digits.fill('0');
+  if (value == 0) return number;
+  const double magnitude = std::fabs(static_cast<double>(value));
+  if (!std::isfinite(magnitude)) return std::nullopt;
+  char scientific[64];
+  const int length = std::snprintf(scientific, sizeof scientific, "%.15e", magnitude);
+  const char* const end =
+      scientific + std::clamp(length, 0, static_cast<int>(sizeof scientific) - 1);
+  std::array<char, 16> digits{};
+  int count = 0;
+  const char* p = scientific;
+  for (; p < end && *p != 'e'; ++p) {
+    if (IsDigit(*p) && count < 16) digits[static_cast<std::size_t>(count++)] = *p;
+  }
+  if (count != 16 || end - p < 3) return number;
+  const bool negativeExponent = p[1] == '-';
+  int exponent = 0;
+  for (p += 2; p < end && IsDigit(*p); ++p) exponent = exponent * 10 + (*p - '0');
+  number.negative = value < 0;
+  number.digits = digits;
+  number.count = 16;
+  while (digits[static_cast<std::size_t>(number.count - 1)] == '0') --number.count;
+  number.exponent = negativeExponent ? -exponent : exponent;
+  return number;
+}
+
+// NumberText with the digits from printf.
+inline std::string NumberText(Real value) {
+  if (const std::optional<NumberDigits> digits = NumberDigitsOf(value)) {
+    return vantorel::NumberText(*digits);
+  }
+  if (std::isnan(value)) return "nan";
+  return value < 0 ? "-inf" : "inf";
+}
+
+constexpr double realLimit = 0x1.ffffffp127;
+
+inline float Neighbour(float value, bool up) {
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  return std::bit_cast<float>(up ? bits + 1 : bits - 1);
+}
+
+inline double Neighbour(double value, bool up) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  return std::bit_cast<double>(up ? bits + 1 : bits - 1);
+}
+
+inline bool HalfwayBetweenReals(double value) {
+  if (value >= realLimit) return value == realLimit;
+  const float rounded = static_cast<float>(value);
+  if (rounded == value) return false;
+  const float other = Neighbour(rounded, rounded < value);
+  return (static_cast<double>(rounded) + static_cast<double>(other)) / 2 == value;
+}
+
+inline double TowardNearestReal(double halfway, const char* decimal) {
+  const float nearest = std::strtof(decimal, nullptr);
+  return Neighbour(halfway, static_cast<double>(nearest) > halfway);
+}
+
+// ScanNumber with strtod and strtof; the & forms are the program's own.
+inline NumberScan ScanNumber(std::string_view text) {
+  if (!text.empty() && text.front() == '&') return vantorel::ScanNumber(text);
+
+  NumberScan scan;
+  std::size_t at = 0;
+  const auto peek = [&] { return at < text.size() ? text[at] : '\0'; };
+  bool negative = false;
+  if (peek() == '+' || peek() == '-') negative = text[at++] == '-';
+
+  constexpr std::size_t maxDigits = 18;
+  char decimal[maxDigits + 8];
+  std::size_t digits = 0;
+  std::size_t fractionDigits = 0;
+  const auto takeDigits = [&](bool fraction) {
+    for (; IsDigit(peek()); ++at, ++digits) {
+      if (digits < maxDigits) decimal[digits] = text[at];
+      if (fraction) ++fractionDigits;
+      scan.nonZero = scan.nonZero || text[at] != '0';
+    }
+  };
+  takeDigits(false);
+  if (peek() == '.') {
+    ++at;
+    takeDigits(true);
+  }
+  if (digits == 0) return {};
+  scan.length = at;
+
+  int exponent = 0;
+  bool withoutDigits = false;
+  const char letter = peek();
+  if (letter == 'E' || letter == 'e' || letter == 'D' || letter == 'd') {
+    ++at;
+    bool negativeExponent = false;
+    if (peek() == '+' || peek() == '-') negativeExponent = text[at++] == '-';
+    withoutDigits = !IsDigit(peek());
+    for (; IsDigit(peek()); ++at) exponent = std::min(exponent * 10 + (text[at] - '0'), 9999);
+    if (!withoutDigits) scan.length = at;
+    if (negativeExponent) exponent = -exponent;
+  }
+  const auto scale = [&] { return exponent - static_cast<int>(fractionDigits); };
+  scan.outOfRange = digits > maxDigits || scale() < -306 || scale() > 306;
+  if (scan.outOfRange || withoutDigits) return scan;
+
+  char* end = decimal + digits;
+  *end++ = 'e';
+  end = std::to_chars(end, decimal + sizeof decimal - 1, scale()).ptr;
+  *end = '\0';
+  double value = std::strtod(decimal, nullptr);
+  if (value == 0) return scan;
+  if (HalfwayBetweenReals(value)) value = TowardNearestReal(value, decimal);
+  scan.value = negative ? -value : value;
+  return scan;
+}
+
+// ShortestNumberText with printf tries at increasing precision, each read back by strtof.
+inline std::string ShortestNumberText(Real value) {
+  if (value == 0 || !std::isfinite(value)) return value == 0 ? "0" : NumberText(value);
+  char scientific[32];
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(scientific, sizeof scientific, "%.*e", digits - 1, static_cast<double>(value));
+    if (std::strtof(scientific, nullptr) == value) break;
+  }
+  std::string digits;
+  const char* p = scientific;
+  for (; *p != '\0' && *p != 'e'; ++p) {
+    if (*p >= '0' && *p <= '9') digits += *p;
+  }
+  const int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
+  digits.erase(digits.find_last_not_of('0') + 1);
+  const int count = static_cast<int>(digits.size());
+  const std::string sign = value < 0 ? "-" : "";
+
+  std::string fixed;
+  if (exponent >= count - 1) {
+    fixed = digits + std::string(static_cast<std::size_t>(exponent - count + 1), '0');
+  } else if (exponent >= 0) {
+    fixed = digits.substr(0, exponent + 1) + "." + digits.substr(exponent + 1);
+  } else {
+    fixed = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+  }
+  char power[16];
+  std::snprintf(power, sizeof power, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+  const std::string exponential =
+      digits.substr(0, 1) + (count > 1 ? "." + digits.substr(1) : "") + power;
+  return sign + (exponential.size() < fixed.size() ? exponential : fixed);
+}
+
+}  // namespace vantorel::bench::clib
