@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "config/config_fields.h"
-#include "config/number_text.h"
 #include "config/failure.h"
+#include "config/number_text.h"
 #include "config/system_config.h"
 #include "storage/file_system.h"
 

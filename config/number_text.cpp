@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <system_error>
@@ -126,7 +127,7 @@ double TowardNearestReal(double halfway, const char* decimal, const char* end, i
   return Neighbour(halfway, static_cast<double>(nearest) > halfway);
 }
 
-// The digits and the power of ten of a magnitude in to_chars' scientific form,
+// The digits and the power of ten of a magnitude in the scientific form of printf's %e,
 // "d.dddde+XX" with up to 16 digits; those of zero where the text is not of that form.
 NumberDigits ScientificDigits(std::string_view scientific, bool negative) {
   NumberDigits number;
@@ -156,25 +157,68 @@ std::optional<NumberDigits> NumberDigitsOf(Real value) {
   if (value == 0) return ScientificDigits({}, false);
   const double magnitude = std::fabs(static_cast<double>(value));
   if (!std::isfinite(magnitude)) return std::nullopt;
-  // to_chars rounds the exact binary value correctly, halves to even, in every locale and
-  // rounding mode: "d.ddddddddddddddde+XX", 16 significant digits.
+  // The C library rounds the exact binary value correctly, halves to even:
+  // "d.ddddddddddddddde+XX", 16 significant digits. (to_chars with a precision would give the
+  // same digits, but brings some 100 KB of tables into the program.)
   char scientific[32];
-  const char* const end = std::to_chars(scientific, scientific + sizeof scientific, magnitude,
-                                        std::chars_format::scientific, 15)
-                              .ptr;
-  return ScientificDigits({scientific, static_cast<std::size_t>(end - scientific)}, value < 0);
+  const int length = std::snprintf(scientific, sizeof scientific, "%.15e", magnitude);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof scientific) return std::nullopt;
+  return ScientificDigits({scientific, static_cast<std::size_t>(length)}, value < 0);
 }
 
 std::optional<NumberDigits> ShortestDigitsOf(Real value) {
   if (value == 0) return ScientificDigits({}, false);
   if (!std::isfinite(value)) return std::nullopt;
-  // to_chars of a float without a precision gives the fewest digits that read back to it, the
-  // nearest to it where several as few do: "d.dddde+XX", at most 9 significant digits.
-  char scientific[32];
-  const char* const end = std::to_chars(scientific, scientific + sizeof scientific,
-                                        std::fabs(value), std::chars_format::scientific)
-                              .ptr;
-  return ScientificDigits({scientific, static_cast<std::size_t>(end - scientific)}, value < 0);
+  const double magnitude = std::fabs(static_cast<double>(value));
+  // The fewest digits that read back: for each count of digits from one up, the nearest decimal
+  // of that many (the C library rounds the exact value correctly), or, where that one reads as
+  // another Real, the decimal one unit above or below it in its last digit, of which at most one
+  // can lie among the decimals that read as `value`. Of those that do, the nearest is the one a
+  // shortest conversion gives. (to_chars of a float would give the same, but brings some 150 KB
+  // of tables into the program.)
+  char text[40];
+  for (int precision = 0; precision < 9; ++precision) {
+    const int length = std::snprintf(text, sizeof text, "%.*e", precision, magnitude);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof text) return std::nullopt;
+    // "d.ddde+XX" as the whole number of its digits and the power of ten of its last one.
+    std::uint64_t digits = 0;
+    const char* p = text;
+    for (; *p != 'e'; ++p) {
+      if (IsDigit(*p)) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    }
+    const int exponent = std::atoi(p + 1) - precision;
+    std::uint64_t smallest = 1;  // the least number of precision + 1 digits
+    for (int i = 0; i < precision; ++i) smallest *= 10;
+    const auto readsBack = [&](std::uint64_t candidate, int power) {
+      char decimal[40];
+      const int size = std::snprintf(decimal, sizeof decimal, "%llue%d",
+                                     static_cast<unsigned long long>(candidate), power);
+      float back = 0;
+      const std::from_chars_result read = std::from_chars(decimal, decimal + size, back);
+      return read.ec == std::errc() && back == std::fabs(value);
+    };
+    const auto digitsOf = [&](std::uint64_t candidate, int power) {
+      char scientific[40];
+      char whole[24];
+      const int count =
+          std::snprintf(whole, sizeof whole, "%llu", static_cast<unsigned long long>(candidate));
+      std::snprintf(scientific, sizeof scientific, "%c.%se%+d", whole[0], whole + 1,
+                    power + count - 1);
+      return ScientificDigits(scientific, value < 0);
+    };
+    if (readsBack(digits, exponent)) return digitsOf(digits, exponent);
+    // One unit above, unless it carries into one more digit (a shorter decimal, tried already).
+    if (digits + 1 < smallest * 10 && readsBack(digits + 1, exponent)) {
+      return digitsOf(digits + 1, exponent);
+    }
+    // One unit below; below the least of these digits, the largest of one power of ten less.
+    if (digits > smallest) {
+      if (readsBack(digits - 1, exponent)) return digitsOf(digits - 1, exponent);
+    } else if (readsBack(smallest * 10 - 1, exponent - 1)) {
+      return digitsOf(smallest * 10 - 1, exponent - 1);
+    }
+  }
+  return NumberDigitsOf(value);  // nine digits always read back; not reached
 }
 
 std::string NumberText(Real value) {

@@ -263,6 +263,17 @@ int Script(const vantorel::Options& options) {
 
 }  // namespace
 
+// What the C++ runtime does with an exception that nothing catches: its own handler names the
+// exception's type through a demangler of some 40 KB, which this program would carry for a case
+// that never comes (every run catches what it throws). It ends the program as that one does.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() {
+  static constexpr char message[] = "vantorel-config: an exception was not caught\n";
+  (void)!::write(STDERR_FILENO, message, sizeof message - 1);
+  std::abort();
+}
+}  // namespace __gnu_cxx
+
 int main(int argc, char** argv) {
   IgnoreFileSizeLimitSignal();
   const vantorel::Options options = vantorel::ParseOptions({argv + 1, argv + argc});

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "config/config_fields.h"
-#include "config/number_text.h"
 #include "config/config_file.h"
 #include "config/failure.h"
 #include "config/field_reader.h"
+#include "config/number_text.h"
 #include "config/system_config.h"
 #include "script/exit_status.h"
 #include "storage/file_system.h"
