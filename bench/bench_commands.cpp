@@ -5,7 +5,7 @@
 //   --get of one value against cat(1) of the file;
 //   --print=json of a file with every list full against cat(1) of its JSON;
 //   --version against true(1).
-// VANTOREL_BENCH_PROGRAM=path measures another build; VANTOREL_BENCH_PAIRS the pairs (201).
+// VANTOREL_BENCH_PROGRAM=path measures another build; VANTOREL_BENCH_PAIRS the pairs (101).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -34,7 +34,7 @@ using bench::Clock;
 
 int PairCount() {
   const char* pairs = std::getenv("VANTOREL_BENCH_PAIRS");
-  return pairs != nullptr && std::atoi(pairs) > 0 ? std::atoi(pairs) : 201;
+  return pairs != nullptr && std::atoi(pairs) > 0 ? std::atoi(pairs) : 101;
 }
 
 // A program run to its end in `directory`, its standard output to /dev/null, in ms.
