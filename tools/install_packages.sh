@@ -2,17 +2,28 @@
 # Installs the Debian packages that a step of the Makefile needs where they are missing:
 #   build  nlohmann-json3-dev (the JSON parser that --load reads JSON with; header-only)
 #   test   the same, and jq and python3-jsonschema, which the JSON tests run
+#   package  the tools that the package and its checks use: dpkg-shlibdeps and file (to make
+#          the package), lintian, man (to read its manual page) and zsh (to load its completion)
 # It never asks and never fails: without apt-get, root (or sudo without a password) or a
 # reachable archive it names what is missing; configuring then stops where the build needs it,
 # and the tests that need the others skip with a message.
 set -u
 step=${1:-build}
 missing=""
-if [ ! -f /usr/include/nlohmann/json.hpp ] && [ ! -f /usr/local/include/nlohmann/json.hpp ]; then
+need() {
+  command -v "$1" >/dev/null 2>&1 || missing="$missing $2"
+}
+if [ "$step" = package ]; then
+  need dpkg-shlibdeps dpkg-dev
+  need file file
+  need lintian lintian
+  need man man-db
+  need zsh zsh
+elif [ ! -f /usr/include/nlohmann/json.hpp ] && [ ! -f /usr/local/include/nlohmann/json.hpp ]; then
   missing="$missing nlohmann-json3-dev"
 fi
 if [ "$step" = test ]; then
-  command -v jq >/dev/null 2>&1 || missing="$missing jq"
+  need jq jq
   # The validator of Debian's own Python, which the schema's test runs.
   if [ ! -x /usr/bin/python3 ] || ! /usr/bin/python3 -c 'import jsonschema' >/dev/null 2>&1; then
     missing="$missing python3-jsonschema"

@@ -26,37 +26,20 @@ namespace vantorel {
 namespace {
 
 using testing::ExampleConfig;
+using testing::ExampleRecord;
 using testing::FullRecord;
 using testing::RandomRecord;
 using testing::Saved;
+using testing::SavedToday;
 using testing::Snapshot;
 using testing::TempDirectory;
 
-constexpr Date today{12, 20, 2026};
+constexpr Date today = testing::scriptDay;
 const std::string unchanged = "; QKT.CNF is unchanged\n";
 
 ScriptOutcome RunIn(const TempDirectory& directory, std::vector<std::string_view> arguments,
                     const std::string& input = {}, const TextEncoding& encoding = {}) {
-  const Options options = ParseOptions(arguments);
-  EXPECT_EQ(options.error, "");
-  PosixFileSystem files(directory.path());
-  ScriptContext context{files,
-                        directory.path(),
-                        [] { return today; },
-                        encoding,
-                        [input](int&) { return std::optional<std::string>(input); },
-                        {}};
-  return RunScriptCommand(options, context);
-}
-
-SystemConfig ExampleRecord() {
-  return LoadConfigFromBytes(ExampleConfig());
-}
-
-// The file a save of `config` writes today.
-std::string SavedToday(SystemConfig config) {
-  config.stampLine = StampLine(today, config.systemFile);
-  return ConfigFileText(config);
+  return testing::RunScript(directory, arguments, {input, encoding});
 }
 
 bool Installed(const std::string& check) {

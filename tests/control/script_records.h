@@ -1,18 +1,27 @@
 #pragma once
 // The records that the tests of the commands for scripts load and print: one with every list at
-// its capacity, records of random values, and what a load of a record gives.
+// its capacity, records of random values, and what a load of a record gives; and a command run
+// in process on a temporary directory, on one fixed day.
 
 #include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "config/config_fields.h"
 #include "config/config_file.h"
 #include "config/config_keys.h"
 #include "config/system_config.h"
+#include "control/options.h"
+#include "script/script.h"
+#include "tests/support/temp_directory.h"
 
 namespace vantorel::testing {
 
@@ -77,6 +86,41 @@ inline SystemConfig RandomRecord(std::mt19937& random) {
 inline SystemConfig Saved(SystemConfig config) {
   config.stampLine.clear();
   return LoadConfigFromBytes(ConfigFileText(config));
+}
+
+// The day on which the commands run in process save.
+inline constexpr Date scriptDay{12, 20, 2026};
+
+// What a command run in process reads besides its arguments.
+struct ScriptRun {
+  std::string input;              // its standard input
+  TextEncoding encoding{};        // the locale's
+  FileSystem* through = nullptr;  // the file system it works through; the directory's own
+};
+
+inline ScriptOutcome RunScript(const TempDirectory& directory,
+                               std::vector<std::string_view> arguments, const ScriptRun& run) {
+  const Options options = ParseOptions(arguments);
+  EXPECT_EQ(options.error, "");
+  PosixFileSystem files(directory.path());
+  const std::string input = run.input;
+  ScriptContext context{run.through != nullptr ? *run.through : files,
+                        directory.path(),
+                        [] { return scriptDay; },
+                        run.encoding,
+                        [input](int&) { return std::optional<std::string>(input); },
+                        {}};
+  return RunScriptCommand(options, context);
+}
+
+inline SystemConfig ExampleRecord() {
+  return LoadConfigFromBytes(ExampleConfig());
+}
+
+// The file a save of `config` writes on the day of the commands run in process.
+inline std::string SavedToday(SystemConfig config) {
+  config.stampLine = StampLine(scriptDay, config.systemFile);
+  return ConfigFileText(config);
 }
 
 }  // namespace vantorel::testing

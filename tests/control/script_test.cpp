@@ -31,16 +31,18 @@ namespace vantorel {
 namespace {
 
 using testing::ExampleConfig;
+using testing::ExampleRecord;
 using testing::FaultFileSystem;
 using testing::FileOperation;
 using testing::FullRecord;
 using testing::RandomRecord;
 using testing::Saved;
+using testing::SavedToday;
 using testing::Snapshot;
 using testing::TempDirectory;
 using Names = std::vector<std::string>;
 
-constexpr Date today{12, 20, 2026};
+constexpr Date today = testing::scriptDay;
 // What a first save that failed says of the backup it took back.
 const std::string noBackupMade =
     "vantorel-config: QKTCNF.BAK was not made: the first save failed, and the next one makes it\n";
@@ -48,26 +50,7 @@ const std::string noBackupMade =
 ScriptOutcome RunIn(const TempDirectory& directory, std::vector<std::string_view> arguments,
                     const TextEncoding& encoding = {}, FileSystem* through = nullptr,
                     const std::string& input = {}) {
-  const Options options = ParseOptions(arguments);
-  EXPECT_EQ(options.error, "");
-  PosixFileSystem files(directory.path());
-  ScriptContext context{through != nullptr ? *through : files,
-                        directory.path(),
-                        [] { return today; },
-                        encoding,
-                        [input](int&) { return std::optional<std::string>(input); },
-                        {}};
-  return RunScriptCommand(options, context);
-}
-
-SystemConfig ExampleRecord() {
-  return LoadConfigFromBytes(ExampleConfig());
-}
-
-// The file a save of `config` writes today.
-std::string SavedToday(SystemConfig config) {
-  config.stampLine = StampLine(today, config.systemFile);
-  return ConfigFileText(config);
+  return testing::RunScript(directory, arguments, {input, encoding, through});
 }
 
 class ScriptTest : public ::testing::Test {
