@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/failure.h"
+#include "config/rescue_file.h"
 #include "storage/path_name.h"
 #include "storage/temporary_file.h"
 
@@ -273,7 +274,15 @@ int CopyToBackup(FileSystem& files, const Target& target, SaveFileResult& result
 BackupMade KeepBackup(FileSystem& files, const Target& target, bool mayLink) {
   if (mayLink) {
     const int error = files.Link(target.name, backupFileName);
-    if (error == 0) return {Backup::linked, StatusOfBackup(files), 0, {}};
+    if (error == 0) {
+      // The new file's rename syncs only its own directory: a backup name in another one is made
+      // durable before the old file is replaced, so that no power cut keeps the one without the
+      // other.
+      if (DirectoryOf(target.name) != DirectoryOf(backupFileName)) {
+        (void)files.SyncDirectory(DirectoryOf(backupFileName));
+      }
+      return {Backup::linked, StatusOfBackup(files), 0, {}};
+    }
     if (!HasNoLinks(error)) return {Backup::none, std::nullopt, error, {}};
   }
   SaveFileResult told;
@@ -400,6 +409,18 @@ std::optional<std::string> ReadWhole(FileSystem& files, const std::string& name)
   }
 }
 
+// Cuts the file written over in place to the `size` bytes just written, and makes it durable.
+// The bytes are synced first: a cut is metadata, which a journaling file system (ext4 with
+// data=ordered) writes at its next commit, while bytes written over old ones reach the disk only
+// when synced. A power cut between the two would leave the old bytes cut to the new length, a
+// file that no longer loads. Synced first, every power cut leaves the old bytes, the new ones, or
+// the new ones followed by the old tail, which is never read.
+void CutDurably(OutputFile& out, std::size_t size) {
+  out.Sync();
+  out.Truncate(size);
+  out.Sync();
+}
+
 // Puts `bytes` back as the whole of `name`, as far as the file lets it: a write that goes
 // through in part is followed by one for the rest, until one makes no progress.
 void PutBack(FileSystem& files, const std::string& name, const std::string& bytes) {
@@ -415,8 +436,7 @@ void PutBack(FileSystem& files, const std::string& name, const std::string& byte
         done += error.written;
       }
     }
-    out->Truncate(bytes.size());
-    out->Sync();
+    CutDurably(*out, bytes.size());
     out->Close();
   } catch (const FileError&) {
   }
@@ -456,8 +476,8 @@ std::unique_ptr<OutputFile> OpenInPlace(FileSystem& files, const Target& target)
 }
 
 // The way of a directory that refuses new names but lets the file be written: the whole content
-// over the old, then the file cut to its length. Where a step fails once the old content has
-// begun to be overwritten, the old content is put back as far as the file allows before the
+// over the old, synced, then the file cut to its length. Where a step fails once the old content
+// has begun to be overwritten, the old content is put back as far as the file allows before the
 // failure is reported.
 void WriteInPlace(FileSystem& files, const Target& target, std::unique_ptr<OutputFile> out,
                   const ConfigText& text) {
@@ -467,8 +487,7 @@ void WriteInPlace(FileSystem& files, const Target& target, std::unique_ptr<Outpu
   try {
     WriteWhole(*out, text, target.name);
     location = closeLocation;
-    out->Truncate(text.bytes.size());
-    out->Sync();
+    CutDurably(*out, text.bytes.size());
     out->Close();
     return;
   } catch (const FileError& error) {
@@ -576,7 +595,7 @@ std::vector<std::string> SaveFileNotes(const SaveFileResult& result) {
 }
 
 void RemoveStaleTemporaries(FileSystem& files) {
-  RemoveStaleIn(files, ".", {configFileName, backupFileName});
+  RemoveStaleIn(files, ".", {configFileName, backupFileName, rescueFileName});
   const ResolvedName target = FollowLinks(files, configFileName);
   if (target.error != 0) return;
   const std::string directory = DirectoryOf(target.name);

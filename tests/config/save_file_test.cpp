@@ -308,9 +308,11 @@ TEST_F(SaveFileTest, WhereNoNewNameCanBeMadeTheFileIsWrittenInPlace) {
     EXPECT_EQ(d.Read(backupFileName), c.backupExists ? "first" : longOld);
     EXPECT_NE(StatOf(d.PathOf(backupFileName)).st_ino, inode);
     EXPECT_EQ(d.Names(), (Names{"QKT.CNF", "QKTCNF.BAK"}));
-    Names tail(watched.log.end() - 4, watched.log.end());
-    EXPECT_EQ(tail, (Names{"write QKT.CNF", "truncate QKT.CNF " + std::to_string(NewText().size()),
-                           "sync QKT.CNF", "close QKT.CNF"}));
+    // The new bytes synced before the cut, so that no power cut leaves the old ones cut short.
+    Names tail(watched.log.end() - 5, watched.log.end());
+    EXPECT_EQ(tail, (Names{"write QKT.CNF", "sync QKT.CNF",
+                           "truncate QKT.CNF " + std::to_string(NewText().size()), "sync QKT.CNF",
+                           "close QKT.CNF"}));
   }
 }
 
@@ -347,6 +349,12 @@ TEST_F(SaveFileTest, AFailureWhileWritingInPlaceCarriesItsLocationAndLeavesTheOl
                 {FailureCode::deviceIoError, 2130}},
            Case{"truncate", FileOperation::truncate, 1, EIO, 0, {FailureCode::deviceIoError, 2590}},
            Case{"sync", FileOperation::sync, 1, EIO, 0, {FailureCode::deviceIoError, 2590}},
+           Case{"sync after the cut",
+                FileOperation::sync,
+                2,
+                EIO,
+                0,
+                {FailureCode::deviceIoError, 2590}},
        }) {
     SCOPED_TRACE(c.what);
     TempDirectory d;
