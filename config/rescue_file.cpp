@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "config/config_file.h"
+#include "storage/temporary_file.h"
 
 namespace vantorel {
 
@@ -14,22 +15,23 @@ std::string RescueFileName(int number) {
 
 RescueWritten WriteRescueFile(FileSystem& files, const SystemConfig& config,
                               unsigned permissionBits) {
-  const std::string text = ConfigFileText(config);
+  Opened<TemporaryFile> made = TemporaryFile::Create(files, rescueFileName, permissionBits);
+  if (!made.file) return {{}, made.error};
+  TemporaryFile& copy = *made.file;
+  try {
+    copy.file().Write(ConfigFileText(config));
+  } catch (const FileError& error) {
+    return {{}, error.error};  // the file begun goes with `made`
+  }
+  if (const std::optional<TemporaryFile::StepFailed> failed = copy.Seal()) {
+    return {{}, failed->error};
+  }
   for (int number = 0;; ++number) {
-    const std::string name = RescueFileName(number);
-    Opened<OutputFile> out = files.CreateExclusive(name, permissionBits);
-    if (out.error == EEXIST && number + 1 < rescueNameAttempts) continue;
-    if (!out.file) return {{}, out.error};
-    try {
-      out.file->Write(text);
-      out.file->Sync();
-      out.file->Close();
-    } catch (const FileError& error) {
-      out.file.reset();
-      (void)files.Remove(name);
-      return {{}, error.error};
-    }
-    return {name, 0};
+    std::string name = RescueFileName(number);
+    const std::optional<TemporaryFile::StepFailed> failed =
+        copy.CommitAs(name, TemporaryFile::Replace::never);
+    if (!failed) return {std::move(name), 0};
+    if (failed->error != EEXIST || number + 1 == rescueNameAttempts) return {{}, failed->error};
   }
 }
 

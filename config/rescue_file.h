@@ -23,9 +23,11 @@ struct [[nodiscard]] RescueWritten {
 };
 
 // Writes `config` as the whole file to a new file of `files` under the first rescue name that
-// is free, with `permissionBits`, synced and closed; gives the name. A name that is taken is
-// never touched. When no file can be made or written, gives the error of the step that failed
-// (EEXIST where every name is taken), having removed what it had begun.
+// is free, with `permissionBits`; gives the name. The copy is made whole and durable beside the
+// names (a TemporaryFile), and only then takes the name, so that a power cut leaves it whole or
+// not at all; once the name is given, it is durable too. A name that is taken is never touched.
+// When no file can be made or written, gives the error of the step that failed (EEXIST where
+// every name is taken), having removed what it had begun.
 RescueWritten WriteRescueFile(FileSystem& files, const SystemConfig& config,
                               unsigned permissionBits);
 

@@ -63,10 +63,10 @@ bool BackupNameTaken(FileSystem& files);
 // (and why), the old file's extended attributes, its inode flags.
 std::vector<std::string> SaveFileNotes(const SaveFileResult& result);
 
-// Removes the temporary files that ended runs left beside "QKT.CNF" and "QKTCNF.BAK" (and
-// beside the final target of a link "QKT.CNF"): only regular files, only under the names a save
-// gives them, and only when the process whose number the name carries has ended. For a run
-// that holds the directory's lock; failures are passed over.
+// Removes the temporary files that ended runs left beside "QKT.CNF", "QKTCNF.BAK" and the rescue
+// copies (and beside the final target of a link "QKT.CNF"): only regular files, only under the
+// names a save or a rescue copy gives them, and only when the process whose number the name carries
+// has ended. For a run that holds the directory's lock; failures are passed over.
 void RemoveStaleTemporaries(FileSystem& files);
 
 }  // namespace vantorel

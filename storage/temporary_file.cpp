@@ -132,4 +132,10 @@ std::optional<TemporaryFile::StepFailed> TemporaryFile::Commit(Replace replace) 
   return std::nullopt;
 }
 
+std::optional<TemporaryFile::StepFailed> TemporaryFile::CommitAs(std::string destination,
+                                                                 Replace replace) {
+  destination_ = std::move(destination);
+  return Commit(replace);
+}
+
 }  // namespace vantorel

@@ -52,6 +52,10 @@ class TemporaryFile {
   // committed; where a step before the rename's end fails, that step, and the destination is
   // as it was and the temporary file is gone.
   [[nodiscard]] std::optional<StepFailed> Commit(Replace replace);
+  // The same to another destination in the same directory, which becomes the file's destination:
+  // for a file that takes the first of several names that is free. The temporary name stays the
+  // one of the destination it was made for.
+  [[nodiscard]] std::optional<StepFailed> CommitAs(std::string destination, Replace replace);
 
  private:
   // Without a file yet: Create makes it.

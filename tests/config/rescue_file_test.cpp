@@ -68,10 +68,12 @@ TEST(RescueFileTest, AFailingStepLeavesNoFileBehind) {
     FileOperation operation;
     int error;
   } cases[] = {
-      {FileOperation::createExclusive, EACCES},
+      {FileOperation::createAnonymous, EACCES},
       {FileOperation::write, ENOSPC},
       {FileOperation::sync, EIO},
+      {FileOperation::linkAs, EACCES},
       {FileOperation::close, EIO},
+      {FileOperation::renameNoReplace, EACCES},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::OperationName(c.operation));
@@ -91,11 +93,13 @@ TEST(RescueFileTest, TheNamesEndAtTheLastAttempt) {
   TempDirectory directory;
   PosixFileSystem disk(directory.path());
   FaultFileSystem files(disk);
-  files.FailAt(FileOperation::createExclusive, 0, EEXIST);
+  files.FailAt(FileOperation::renameNoReplace, 0, EEXIST);
   const RescueWritten written = WriteRescueFile(files, Changed(), 0644);
   EXPECT_EQ(written.error, EEXIST);
   EXPECT_EQ(written.name, "");
-  EXPECT_EQ(files.Count(FileOperation::createExclusive), rescueNameAttempts);
+  EXPECT_EQ(files.Count(FileOperation::renameNoReplace), rescueNameAttempts);
+  EXPECT_EQ(files.Count(FileOperation::write), 1);  // written once, offered to every name
+  EXPECT_EQ(directory.Names(), Names{});
 }
 
 }  // namespace

@@ -116,6 +116,7 @@ TEST_F(RescueRunTest, AnOverflowWithNothingChangedLeavesNothingToRescue) {
 
 TEST_F(RescueRunTest, ADirectoryThatRefusesTheCopySendsItToTheSpareDirectory) {
   ASSERT_EQ(Run("2\r1\rNEWNAME\r1E39\r"), ExitStatus::failureReported);
+  session->files.FailAt(FileOperation::createAnonymous, 0, EACCES);
   session->files.FailAt(FileOperation::createExclusive, 0, EACCES);
   const RescueCopy copy = Rescue();
   EXPECT_EQ(copy.path, spare.path() + "/QKTCNF.SAV");
@@ -130,6 +131,7 @@ TEST_F(RescueRunTest, ADirectoryThatRefusesTheCopySendsItToTheSpareDirectory) {
 
 TEST_F(RescueRunTest, WhenNoCopyCanBeWrittenTheLineSaysWhy) {
   ASSERT_EQ(Run("2\r1\rNEWNAME\r1E39\r"), ExitStatus::failureReported);
+  session->files.FailAt(FileOperation::createAnonymous, 0, EACCES);
   session->files.FailAt(FileOperation::createExclusive, 0, EACCES);
   testing::FaultFileSystem refusingSpare(spareFiles);
   refusingSpare.FailAt(FileOperation::write, 0, ENOSPC);
@@ -169,6 +171,7 @@ TEST_F(RescueRunTest, AnUnusableTmpdirFallsBackToTheSystemsDirectory) {
     SCOPED_TRACE(c.name);
     TempDirectory fallback;
     ASSERT_EQ(Run("2\r1\rNEWNAME\r1E39\r"), ExitStatus::failureReported);
+    session->files.FailAt(FileOperation::createAnonymous, 0, EACCES);
     session->files.FailAt(FileOperation::createExclusive, 0, EACCES);
     const std::string here = session->directory.path();
     const RescueCopy copy = RescueChanges(session->dialogue, here, c.tmpdir, fallback.path());
@@ -201,6 +204,7 @@ TEST_F(RescueRunTest, AUsableTmpdirComesBeforeTheFallback) {
   TempDirectory tmpdir;
   TempDirectory fallback;
   ASSERT_EQ(Run("2\r1\rNEWNAME\r1E39\r"), ExitStatus::failureReported);
+  session->files.FailAt(FileOperation::createAnonymous, 0, EACCES);
   session->files.FailAt(FileOperation::createExclusive, 0, EACCES);
   const RescueCopy copy = RescueChanges(session->dialogue, session->directory.path(),
                                         tmpdir.path().c_str(), fallback.path());
