@@ -1,0 +1,381 @@
+// Every way of writing the file, cut by a power failure after each of its steps under two models
+// of durability: what the disk holds must load as the old file or the new one, the backup must be
+// the first bytes or not there yet, and the next run must load, save and leave no stray name.
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "config/config_file.h"
+#include "config/failure.h"
+#include "config/rescue_file.h"
+#include "config/save_file.h"
+#include "control/options.h"
+#include "script/script.h"
+#include "storage/temporary_file.h"
+#include "tests/control/script_records.h"
+#include "tests/support/power_cut_file_system.h"
+#include "tests/support/temp_directory.h"
+
+namespace vantorel {
+namespace {
+
+using testing::DiskImage;
+using testing::DiskStep;
+using testing::PowerCutFileSystem;
+using testing::PowerCutModel;
+
+const std::string example = testing::ExampleConfig();
+const std::string backupBytes = testing::SavedToday(testing::ExampleRecord());
+
+// A command run in process on `files`, on the tests' fixed day.
+ScriptOutcome RunOn(PowerCutFileSystem& files, std::vector<std::string_view> arguments) {
+  const Options options = ParseOptions(arguments);
+  EXPECT_EQ(options.error, "");
+  ScriptContext context{files,
+                        ".",
+                        [] { return testing::scriptDay; },
+                        {},
+                        [](int&) { return std::optional<std::string>(); },
+                        {}};
+  return RunScriptCommand(options, context);
+}
+
+// What a file system lets its user do; a new one after the reboot lets the same.
+struct Limits {
+  bool anonymousFiles = true;
+  bool hardLinks = true;
+  bool refusing = false;  // "." refuses new names
+};
+
+PowerCutFileSystem FileSystemOf(DiskImage image, const Limits& limits) {
+  PowerCutFileSystem files(std::move(image));
+  files.anonymousFiles = limits.anonymousFiles;
+  files.hardLinks = limits.hardLinks;
+  if (limits.refusing) files.refusingDirectories.insert(".");
+  return files;
+}
+
+// One way of writing: the disk before it, the work, and what it writes.
+struct Work {
+  const char* name;
+  DiskImage before;
+  Limits limits;
+  std::function<void(PowerCutFileSystem&)> run;
+  std::string file = configFileName;  // the file that the work writes, QKT.CNF's target
+  bool inPlace = false;               // written over: the new one may have a tail after it
+  bool backupDue = false;             // a first save of an existing file, which keeps a backup
+};
+
+DiskImage WithFile(const std::string& bytes, bool backup) {
+  DiskImage image;
+  image.AddFile(configFileName, bytes);
+  if (backup) image.AddFile(backupFileName, backupBytes);
+  return image;
+}
+
+std::function<void(PowerCutFileSystem&)> Command(std::vector<std::string_view> arguments) {
+  return [arguments](PowerCutFileSystem& files) {
+    const ScriptOutcome outcome = RunOn(files, arguments);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+  };
+}
+
+std::vector<Work> Works() {
+  const auto set = Command({"--set", "trunkLevelHi=44"});
+  std::vector<Work> works;
+  works.push_back(
+      {"first save, no file", {}, {}, Command({"--create", "--set", "trunkLevelHi=44"})});
+  works.push_back({"first save, backup linked", WithFile(example, false), {}, set});
+  works.back().backupDue = true;
+  works.push_back({"first save, backup copied", WithFile(example, false), {true, false}, set});
+  works.back().backupDue = true;
+  works.push_back({"first save, named temporaries", WithFile(example, false), {false, true}, set});
+  works.back().backupDue = true;
+  {
+    DiskImage sticky = WithFile(example, false);
+    sticky.directories["."] = 01777;
+    works.push_back({"first save, sticky directory's copy", sticky, {}, set});
+    works.back().backupDue = true;
+  }
+  works.push_back({"later save", WithFile(example, true), {}, set});
+  {
+    DiskImage linked;
+    linked.AddDirectory("net");
+    linked.AddFile("net/QKT.CNF", example);
+    linked.AddSymbolicLink(configFileName, "net/QKT.CNF");
+    works.push_back({"first save through a link", linked, {}, set, "net/QKT.CNF"});
+    works.back().backupDue = true;
+  }
+  const Limits refusing{true, true, true};
+  works.push_back({"in place, growing", WithFile(example, true), refusing,
+                   Command({"--set", "systemFile=MAINLINE AND THE FEEDERS OF THE EAST SIDE"})});
+  works.back().inPlace = true;
+  works.push_back({"in place, shrinking", WithFile(example, true), refusing,
+                   Command({"--set", "systemFile=M", "ampModuleCount=0"})});
+  works.back().inPlace = true;
+  works.push_back({"in place, first save", WithFile(example, false), refusing,
+                   Command({"--set", "systemFile=M"})});
+  works.back().inPlace = true;
+  {
+    SystemConfig rescued = testing::ExampleRecord();
+    rescued.trunkLevelHi = 44;
+    DiskImage image = WithFile(example, true);
+    image.AddFile("QKTCNF.SAV", ConfigFileText(rescued));
+    works.push_back({"--restore", image, {}, Command({"--restore", "QKTCNF.SAV"})});
+  }
+  return works;
+}
+
+// The names that may stand in the directories once a run has cleared up.
+bool KnownName(const std::string& name, const DiskImage& before) {
+  const std::vector<std::string> names = before.Names();
+  return name == configFileName || name == backupFileName ||
+         std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// What is wrong with `disk`, a power cut's image of `work`, whose undisturbed end is `after`;
+// `last` where the cut came after the work's last step. Empty when nothing is.
+std::vector<std::string> Faults(const Work& work, const DiskImage& disk, const DiskImage& after,
+                                bool last) {
+  std::vector<std::string> faults;
+  const std::optional<std::string> old = work.before.Bytes(work.file);
+  const std::optional<std::string> now = disk.Bytes(work.file);
+  const std::string wanted = *after.Bytes(work.file);
+  if (last && now != wanted) faults.push_back("the finished save is not on the disk");
+  const bool whole = now == old || now == wanted;
+  const bool tailed = work.inPlace && now && now->starts_with(wanted);
+  if (!whole && !tailed) faults.push_back(work.file + " is neither the old file nor the new one");
+  if (now && !whole) {
+    try {
+      if (LoadConfigFromBytes(*now) != LoadConfigFromBytes(wanted)) {
+        faults.push_back(work.file + " with a tail does not load as the new file");
+      }
+    } catch (const Failure& failure) {
+      faults.push_back(work.file + " does not load: failure " +
+                       std::to_string(static_cast<int>(failure.code)));
+    }
+  }
+  const std::optional<std::string> backupBefore = work.before.Bytes(backupFileName);
+  const std::optional<std::string> backup = disk.Bytes(backupFileName);
+  if (backupBefore && backup != backupBefore) faults.push_back("the backup is changed");
+  if (!backupBefore && backup && backup != old) faults.push_back("the backup is not the old file");
+  if (!backupBefore && work.backupDue && last && backup != old) {
+    faults.push_back("the finished save's backup is not on the disk");
+  }
+  if (work.file != configFileName && disk.Bytes(configFileName)) {
+    faults.push_back("the link QKT.CNF is replaced by a file");
+  }
+  return faults;
+}
+
+// What is wrong with the next run on `disk`: a load of the file, a save (which clears what
+// ended runs left) and the names left.
+std::vector<std::string> NextRunFaults(const Work& work, const DiskImage& disk) {
+  std::vector<std::string> faults;
+  PowerCutFileSystem files = FileSystemOf(disk, work.limits);
+  if (disk.Bytes(work.file)) {
+    try {
+      (void)LoadConfig(files);
+    } catch (const Failure& failure) {
+      faults.push_back("the next run cannot load the file: failure " +
+                       std::to_string(static_cast<int>(failure.code)));
+    }
+  }
+  const ScriptOutcome outcome = RunOn(files, {"--create", "--set", "feederLevelHi=50"});
+  if (outcome.status != 0) faults.push_back("the next save fails: " + outcome.err);
+  const std::optional<std::string> saved = files.image().Bytes(work.file);
+  if (outcome.status == 0 && (!saved || LoadConfigFromBytes(*saved).feederLevelHi != 50)) {
+    faults.push_back("the next save is not in the file");
+  }
+  const std::optional<std::string> backup = disk.Bytes(backupFileName);
+  if (backup && files.image().Bytes(backupFileName) != backup) {
+    faults.push_back("the next save changed the backup");
+  }
+  for (const std::string& directory : {std::string("."), DirectoryOf(work.file)}) {
+    for (const std::string& name : files.image().Names(directory)) {
+      if (!KnownName(name, work.before) && JoinedPath(directory, name) != work.file) {
+        faults.push_back("the next run leaves " + JoinedPath(directory, name));
+      }
+    }
+  }
+  return faults;
+}
+
+// Every fault of every power cut of `work`'s run under `model`, each with the steps that led to
+// it and the disk it left.
+std::vector<std::string> PowerCutFaults(
+    const Work& work, PowerCutModel model,
+    const std::function<void(PowerCutFileSystem&)>& setUp = {}) {
+  PowerCutFileSystem files = FileSystemOf(work.before, work.limits);
+  if (setUp) setUp(files);
+  work.run(files);
+  const std::vector<DiskImage> images = CrashImages(work.before, files.steps, model);
+  std::vector<std::string> found;
+  for (std::size_t cut = 0; cut < images.size(); ++cut) {
+    std::vector<std::string> faults =
+        Faults(work, images[cut], files.image(), cut + 1 == images.size());
+    const std::vector<std::string> next = NextRunFaults(work, images[cut]);
+    faults.insert(faults.end(), next.begin(), next.end());
+    if (faults.empty()) continue;
+    std::string text = std::string(work.name) + ", " + ModelName(model) + ", cut after " +
+                       std::to_string(cut) + " of " + std::to_string(files.steps.size()) +
+                       " steps:\n";
+    for (std::size_t i = 0; i < files.steps.size(); ++i) {
+      text += (i < cut ? "  done: " : "  lost: ") + files.steps[i].Text() + "\n";
+    }
+    for (const std::string& fault : faults) text += "  FAULT: " + fault + "\n";
+    found.push_back(text + images[cut].Description());
+  }
+  return found;
+}
+
+class PowerCutTest : public ::testing::TestWithParam<PowerCutModel> {};
+
+INSTANTIATE_TEST_SUITE_P(Models, PowerCutTest,
+                         ::testing::Values(PowerCutModel::strict, PowerCutModel::ordered),
+                         [](const auto& info) { return std::string(ModelName(info.param)); });
+
+TEST_P(PowerCutTest, EverySaveLeavesTheOldFileOrTheNewOne) {
+  for (const Work& work : Works()) {
+    SCOPED_TRACE(work.name);
+    for (const std::string& fault : PowerCutFaults(work, GetParam())) ADD_FAILURE() << fault;
+  }
+}
+
+// A run that ends with changes it did not save leaves a rescue copy: there whole or not at all,
+// on the disk once it is told of, QKT.CNF untouched.
+TEST_P(PowerCutTest, TheRescueCopyIsWholeOrNotThere) {
+  SystemConfig changed = testing::ExampleRecord();
+  changed.trunkLevelHi = 44;
+  for (const bool anonymous : {true, false}) {
+    SCOPED_TRACE(anonymous ? "anonymous" : "named temporaries");
+    Work work{"rescue", WithFile(example, true), {anonymous, true}, {}};
+    std::string written;
+    work.run = [&](PowerCutFileSystem& files) {
+      const RescueWritten rescue = WriteRescueFile(files, changed, 0644);
+      ASSERT_EQ(rescue.error, 0);
+      written = rescue.name;
+    };
+    PowerCutFileSystem files = FileSystemOf(work.before, work.limits);
+    work.run(files);
+    ASSERT_EQ(written, "QKTCNF.SAV");
+    const std::string copy = ConfigFileText(changed);
+    const std::vector<DiskImage> images = CrashImages(work.before, files.steps, GetParam());
+    for (std::size_t cut = 0; cut < images.size(); ++cut) {
+      SCOPED_TRACE("cut after " + std::to_string(cut) + " steps");
+      const DiskImage& disk = images[cut];
+      EXPECT_EQ(disk.Bytes(configFileName), example);
+      EXPECT_EQ(disk.Bytes(backupFileName), backupBytes);
+      const std::optional<std::string> rescued = disk.Bytes(written);
+      if (rescued || cut + 1 == images.size()) {
+        EXPECT_EQ(rescued, copy) << disk.Description();
+      }
+      Work next = work;
+      next.before.AddFile(written, copy);
+      for (const std::string& fault : NextRunFaults(next, disk)) ADD_FAILURE() << fault;
+    }
+  }
+}
+
+// The checker itself: a disk whose file syncs do nothing, and a save that renames its new file
+// into place before syncing it, each leave a state that the checks find.
+TEST(PowerCutCheckTest, FindsASaveWhoseSyncsDoNotHappen) {
+  for (const Work& work : Works()) {
+    if (std::string_view(work.name) != "later save") continue;
+    const std::vector<std::string> faults = PowerCutFaults(
+        work, PowerCutModel::strict, [](PowerCutFileSystem& files) { files.dropFileSyncs = true; });
+    ASSERT_FALSE(faults.empty());
+    EXPECT_NE(faults.front().find("neither the old file nor the new one"), std::string::npos)
+        << faults.front();
+  }
+}
+
+TEST(PowerCutCheckTest, FindsARenameBeforeTheSync) {
+  const std::string fresh = testing::SavedToday(testing::ExampleRecord());
+  // A file made whole under a temporary name, then renamed: the sync in its place, and too late.
+  const auto save = [&](bool syncFirst) {
+    return [=](PowerCutFileSystem& files) {
+      Opened<OutputFile> out = files.CreateExclusive(".QKT.CNF.1.tmp", 0644);
+      ASSERT_TRUE(out.file);
+      out.file->Write(fresh);
+      if (syncFirst) out.file->Sync();
+      ASSERT_EQ(files.Rename(".QKT.CNF.1.tmp", configFileName), 0);
+      if (!syncFirst) out.file->Sync();
+      ASSERT_EQ(files.SyncDirectory("."), 0);
+    };
+  };
+  for (const PowerCutModel model : {PowerCutModel::strict, PowerCutModel::ordered}) {
+    SCOPED_TRACE(ModelName(model));
+    Work work{"hand-written", {}, {}, save(true)};
+    EXPECT_EQ(PowerCutFaults(work, model), std::vector<std::string>{});
+    work.run = save(false);
+    const std::vector<std::string> faults = PowerCutFaults(work, model);
+    // Under strict the name waits for the directory's sync, which comes after the file's.
+    if (model == PowerCutModel::strict) {
+      EXPECT_EQ(faults, std::vector<std::string>{});
+      continue;
+    }
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_NE(faults[0].find("neither the old file nor the new one"), std::string::npos)
+        << faults[0];
+  }
+}
+
+// The models themselves, on a write in place that cuts the file before its sync: strict keeps
+// the old file until the sync; ordered cuts the old bytes at once, which no load takes.
+TEST(PowerCutModelTest, ACutReachesTheDiskBeforeTheBytesUnderOrdered) {
+  DiskImage before;
+  before.AddFile("f", "old and long");
+  PowerCutFileSystem files(before);
+  std::unique_ptr<OutputFile> out = files.OpenForWriting("f");
+  out->Write("new");
+  out->Truncate(3);
+  out->Sync();
+  const auto bytes = [&](PowerCutModel model) {
+    std::vector<std::string> found;
+    for (const DiskImage& image : CrashImages(before, files.steps, model)) {
+      found.push_back(*image.Bytes("f"));
+    }
+    return found;
+  };
+  EXPECT_EQ(bytes(PowerCutModel::strict),
+            (std::vector<std::string>{"old and long", "old and long", "old and long", "new"}));
+  EXPECT_EQ(bytes(PowerCutModel::ordered),
+            (std::vector<std::string>{"old and long", "old and long", "old", "new"}));
+}
+
+// Names under strict wait for their directory's sync; a rename over a file under ordered takes
+// the new file's bytes with it.
+TEST(PowerCutModelTest, NamesWaitForTheDirectorysSyncUnderStrict) {
+  DiskImage before;
+  before.AddFile("f", "old");
+  PowerCutFileSystem files(before);
+  Opened<OutputFile> out = files.CreateExclusive("t", 0644);
+  out.file->Write("new");
+  ASSERT_EQ(files.Rename("t", "f"), 0);
+  ASSERT_EQ(files.SyncDirectory("."), 0);
+  const auto seen = [&](PowerCutModel model) {
+    std::vector<std::string> found;
+    for (const DiskImage& image : CrashImages(before, files.steps, model)) {
+      std::string names;
+      for (const std::string& name : image.Names()) names += name + "=" + *image.Bytes(name) + " ";
+      found.push_back(names);
+    }
+    return found;
+  };
+  // create, name, write, rename, sync directory
+  EXPECT_EQ(seen(PowerCutModel::strict),
+            (std::vector<std::string>{"f=old ", "f=old ", "f=old ", "f=old ", "f=old ", "f= "}));
+  EXPECT_EQ(
+      seen(PowerCutModel::ordered),
+      (std::vector<std::string>{"f=old ", "f=old ", "f=old t= ", "f=old t= ", "f=new ", "f=new "}));
+}
+
+}  // namespace
+}  // namespace vantorel
