@@ -3,8 +3,10 @@
 // the first bytes or not there yet, and the next run must load, save and leave no stray name.
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "script/script.h"
 #include "storage/temporary_file.h"
 #include "tests/control/script_records.h"
+#include "tests/support/fault_file_system.h"
 #include "tests/support/power_cut_file_system.h"
 #include "tests/support/temp_directory.h"
 
@@ -27,6 +30,8 @@ namespace {
 
 using testing::DiskImage;
 using testing::DiskStep;
+using testing::FaultFileSystem;
+using testing::FileOperation;
 using testing::PowerCutFileSystem;
 using testing::PowerCutModel;
 
@@ -34,7 +39,7 @@ const std::string example = testing::ExampleConfig();
 const std::string backupBytes = testing::SavedToday(testing::ExampleRecord());
 
 // A command run in process on `files`, on the tests' fixed day.
-ScriptOutcome RunOn(PowerCutFileSystem& files, std::vector<std::string_view> arguments) {
+ScriptOutcome RunOn(FileSystem& files, std::vector<std::string_view> arguments) {
   const Options options = ParseOptions(arguments);
   EXPECT_EQ(options.error, "");
   ScriptContext context{files,
@@ -50,7 +55,8 @@ ScriptOutcome RunOn(PowerCutFileSystem& files, std::vector<std::string_view> arg
 struct Limits {
   bool anonymousFiles = true;
   bool hardLinks = true;
-  bool refusing = false;  // "." refuses new names
+  bool refusing = false;                      // "." refuses new names
+  std::set<std::string> protectedNames = {};  // no rename replaces these
 };
 
 PowerCutFileSystem FileSystemOf(DiskImage image, const Limits& limits) {
@@ -58,18 +64,29 @@ PowerCutFileSystem FileSystemOf(DiskImage image, const Limits& limits) {
   files.anonymousFiles = limits.anonymousFiles;
   files.hardLinks = limits.hardLinks;
   if (limits.refusing) files.refusingDirectories.insert(".");
+  files.protectedNames = limits.protectedNames;
   return files;
 }
 
-// One way of writing: the disk before it, the work, and what it writes.
+// A failing step of the work, as a full disk or a failing device makes it.
+struct StepFault {
+  FileOperation operation;
+  int occurrence;  // from 1; 0 for every call
+  int error;
+  std::size_t bytesBefore = 0;
+};
+
+// One way of writing: the disk before it, the work (a command, or a call that gives 0 where it
+// succeeds) and what it writes.
 struct Work {
-  const char* name;
+  const char* name = "";
   DiskImage before;
   Limits limits;
-  std::function<void(PowerCutFileSystem&)> run;
-  std::string file = configFileName;  // the file that the work writes, QKT.CNF's target
-  bool inPlace = false;               // written over: the new one may have a tail after it
-  bool backupDue = false;             // a first save of an existing file, which keeps a backup
+  std::function<int(FileSystem&)> run;
+  std::string file = configFileName;    // the file that the work writes, QKT.CNF's target
+  bool inPlace = false;                 // written over: the new one may have a tail after it
+  bool backupDue = false;               // a first save of an existing file, which keeps a backup
+  std::optional<StepFault> fault = {};  // the save fails there, and the old file is to stay
 };
 
 DiskImage WithFile(const std::string& bytes, bool backup) {
@@ -79,55 +96,86 @@ DiskImage WithFile(const std::string& bytes, bool backup) {
   return image;
 }
 
-std::function<void(PowerCutFileSystem&)> Command(std::vector<std::string_view> arguments) {
-  return [arguments](PowerCutFileSystem& files) {
-    const ScriptOutcome outcome = RunOn(files, arguments);
-    ASSERT_EQ(outcome.status, 0) << outcome.err;
-  };
+std::function<int(FileSystem&)> Command(std::vector<std::string_view> arguments) {
+  return [arguments](FileSystem& files) { return RunOn(files, arguments).status; };
 }
 
 std::vector<Work> Works() {
   const auto set = Command({"--set", "trunkLevelHi=44"});
+  const auto shrink = Command({"--set", "systemFile=M", "ampModuleCount=0"});
   std::vector<Work> works;
-  works.push_back(
-      {"first save, no file", {}, {}, Command({"--create", "--set", "trunkLevelHi=44"})});
-  works.push_back({"first save, backup linked", WithFile(example, false), {}, set});
-  works.back().backupDue = true;
-  works.push_back({"first save, backup copied", WithFile(example, false), {true, false}, set});
-  works.back().backupDue = true;
-  works.push_back({"first save, named temporaries", WithFile(example, false), {false, true}, set});
-  works.back().backupDue = true;
+  const auto add = [&](const char* name, DiskImage before,
+                       std::function<int(FileSystem&)> run) -> Work& {
+    Work& work = works.emplace_back();
+    work.name = name;
+    work.before = std::move(before);
+    work.run = std::move(run);
+    return work;
+  };
+  add("first save, no file", {}, Command({"--create", "--set", "trunkLevelHi=44"}));
+  add("first save, backup linked", WithFile(example, false), set).backupDue = true;
   {
-    DiskImage sticky = WithFile(example, false);
-    sticky.directories["."] = 01777;
-    works.push_back({"first save, sticky directory's copy", sticky, {}, set});
-    works.back().backupDue = true;
+    Work& work = add("first save, backup copied", WithFile(example, false), set);
+    work.limits.hardLinks = false;
+    work.backupDue = true;
   }
-  works.push_back({"later save", WithFile(example, true), {}, set});
+  {
+    Work& work = add("first save, named temporaries", WithFile(example, false), set);
+    work.limits.anonymousFiles = false;
+    work.backupDue = true;
+  }
+  DiskImage sticky = WithFile(example, false);
+  sticky.directories["."] = 01777;
+  add("first save, sticky directory's copy", sticky, set).backupDue = true;
+  {
+    // The old file another user's: its backup a copy, the file itself written in place.
+    Work& work = add("first save, sticky directory, another user's file", sticky, shrink);
+    work.limits.protectedNames = {configFileName};
+    work.backupDue = true;
+    work.inPlace = true;
+  }
+  add("later save", WithFile(example, true), set);
   {
     DiskImage linked;
     linked.AddDirectory("net");
     linked.AddFile("net/QKT.CNF", example);
     linked.AddSymbolicLink(configFileName, "net/QKT.CNF");
-    works.push_back({"first save through a link", linked, {}, set, "net/QKT.CNF"});
-    works.back().backupDue = true;
+    Work& work = add("first save through a link", linked, set);
+    work.file = "net/QKT.CNF";
+    work.backupDue = true;
   }
-  const Limits refusing{true, true, true};
-  works.push_back({"in place, growing", WithFile(example, true), refusing,
-                   Command({"--set", "systemFile=MAINLINE AND THE FEEDERS OF THE EAST SIDE"})});
-  works.back().inPlace = true;
-  works.push_back({"in place, shrinking", WithFile(example, true), refusing,
-                   Command({"--set", "systemFile=M", "ampModuleCount=0"})});
-  works.back().inPlace = true;
-  works.push_back({"in place, first save", WithFile(example, false), refusing,
-                   Command({"--set", "systemFile=M"})});
-  works.back().inPlace = true;
+  const auto inPlace = [&](const char* name, bool backup,
+                           std::function<int(FileSystem&)> run) -> Work& {
+    Work& work = add(name, WithFile(example, backup), std::move(run));
+    work.limits.refusing = true;
+    work.inPlace = true;
+    return work;
+  };
+  inPlace("in place, growing", true,
+          Command({"--set", "systemFile=MAINLINE AND THE FEEDERS OF THE EAST SIDE"}));
+  inPlace("in place, shrinking", true, shrink);
+  inPlace("in place, first save", false, Command({"--set", "systemFile=M"}));
+  // A write in place that fails puts the old bytes back.
+  inPlace("in place, every write short of space", true, shrink).fault =
+      StepFault{FileOperation::write, 0, ENOSPC, 7};
+  inPlace("in place, the sync before the cut failing", true, shrink).fault =
+      StepFault{FileOperation::sync, 1, EIO};
+  inPlace("in place, the cut failing", true, shrink).fault =
+      StepFault{FileOperation::truncate, 1, EIO};
+  inPlace("in place, the sync after the cut failing", true, shrink).fault =
+      StepFault{FileOperation::sync, 2, EIO};
+  // The old bytes put back over longer new ones are synced before the file is cut to them.
+  const auto grow = Command({"--set", "systemFile=MAINLINE AND THE FEEDERS OF THE EAST SIDE"});
+  inPlace("in place, growing, the cut failing", true, grow).fault =
+      StepFault{FileOperation::truncate, 1, EIO};
+  inPlace("in place, growing, the sync after the cut failing", true, grow).fault =
+      StepFault{FileOperation::sync, 2, EIO};
   {
     SystemConfig rescued = testing::ExampleRecord();
     rescued.trunkLevelHi = 44;
     DiskImage image = WithFile(example, true);
     image.AddFile("QKTCNF.SAV", ConfigFileText(rescued));
-    works.push_back({"--restore", image, {}, Command({"--restore", "QKTCNF.SAV"})});
+    add("--restore", image, Command({"--restore", "QKTCNF.SAV"}));
   }
   return works;
 }
@@ -139,25 +187,32 @@ bool KnownName(const std::string& name, const DiskImage& before) {
          std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// What is wrong with `disk`, a power cut's image of `work`, whose undisturbed end is `after`;
-// `last` where the cut came after the work's last step. Empty when nothing is.
-std::vector<std::string> Faults(const Work& work, const DiskImage& disk, const DiskImage& after,
+// What is wrong with `disk`, a power cut's image of `work`, which writes `wanted`; `last` where
+// the cut came after the work's last step. Empty when nothing is.
+std::vector<std::string> Faults(const Work& work, const DiskImage& disk, const std::string& wanted,
                                 bool last) {
   std::vector<std::string> faults;
   const std::optional<std::string> old = work.before.Bytes(work.file);
   const std::optional<std::string> now = disk.Bytes(work.file);
-  const std::string wanted = *after.Bytes(work.file);
-  if (last && now != wanted) faults.push_back("the finished save is not on the disk");
+  if (last && now != (work.fault ? old : wanted)) {
+    faults.push_back(work.fault ? "the old file is not back on the disk"
+                                : "the finished save is not on the disk");
+  }
   const bool whole = now == old || now == wanted;
-  const bool tailed = work.inPlace && now && now->starts_with(wanted);
-  if (!whole && !tailed) faults.push_back(work.file + " is neither the old file nor the new one");
-  if (now && !whole) {
+  // Written over in place, the file may keep a tail of what was longer: of the old file after
+  // the new one, or of the new one after the old bytes put back.
+  const std::optional<std::string> head = !work.inPlace || !now || whole  ? std::nullopt
+                                          : now->starts_with(wanted)      ? std::optional(wanted)
+                                          : old && now->starts_with(*old) ? old
+                                                                          : std::nullopt;
+  if (!whole && !head) faults.push_back(work.file + " is neither the old file nor the new one");
+  if (head) {
     try {
-      if (LoadConfigFromBytes(*now) != LoadConfigFromBytes(wanted)) {
-        faults.push_back(work.file + " with a tail does not load as the new file");
+      if (LoadConfigFromBytes(*now) != LoadConfigFromBytes(*head)) {
+        faults.push_back(work.file + " with a tail does not load as the file before it");
       }
     } catch (const Failure& failure) {
-      faults.push_back(work.file + " does not load: failure " +
+      faults.push_back(work.file + " with a tail does not load: failure " +
                        std::to_string(static_cast<int>(failure.code)));
     }
   }
@@ -208,18 +263,28 @@ std::vector<std::string> NextRunFaults(const Work& work, const DiskImage& disk) 
 }
 
 // Every fault of every power cut of `work`'s run under `model`, each with the steps that led to
-// it and the disk it left.
+// it and the disk it left. `setUp` prepares the file system that the run is logged on.
 std::vector<std::string> PowerCutFaults(
     const Work& work, PowerCutModel model,
     const std::function<void(PowerCutFileSystem&)>& setUp = {}) {
+  // What the work writes where nothing fails.
+  PowerCutFileSystem clean = FileSystemOf(work.before, work.limits);
+  EXPECT_EQ(work.run(clean), 0) << work.name;
+  const std::string wanted = clean.image().Bytes(work.file).value_or("");
   PowerCutFileSystem files = FileSystemOf(work.before, work.limits);
   if (setUp) setUp(files);
-  work.run(files);
+  FaultFileSystem failing(files);
+  if (work.fault) {
+    const StepFault& fault = *work.fault;
+    failing.FailAt(fault.operation, fault.occurrence, fault.error, fault.bytesBefore);
+    EXPECT_NE(work.run(failing), 0) << work.name;
+  } else {
+    EXPECT_EQ(work.run(failing), 0) << work.name;
+  }
   const std::vector<DiskImage> images = CrashImages(work.before, files.steps, model);
   std::vector<std::string> found;
   for (std::size_t cut = 0; cut < images.size(); ++cut) {
-    std::vector<std::string> faults =
-        Faults(work, images[cut], files.image(), cut + 1 == images.size());
+    std::vector<std::string> faults = Faults(work, images[cut], wanted, cut + 1 == images.size());
     const std::vector<std::string> next = NextRunFaults(work, images[cut]);
     faults.insert(faults.end(), next.begin(), next.end());
     if (faults.empty()) continue;
@@ -249,35 +314,44 @@ TEST_P(PowerCutTest, EverySaveLeavesTheOldFileOrTheNewOne) {
 }
 
 // A run that ends with changes it did not save leaves a rescue copy: there whole or not at all,
-// on the disk once it is told of, QKT.CNF untouched.
+// on the disk once it is told of, QKT.CNF untouched; a name taken is passed over.
 TEST_P(PowerCutTest, TheRescueCopyIsWholeOrNotThere) {
   SystemConfig changed = testing::ExampleRecord();
   changed.trunkLevelHi = 44;
-  for (const bool anonymous : {true, false}) {
-    SCOPED_TRACE(anonymous ? "anonymous" : "named temporaries");
-    Work work{"rescue", WithFile(example, true), {anonymous, true}, {}};
-    std::string written;
-    work.run = [&](PowerCutFileSystem& files) {
-      const RescueWritten rescue = WriteRescueFile(files, changed, 0644);
-      ASSERT_EQ(rescue.error, 0);
-      written = rescue.name;
-    };
+  const std::string copy = ConfigFileText(changed);
+  const struct {
+    const char* what;
+    bool anonymous;
+    bool firstTaken;
+  } cases[] = {{"anonymous", true, false},
+               {"named temporaries", false, false},
+               {"the first name taken", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DiskImage before = WithFile(example, true);
+    if (c.firstTaken) before.AddFile("QKTCNF.SAV", "an earlier copy");
+    Work work;
+    work.before = before;
+    work.limits.anonymousFiles = c.anonymous;
     PowerCutFileSystem files = FileSystemOf(work.before, work.limits);
-    work.run(files);
-    ASSERT_EQ(written, "QKTCNF.SAV");
-    const std::string copy = ConfigFileText(changed);
+    const RescueWritten written = WriteRescueFile(files, changed, 0644);
+    ASSERT_EQ(written.error, 0);
+    ASSERT_EQ(written.name, c.firstTaken ? "QKTCNF1.SAV" : "QKTCNF.SAV");
     const std::vector<DiskImage> images = CrashImages(work.before, files.steps, GetParam());
     for (std::size_t cut = 0; cut < images.size(); ++cut) {
       SCOPED_TRACE("cut after " + std::to_string(cut) + " steps");
       const DiskImage& disk = images[cut];
       EXPECT_EQ(disk.Bytes(configFileName), example);
       EXPECT_EQ(disk.Bytes(backupFileName), backupBytes);
-      const std::optional<std::string> rescued = disk.Bytes(written);
+      if (c.firstTaken) {
+        EXPECT_EQ(disk.Bytes("QKTCNF.SAV"), "an earlier copy");
+      }
+      const std::optional<std::string> rescued = disk.Bytes(written.name);
       if (rescued || cut + 1 == images.size()) {
         EXPECT_EQ(rescued, copy) << disk.Description();
       }
       Work next = work;
-      next.before.AddFile(written, copy);
+      next.before.AddFile(written.name, copy);
       for (const std::string& fault : NextRunFaults(next, disk)) ADD_FAILURE() << fault;
     }
   }
@@ -286,13 +360,16 @@ TEST_P(PowerCutTest, TheRescueCopyIsWholeOrNotThere) {
 // The checker itself: a disk whose file syncs do nothing, and a save that renames its new file
 // into place before syncing it, each leave a state that the checks find.
 TEST(PowerCutCheckTest, FindsASaveWhoseSyncsDoNotHappen) {
-  for (const Work& work : Works()) {
-    if (std::string_view(work.name) != "later save") continue;
-    const std::vector<std::string> faults = PowerCutFaults(
-        work, PowerCutModel::strict, [](PowerCutFileSystem& files) { files.dropFileSyncs = true; });
-    ASSERT_FALSE(faults.empty());
-    EXPECT_NE(faults.front().find("neither the old file nor the new one"), std::string::npos)
-        << faults.front();
+  for (const PowerCutModel model : {PowerCutModel::strict, PowerCutModel::ordered}) {
+    SCOPED_TRACE(ModelName(model));
+    for (const Work& work : Works()) {
+      if (std::string_view(work.name) != "first save, no file") continue;
+      const std::vector<std::string> faults = PowerCutFaults(
+          work, model, [](PowerCutFileSystem& files) { files.dropFileSyncs = true; });
+      ASSERT_FALSE(faults.empty());
+      EXPECT_NE(faults.front().find("neither the old file nor the new one"), std::string::npos)
+          << faults.front();
+    }
   }
 }
 
@@ -300,19 +377,21 @@ TEST(PowerCutCheckTest, FindsARenameBeforeTheSync) {
   const std::string fresh = testing::SavedToday(testing::ExampleRecord());
   // A file made whole under a temporary name, then renamed: the sync in its place, and too late.
   const auto save = [&](bool syncFirst) {
-    return [=](PowerCutFileSystem& files) {
+    return [=](FileSystem& files) {
       Opened<OutputFile> out = files.CreateExclusive(".QKT.CNF.1.tmp", 0644);
-      ASSERT_TRUE(out.file);
+      if (!out.file) return out.error;
       out.file->Write(fresh);
       if (syncFirst) out.file->Sync();
-      ASSERT_EQ(files.Rename(".QKT.CNF.1.tmp", configFileName), 0);
+      if (const int error = files.Rename(".QKT.CNF.1.tmp", configFileName)) return error;
       if (!syncFirst) out.file->Sync();
-      ASSERT_EQ(files.SyncDirectory("."), 0);
+      return files.SyncDirectory(".");
     };
   };
   for (const PowerCutModel model : {PowerCutModel::strict, PowerCutModel::ordered}) {
     SCOPED_TRACE(ModelName(model));
-    Work work{"hand-written", {}, {}, save(true)};
+    Work work;
+    work.name = "hand-written";
+    work.run = save(true);
     EXPECT_EQ(PowerCutFaults(work, model), std::vector<std::string>{});
     work.run = save(false);
     const std::vector<std::string> faults = PowerCutFaults(work, model);

@@ -424,6 +424,7 @@ int PowerCutFileSystem::Rename(const std::string& from, const std::string& to) {
   const std::optional<std::uint64_t> node = image_.NodeOf(from);
   if (!node) return ENOENT;
   if (image_.NodeOf(to) == node) return 0;  // two names of one file: nothing happens
+  if (image_.NodeOf(to) && protectedNames.count(to) != 0) return EPERM;
   if (image_.directories.count(to) != 0) return EISDIR;
   Apply({.kind = DiskStep::Kind::rename,
          .node = *node,

@@ -124,6 +124,9 @@ class PowerCutFileSystem final : public FileSystem {
   // Directories in which every change of a name (a new file, a link, a rename, a removal) is
   // refused with EACCES, as for a user who may write the files but not the directory.
   std::set<std::string> refusingDirectories;
+  // Names that no rename may replace (EPERM), as a directory with the sticky bit keeps another
+  // user's file from being replaced.
+  std::set<std::string> protectedNames;
   // A disk that lies: file syncs succeed but are not logged, so that nothing they should make
   // durable is. For the test of the checker itself.
   bool dropFileSyncs = false;
