@@ -134,6 +134,16 @@ std::vector<Work> Works() {
     work.backupDue = true;
     work.inPlace = true;
   }
+  {
+    // A backup that is a second name of the old file, as a first save cut off after its link
+    // leaves it, made a copy of its own before the file is written in place.
+    DiskImage shared = sticky;
+    shared.names["."][backupFileName] = *shared.NodeOf(configFileName);
+    Work& work =
+        add("sticky directory, another user's file, the backup a second name", shared, shrink);
+    work.limits.protectedNames = {configFileName};
+    work.inPlace = true;
+  }
   add("later save", WithFile(example, true), set);
   {
     DiskImage linked;
