@@ -66,10 +66,13 @@ std::string SystemFileOf(const std::string& bytes) {
 
 const std::string secretFile = WithSystemFile("SECRET");
 const std::string restoredFile = WithSystemFile("RESTORED");
-const std::string refusal =
-    "vantorel-config: QKT.CNF: failure 75 in line# 310: QKT.CNF is a symbolic link of user 65534 "
-    "to ../secret/target, a file of user 0: a run that writes follows only links owned by its "
-    "own user, by root or by the file's owner; QKT.CNF is unchanged\n";
+// The refusal at `location`: 310 before the load, 2120 at the save.
+std::string Refusal(int location) {
+  return "vantorel-config: QKT.CNF: failure 75 in line# " + std::to_string(location) +
+         ": QKT.CNF is a symbolic link of user 65534 to ../secret/target, a file of user 0: a run "
+         "that writes follows only links owned by its own user, by root or by the file's owner; "
+         "QKT.CNF is unchanged\n";
+}
 
 // The test's own directory: "secret" (root's, mode 0700) holds "target" (root's, 0600);
 // "attack" is user 65534's, where that user makes the link; "tmp" is the runs' $TMPDIR.
@@ -133,7 +136,7 @@ TEST_F(LinkRuleProcessTest, EveryCommandThatWritesRefusesAnotherUsersLinkAndChan
     run.environment.insert(run.environment.end(), c.environment.begin(), c.environment.end());
     const Outcome outcome = RunConfigProgram(attack(), c.arguments, c.input, run);
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, refusal);
+    EXPECT_EQ(outcome.err, Refusal(310));
     if (c.arguments.empty()) {
       EXPECT_NE(outcome.out.find(" 75           in line# 310"), std::string::npos) << outcome.out;
     } else {
@@ -225,17 +228,38 @@ TEST_F(LinkRuleProcessTest, TheDialogueSaveRefusesALinkPutThereSinceTheLoad) {
   const Outcome outcome = dialogue.Finish("\n\n\n\n\n4\n");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_NE(outcome.out.find(" 75           in line# 2120"), std::string::npos) << outcome.out;
-  EXPECT_EQ(outcome.err.rfind("vantorel-config: QKT.CNF: failure 75 in line# 2120: QKT.CNF is a "
-                              "symbolic link of user 65534 to ../secret/target, a file of user 0",
-                              0),
-            0u)
-      << outcome.err;
-  EXPECT_NE(outcome.err.find("QKTCNF.SAV"), std::string::npos) << outcome.err;
+  const std::string rescue = attack() + "/QKTCNF.SAV";
+  EXPECT_EQ(outcome.err, Refusal(2120) +
+                             "vantorel-config: 'QKT.CNF' was changed by someone else since it was "
+                             "loaded; this run did not save over it\n"
+                             "vantorel-config: the changes of this run were not saved; they are "
+                             "in " +
+                             rescue + ": vantorel-config -C '" + attack() + "' --restore '" +
+                             rescue + "' puts them in place\n");
   EXPECT_EQ(Snapshot(top.PathOf("secret")), secretBefore);
   EXPECT_FALSE(top.Exists("attack/QKTCNF.BAK"));
   ASSERT_TRUE(top.Exists("attack/QKTCNF.SAV"));
   EXPECT_EQ(SystemFileOf(top.Read("attack/QKTCNF.SAV")), "NEWNAME");
   EXPECT_NE(RunAsOther(attack(), {"cat", "QKTCNF.SAV"}), 0);
+}
+
+// The same for --edit, whose save comes after the editor: a link put there meanwhile is refused
+// by the save, which names it, and the form is kept.
+TEST_F(LinkRuleProcessTest, TheEditSaveRefusesALinkPutThereWhileTheEditorRan) {
+  top.Write("attack/QKT.CNF", restoredFile);
+  std::string plant;
+  for (const std::string& word : asOther) plant += word + " ";
+  Launch run = launch;
+  run.environment.push_back("VISUAL=sh -c 'echo systemFile=EDITED >>\"$1\" && " + plant +
+                            "ln -sfn ../secret/target QKT.CNF' sh");
+  const auto secretBefore = Snapshot(top.PathOf("secret"));
+  const Outcome outcome = RunConfigProgram(attack(), {"--edit"}, "", run);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err.rfind(Refusal(2120), 0), 0u) << outcome.err;
+  EXPECT_NE(outcome.err.find("the edited form is kept in QKTCNF.EDT"), std::string::npos)
+      << outcome.err;
+  EXPECT_EQ(Snapshot(top.PathOf("secret")), secretBefore);
+  EXPECT_FALSE(top.Exists("attack/QKTCNF.BAK"));
 }
 
 }  // namespace
