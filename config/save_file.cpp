@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/failure.h"
+#include "config/link_rule.h"
 #include "config/rescue_file.h"
 #include "storage/path_name.h"
 #include "storage/temporary_file.h"
@@ -50,6 +51,9 @@ struct Target {
   std::optional<unsigned> flags;              // the old file's; none where none are kept
   // "QKTCNF.BAK" was a second name of the old file before this save: one of its links.
   bool backupIsSecondName = false;
+  // The old file is in another directory than "QKT.CNF", where that directory's permissions
+  // may keep it from users who may read the working directory.
+  bool elsewhere = false;
   SaveFileResult found;  // what the save will have to tell of it
 };
 
@@ -57,6 +61,7 @@ struct Target {
 void Add(SaveFileResult& into, const SaveFileResult& from) {
   into.backupNameBlocked = into.backupNameBlocked || from.backupNameBlocked;
   if (from.backupError != 0) into.backupError = from.backupError;
+  into.backupPrivate = into.backupPrivate || from.backupPrivate;
   into.oldFileVanished = into.oldFileVanished || from.oldFileVanished;
   into.writtenInPlace = into.writtenInPlace || from.writtenInPlace;
   if (from.otherNamesLeft != 0) into.otherNamesLeft = from.otherNamesLeft;
@@ -193,13 +198,27 @@ void RefuseIfChanged(FileSystem& files, const std::string& name,
   }
 }
 
-// The file that "QKT.CNF" stands for, its links followed. Nothing but a regular file is ever
-// replaced or written; one that is no longer what the run loaded is left to whoever changed it.
-// Whether this user may write the old file is told, not failed: a write-protected file may
-// still become the backup.
+// Whether the directory of `name` is another than the working directory (or it cannot be told).
+bool IsElsewhere(FileSystem& files, const std::string& name) {
+  const std::string directory = DirectoryOf(name);
+  if (directory == ".") return false;
+  const std::optional<FileStatus> there = files.Status(directory).status;
+  const std::optional<FileStatus> here = files.Status(".").status;
+  return !there || !here || !SameFile(*there, *here);
+}
+
+// The file that "QKT.CNF" stands for, its links followed where the link rule lets a save follow
+// them (config/link_rule.h): a link that it does not is refused (75 at 2120), named by the
+// failure. Nothing but a regular file is ever replaced or written; one that is no longer what the
+// run loaded is left to whoever changed it. Whether this user may write the old file is told, not
+// failed: a write-protected file may still become the backup.
 Target ResolveTarget(FileSystem& files, const std::optional<LoadedFile>& loaded) {
-  ResolvedName resolved = FollowLinks(files, configFileName);
+  WayToWrite way = FollowLinksToWrite(files, configFileName, OperatorId());
+  ResolvedName& resolved = way.resolved;
   if (resolved.error != 0) throw FailureOfErrno(resolved.error, createLocation, configFileName);
+  if (way.refused) {
+    throw Failure{FailureCode::pathFileAccessError, createLocation, 0, way.refused->link};
+  }
   SinceLoaded since = SinceLoaded::same;
   try {
     if (loaded) since = SinceTheLoad(files, resolved.name, *loaded);
@@ -215,6 +234,7 @@ Target ResolveTarget(FileSystem& files, const std::optional<LoadedFile>& loaded)
     throw FailureOfErrno(EPERM, createLocation, target.name);
   }
   if (!target.old) return target;
+  target.elsewhere = IsElsewhere(files, target.name);
   target.backupIsSecondName = target.old->links > 1 && BackupSharesOldFile(files, target, true);
   if (const int error = files.CheckWritable(target.name)) target.refusal = error;
   // None can be kept where they cannot be read.
@@ -246,17 +266,24 @@ struct BackupMade {
   SaveFileResult told;             // what a copy could not be given, why none was kept
 };
 
+// A backup of an old file in another directory is this user's own and only this user's to read:
+// what that directory kept from others is not laid open in this one.
+constexpr unsigned privateBackupBits = 0600;
+
 // A copy of the old file made whole and only then given the backup name: a name that nothing
 // holds, or (`replace`) one that holds a second name of the old file itself. Gives 0, or the
-// error number of the step that failed, and then no copy has the name.
+// error number of the step that failed, and then no copy has the name. The copy has what the old
+// file was, or, of an old file elsewhere, only its bytes, as a file of this user's alone.
 int CopyToBackup(FileSystem& files, const Target& target, SaveFileResult& result,
                  TemporaryFile::Replace replace = TemporaryFile::Replace::never) {
   const Opened<InputFile> in = files.OpenForReading(target.name);
   if (!in.file) return in.error;
-  Opened<TemporaryFile> copy =
-      TemporaryFile::Create(files, backupFileName, target.old->permissionBits);
+  Opened<TemporaryFile> copy = TemporaryFile::Create(
+      files, backupFileName, target.elsewhere ? privateBackupBits : target.old->permissionBits);
   if (!copy.file) return copy.error;
-  if (const int error = KeepWhatTheFileWas(copy.file->file(), target, result)) return error;
+  if (!target.elsewhere) {
+    if (const int error = KeepWhatTheFileWas(copy.file->file(), target, result)) return error;
+  }
   try {
     char buffer[8192];
     while (std::size_t n = in.file->Read(buffer, sizeof buffer)) {
@@ -266,7 +293,9 @@ int CopyToBackup(FileSystem& files, const Target& target, SaveFileResult& result
     return error.error;
   }
   const std::optional<TemporaryFile::StepFailed> failed = copy.file->Commit(replace);
-  return failed ? failed->error : 0;
+  if (failed) return failed->error;
+  result.backupPrivate = target.elsewhere;
+  return 0;
 }
 
 // The old file kept under the backup name: a second name where it may be one, a copy otherwise.
@@ -320,7 +349,10 @@ BackupMade KeepFirstBackup(FileSystem& files, const Target& target) {
   const BackupName name = InspectBackupName(files);
   BackupMade made;
   if (name == BackupName::free && target.old) {
-    const bool mayLink = target.old->links == 1 && !MayBeSticky(files, DirectoryOf(target.name));
+    // A second name in this directory would lay an old file elsewhere open to whoever may read
+    // this one.
+    const bool mayLink = target.old->links == 1 && !target.elsewhere &&
+                         !MayBeSticky(files, DirectoryOf(target.name));
     made = KeepBackup(files, target, mayLink);
     made.told.backupError = made.error;
   }
@@ -566,6 +598,10 @@ std::vector<std::string> SaveFileNotes(const SaveFileResult& result) {
   if (result.backupError != 0) {
     lines.push_back(noBackup + "it could not be made: " + std::strerror(result.backupError));
   }
+  if (result.backupPrivate) {
+    lines.push_back(backupName + " is a copy that only its owner may read: " + configName +
+                    " leads into another directory, whose permissions it does not share");
+  }
   if (result.oldFileVanished) {
     lines.push_back(noBackup + configName + " was removed by someone else since it was loaded");
   }
@@ -596,8 +632,10 @@ std::vector<std::string> SaveFileNotes(const SaveFileResult& result) {
 
 void RemoveStaleTemporaries(FileSystem& files) {
   RemoveStaleIn(files, ".", {configFileName, backupFileName, rescueFileName});
-  const ResolvedName target = FollowLinks(files, configFileName);
-  if (target.error != 0) return;
+  // Nothing is removed where a save would not follow the links.
+  const WayToWrite way = FollowLinksToWrite(files, configFileName, OperatorId());
+  const ResolvedName& target = way.resolved;
+  if (target.error != 0 || way.refused) return;
   const std::string directory = DirectoryOf(target.name);
   const std::string base = BaseNameOf(target.name);
   if (directory != "." || (base != configFileName && base != backupFileName)) {

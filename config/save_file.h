@@ -22,6 +22,9 @@ struct SaveFileResult {
   bool backupNameBlocked = false;
   // The backup was due but could not be made: the system's error number.
   int backupError = 0;
+  // The backup is a copy that only this user may read, as the old file lies in another directory
+  // than "QKT.CNF".
+  bool backupPrivate = false;
   // The run had loaded a "QKT.CNF" that was gone when it saved, so there was nothing to keep.
   bool oldFileVanished = false;
   // No new file could be made beside "QKT.CNF", so it was written over in place.
@@ -41,11 +44,14 @@ struct SaveFileResult {
 
 // Writes `config` as "QKT.CNF" in four stages, each failing with its own location:
 //  1. the target: "QKT.CNF" with its links followed; a symbolic link stays and its final target
-//     gets the new content. Anything but a regular file there is refused (75 at 2120), and so
-//     is, where the run tells what it `loaded`, a file that someone else has changed since
-//     (51 at 2120): neither is written or replaced;
+//     gets the new content. A link that the link rule does not let a run that writes follow
+//     (config/link_rule.h) is refused (75 at 2120, the failure's path the link), as is anything
+//     but a regular file there, and so is, where the run tells what it `loaded`, a file that
+//     someone else has changed since (51 at 2120): none is written or replaced;
 //  2. the first backup: the old file kept as "QKTCNF.BAK" when no backup exists yet, a second
-//     name for it or a copy, never failing the save unless the old file is write-protected;
+//     name for it or a copy, never failing the save unless the old file is write-protected; an
+//     old file in another directory than "QKT.CNF" is kept only as a copy of its bytes that this
+//     user alone may read (mode 0600), never as a second name;
 //  3. the replacement: the new content made whole beside the old file, with the old file's
 //     permission bits, owner, group, extended attributes and inode flags, then renamed over it,
 //     so that a failure at any step leaves the old file exactly as it was;

@@ -28,6 +28,7 @@
 #include "script/check_backup.h"
 #include "script/check_config.h"
 #include "script/escaped_text.h"
+#include "script/link_refusal.h"
 #include "script/print_config.h"
 #include "script/run_lock.h"
 #include "script/script.h"
@@ -115,6 +116,12 @@ int Run(const vantorel::Options& options) {
   const ExitStatus status = end.status;
   terminal->Finish(console.screen(), end.rowsToKeep);
   if (end.keptOutBy) std::fputs(vantorel::LockRefusalLine(*end.keptOutBy).c_str(), stderr);
+  if (end.refusedBy) {
+    const std::string line = vantorel::LinkRefusalLine(
+        *end.refusedBy, [](std::string_view name) { return vantorel::EscapedText(name); });
+    std::fprintf(stderr, "vantorel-config: %s; %s is unchanged\n", line.c_str(),
+                 vantorel::configFileName);
+  }
   if (status == ExitStatus::saved) {
     for (const std::string& line : vantorel::SaveFileNotes(end.saved)) {
       std::fprintf(stderr, "vantorel-config: %s\n", line.c_str());

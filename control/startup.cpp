@@ -77,6 +77,12 @@ RunEnd RunToTheEnd(Dialogue& dialogue, DirectoryLock* lock,
   try {
     ShowTitleScreen(dialogue.console);
     dialogue.console.Pause(titlePause);
+    // Nothing is locked, read or made through a link that the save would not follow.
+    if (const std::optional<RefusedLink> refused = LinkRefusedToWrite(dialogue.files)) {
+      end.refusedBy = LinkRefusalAtLoad(*refused);
+      HandleFailure(dialogue, end.refusedBy->failure);
+      return Reported(dialogue.console);
+    }
     if (lock != nullptr) {
       // Kept out by another run: reported as a "QKT.CNF" that may not be opened.
       if (!TakeWaiting(dialogue.console, *lock, lockPatience, end.keptOutBy)) {
@@ -103,6 +109,11 @@ RunEnd RunToTheEnd(Dialogue& dialogue, DirectoryLock* lock,
     done.rowsToKeep = {std::string(savedConfirmation)};
     return done;
   } catch (const Failure& failure) {
+    // A link put under "QKT.CNF" since the load, which the save refused to follow, is named.
+    if (failure.code == FailureCode::pathFileAccessError) {
+      const std::optional<RefusedLink> refused = LinkRefusedToWrite(dialogue.files);
+      if (refused && refused->link == failure.path) end.refusedBy = LinkRefusal{failure, *refused};
+    }
     HandleFailure(dialogue, failure);  // only the load's failure may go on
     return Reported(dialogue.console);
   }
@@ -127,6 +138,7 @@ RunEnd RunProgram(Dialogue& dialogue, DirectoryLock* lock,
   }
   ended.atStart = std::move(end.atStart);
   ended.keptOutBy = std::move(end.keptOutBy);
+  ended.refusedBy = std::move(end.refusedBy);
   return ended;
 }
 

@@ -9,6 +9,7 @@
 #include "config/save_file.h"
 #include "editors/dialogue.h"
 #include "script/exit_status.h"
+#include "script/link_refusal.h"
 #include "storage/directory_lock.h"
 
 namespace vantorel {
@@ -41,7 +42,8 @@ enum class EndReason {
 // what its save reported; the rows it leaves for the user to read once the terminal is given back
 // (the save's confirmation, or the last screen with the failure report); the record as the
 // dialogue began with it (as loaded, or all-zero for a file to be created), so that the caller
-// can tell what the run changed; and who held the lock where the run did not get it.
+// can tell what the run changed; who held the lock where the run did not get it; and the link of
+// "QKT.CNF" that refused the run, where one did.
 struct RunEnd {
   ExitStatus status = ExitStatus::saved;
   EndReason reason = EndReason::saved;
@@ -50,13 +52,16 @@ struct RunEnd {
   std::vector<std::string> rowsToKeep;
   SystemConfig atStart{};
   std::optional<LockHolder> keptOutBy;
+  std::optional<LinkRefusal> refusedBy;
 };
 
 // A whole run from the title screen to its end. Every failure is handed to HandleFailure here;
 // the operator's break, the end of the input and an ending signal end the run without a report.
 // A `lock`, when given, is taken just before the load and kept for the rest of the run; another
 // run holding it is a load failure, after the title screen has stood for up to `lockPatience`
-// (the operator may break off meanwhile).
+// (the operator may break off meanwhile). A "QKT.CNF" whose links a run that writes does not
+// follow is a load failure before the lock is taken, as the failure of the save is that refuses
+// one put there since.
 RunEnd RunProgram(Dialogue& dialogue, DirectoryLock* lock = nullptr,
                   std::chrono::steady_clock::duration lockPatience = {});
 

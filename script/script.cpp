@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "script/escaped_text.h"
 #include "script/json_load.h"
 #include "script/json_schema.h"
+#include "script/link_refusal.h"
 #include "script/print_config.h"
 #include "script/run_lock.h"
 #include "script/script_changes.h"
@@ -45,6 +47,21 @@ std::string NumberShown(double seconds) {
 std::string LoadFailureLine(const ScriptContext& context, const ObservedLoad& load) {
   return FailureLine(load, NotOpenedReason(context.files, load.name, load),
                      ShownPath(context, load.name));
+}
+
+// A name as the messages of `context` show it.
+std::function<std::string(std::string_view)> Shown(const ScriptContext& context) {
+  return [&context](std::string_view name) { return ShownPath(context, name); };
+}
+
+// Adds the refusal of a "QKT.CNF" whose links a command that writes does not follow, before it
+// locks or loads anything through them; true where it is refused.
+bool RefusedByLink(ScriptContext& context, Refusals& refusals) {
+  const std::optional<RefusedLink> refused = LinkRefusedToWrite(context.files);
+  if (!refused) return false;
+  refusals.Add(ExitStatus::fileTrouble,
+               LinkRefusalLine(LinkRefusalAtLoad(*refused), Shown(context)));
+  return true;
 }
 
 bool IsMissing(const ObservedLoad& load) {
@@ -254,6 +271,7 @@ ScriptOutcome PrintedWith(std::string out, std::string noNumbers, int status = 0
 
 std::optional<Base> LoadBase(const Options& options, ScriptContext& context, Refusals& refusals,
                              const std::optional<std::vector<ConfigKey>>& named) {
+  if (RefusedByLink(context, refusals)) return std::nullopt;
   const ObservedLoad load = ObserveLoad(context.files);
   if (!load.failure) {
     const std::optional<ConfigKey> key = named ? SettingASaveChanges(load, *named) : std::nullopt;
@@ -289,6 +307,7 @@ std::optional<Base> LoadBase(const Options& options, ScriptContext& context, Ref
 
 bool TakeLock(const Options& options, ScriptContext& context, DirectoryLock& lock,
               Refusals& refusals) {
+  if (RefusedByLink(context, refusals)) return false;
   const std::optional<LockHolder> holder = lock.TakeWaiting(LockPatience(options));
   if (!holder) {
     if (lock.Held()) RemoveStaleTemporaries(context.files);
@@ -324,10 +343,16 @@ ScriptOutcome Save(const Options& options, ScriptContext& context, const Base& b
   try {
     result = SaveConfigFile(context.files, next, base.loaded);
   } catch (const Failure& failure) {
-    refusals.Add(
-        ExitStatus::fileTrouble,
-        FailureText(failure, ShownPath(context, configFileName),
-                    "the save did not complete (" + std::string(FailureMeaning(failure)) + ")"));
+    // A link put under "QKT.CNF" since the load, which the save refused to follow, is named.
+    std::optional<RefusedLink> refused;
+    if (failure.code == FailureCode::pathFileAccessError)
+      refused = LinkRefusedToWrite(context.files);
+    if (refused && refused->link != failure.path) refused.reset();
+    refusals.Add(ExitStatus::fileTrouble,
+                 refused ? LinkRefusalLine({failure, *refused}, Shown(context))
+                         : FailureText(failure, ShownPath(context, configFileName),
+                                       "the save did not complete (" +
+                                           std::string(FailureMeaning(failure)) + ")"));
     if (base.loaded && ChangedSinceLoaded(context.files, *base.loaded)) {
       refusals.Note(std::string(programName) + "'" + ShownPath(context, configFileName) +
                     "' was changed by someone else since it was loaded; it was not saved over\n");
