@@ -115,7 +115,7 @@ int Run(const vantorel::Options& options) {
   const ExitStatus status = end.status;
   terminal->Finish(console.screen(), end.rowsToKeep);
   if (end.keptOutBy) std::fputs(vantorel::LockRefusalLine(*end.keptOutBy).c_str(), stderr);
-  if (status == ExitStatus::saved) {
+  if (end.reason == EndReason::saved) {
     for (const std::string& line : vantorel::SaveFileNotes(end.saved)) {
       std::fprintf(stderr, "vantorel-config: %s\n", line.c_str());
     }
