@@ -13,6 +13,9 @@
 // a tool not installed, a refusal of the kernel) is skipped with its reason. Everything is made
 // inside the test's own directory, and every mount, loop device and server is undone when the
 // test ends, passed or not.
+//
+// Where the file system ignores the case of names (FAT), a directory that holds "qkt.cnf" and
+// "qktcnf.bak" holds the file and its backup.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -23,6 +26,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -317,6 +322,7 @@ class FileSystemWorkTest : public ::testing::TestWithParam<const char*> {
   // example configuration; the reason where it cannot.
   std::string Prepare(const std::string& kind) {
     if (::geteuid() != 0) return "mounting needs root";
+    ::chmod(root.path().c_str(), 0755);  // for the server's user
     std::string failed;
     std::string firstName = configFileName;
     if (kind == "ext4") {
@@ -333,8 +339,9 @@ class FileSystemWorkTest : public ::testing::TestWithParam<const char*> {
       const std::string layers = Directory("layers");
       failed = MountTmpfs(layers);
       if (failed.empty()) {
-        for (const char* layer : {"lower", "upper", "work"})
+        for (const char* layer : {"lower", "upper", "work"}) {
           Directory("layers/" + std::string(layer));
+        }
         Directory("layers/lower/work");
         root.Write("layers/lower/work/QKT.CNF", ExampleConfig());
         const std::string mountPoint = Directory("mnt");
@@ -352,8 +359,9 @@ class FileSystemWorkTest : public ::testing::TestWithParam<const char*> {
       const std::string image = Image("image", 8);
       failed = Missing({"mkfs.fat", "fusefat"});
       if (failed.empty()) failed = Run({"mkfs.fat", image});
-      if (failed.empty())
+      if (failed.empty()) {
         failed = FuseMount({"fusefat", "-o", "rw+", image, Directory("mnt")}, PathOf("mnt"));
+      }
       firstName = "qkt.cnf";  // found as QKT.CNF by a file system that ignores the case
     } else if (kind == "ntfs") {
       const std::string image = Image("image", 8);
@@ -376,7 +384,6 @@ class FileSystemWorkTest : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(FileSystemWorkTest, TheWorkLeavesTheBytesThatItLeavesInAPlainDirectory) {
-  ::chmod(root.path().c_str(), 0755);  // for the server's user
   if (const std::string reason = Prepare(GetParam()); !reason.empty()) {
     GTEST_SKIP() << "skipped: " << GetParam() << ": " << reason;
   }
@@ -431,9 +438,59 @@ TEST_P(FileSystemWorkTest, TheWorkLeavesTheBytesThatItLeavesInAPlainDirectory) {
   EXPECT_FALSE(std::filesystem::exists(work + "/" + stale));
 }
 
+// Where the file system ignores the case of names (FAT), "qkt.cnf" and "qktcnf.bak" are the
+// file and its backup: loaded, saved over, compared, never a second backup beside them; and the
+// temporary that an ended run left is still found and removed.
+class CaseIgnoredTest : public FileSystemWorkTest {};
+
+TEST_P(CaseIgnoredTest, NamesInSmallLettersAreTheFilesWhereTheCaseIsIgnored) {
+  if (const std::string reason = Prepare(GetParam()); !reason.empty()) {
+    GTEST_SKIP() << "skipped: " << GetParam() << ": " << reason;
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(work)) {
+    std::filesystem::remove(entry.path());
+  }
+  std::ofstream(work + "/qkt.cnf", std::ios::binary) << ExampleConfig();
+  if (!std::filesystem::exists(work + "/QKT.CNF")) {
+    GTEST_SKIP() << "skipped: " << GetParam() << " tells small letters from capitals";
+  }
+  std::ofstream(work + "/qktcnf.bak", std::ios::binary) << ExampleConfig();
+  std::ofstream(work + "/.QKT.CNF.999999999.tmp", std::ios::binary) << "left";
+  Launch launch;
+  launch.environment = {"TMPDIR=" + Directory("tmp", 0700)};
+
+  const Outcome got = RunConfigProgram(work, {"--get", "topEndFrequency"}, "", launch);
+  EXPECT_EQ(got.status, 0) << got.err;
+  EXPECT_EQ(got.out, "450\n");
+  const Outcome set = RunConfigProgram(work, {"--set", "topEndFrequency=550"}, "", launch);
+  EXPECT_EQ(set.status, 0) << set.err;
+  EXPECT_EQ(set.err, "");
+  const Outcome diff = RunConfigProgram(work, {"--diff"}, "", launch);
+  EXPECT_EQ(diff.status, 1) << diff.err;
+  EXPECT_EQ(diff.out, "-topEndFrequency=450\n+topEndFrequency=550\n");
+  const Outcome check = RunConfigProgram(work, {"--check"}, "", launch);
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  // Two names, whatever case the file system gives the replaced one: the backup untouched.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(work)) {
+    std::string name = entry.path().filename().string();
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name != ".QKT.CNF.LOCK") names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"QKT.CNF", "QKTCNF.BAK"}));
+  EXPECT_EQ(ReadFileBytes(work + "/QKTCNF.BAK"), ExampleConfig());
+}
+
 INSTANTIATE_TEST_SUITE_P(FileSystems, FileSystemWorkTest,
                          ::testing::Values("ext4", "xfs", "btrfs", "tmpfs", "overlay", "fat",
                                            "ntfs", "sshfs"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
+
+// The file systems here that may ignore the case of names.
+INSTANTIATE_TEST_SUITE_P(FileSystems, CaseIgnoredTest, ::testing::Values("fat", "ntfs"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            return std::string(info.param);
                          });
