@@ -294,7 +294,7 @@ class FileSystemWorkTest : public ::testing::TestWithParam<const char*> {
                    "\n  User nobody\n  IdentityFile " + PathOf("client_key") +
                    "\n  IdentitiesOnly yes\n  UserKnownHostsFile " + PathOf("known_hosts") +
                    "\n  GlobalKnownHostsFile /dev/null\n"
-                   "  StrictHostKeyChecking yes\n  BatchMode yes\n");
+                   "  StrictHostKeyChecking yes\n  BatchMode yes\n  ConnectTimeout 10\n");
     const std::string sshd = *FindTool("sshd");  // sshd wants its absolute path
     const pid_t server = StartTool({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
                                     sshd, "-D", "-e", "-f", PathOf("sshd_config")},
