@@ -29,7 +29,7 @@ RescueWritten WriteRescueFile(FileSystem& files, const SystemConfig& config,
   for (int number = 0;; ++number) {
     std::string name = RescueFileName(number);
     const std::optional<TemporaryFile::StepFailed> failed =
-        copy.CommitAs(name, TemporaryFile::Replace::never);
+        copy.CommitAs(name, TemporaryFile::Replace::never).failed;
     if (!failed) return {std::move(name), 0};
     if (failed->error != EEXIST || number + 1 == rescueNameAttempts) return {{}, failed->error};
   }

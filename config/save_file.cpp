@@ -72,6 +72,10 @@ void Add(SaveFileResult& into, const SaveFileResult& from) {
   if (from.attributeError != 0) into.attributeError = from.attributeError;
   into.flagsNotKept |= from.flagsNotKept;
   if (from.flagError != 0) into.flagError = from.flagError;
+  if (from.ownerNotKept) into.ownerNotKept = from.ownerNotKept;
+  if (from.groupNotKept) into.groupNotKept = from.groupNotKept;
+  if (from.modeNotKept) into.modeNotKept = from.modeNotKept;
+  if (from.directorySyncError != 0) into.directorySyncError = from.directorySyncError;
 }
 
 // The inode flags that a save carries from the old file to the new one (and to a backup copy),
@@ -141,18 +145,38 @@ void KeepInodeFlags(OutputFile& out, unsigned old, SaveFileResult& result) {
   }
 }
 
+// The old file's owner, group and permission bits that the new file lacks, each with the error of
+// the call that was to give it: told by what the new file has where the system tells it (a file
+// system that keeps none of its own gives the old file and the new one the same), by the calls
+// that were refused otherwise.
+void NoteWhatDiffers(const std::optional<FileStatus>& now, const FileStatus& old, int ownerError,
+                     int groupError, int modeError, SaveFileResult& result) {
+  const auto note = [](std::optional<SaveFileResult::NotKept>& into, bool lacks, unsigned value,
+                       int error) {
+    if (lacks) into = SaveFileResult::NotKept{value, error};
+  };
+  note(result.ownerNotKept, now ? now->owner != old.owner : ownerError != 0, old.owner, ownerError);
+  note(result.groupNotKept, now ? now->group != old.group : groupError != 0, old.group, groupError);
+  note(result.modeNotKept, now ? now->permissionBits != old.permissionBits : modeError != 0,
+       old.permissionBits, modeError);
+}
+
 // The old file's owner and group where the system allows, its group alone where the user is a
 // member of it, otherwise the user's own; its extended attributes (ACLs and security labels
-// among them) and its inode flags, each one that cannot be set noted in `result`; and the old
-// permission bits, set last because a change of owner or of an ACL may clear the set-id bits:
-// the error number where those cannot be set, 0 otherwise.
+// among them) and its inode flags; and the old permission bits, set last because a change of
+// owner or of an ACL may clear the set-id bits. What the new file then lacks of the old one is
+// noted in `result`: each attribute that it could not be given and does not have, each flag, and
+// the owner, group and bits where they differ. A file system that keeps no modes, owners or
+// attributes of its own refuses them, and the save goes on with what it gives every file; the
+// error number where the bits are refused otherwise, 0 where the save may go on.
 int KeepWhatTheFileWas(OutputFile& out, const Target& target, SaveFileResult& result) {
-  if (out.ChangeOwner(target.old->owner, target.old->group) != 0) {
-    (void)out.ChangeOwner(std::nullopt, target.old->group);  // else the user's own
-  }
+  const FileStatus& old = *target.old;
+  const int ownerError = out.ChangeOwner(old.owner, old.group);
+  // Else the user's own group.
+  const int groupError = ownerError == 0 ? 0 : out.ChangeOwner(std::nullopt, old.group);
   for (const ExtendedAttribute& attribute : target.attributes) {
     const int error = out.SetExtendedAttribute(attribute);
-    if (error == 0) continue;
+    if (error == 0 || out.ExtendedAttributeValue(attribute.name) == attribute.value) continue;
     std::vector<std::string>& names = result.attributesNotKept;
     if (std::find(names.begin(), names.end(), attribute.name) == names.end()) {
       names.push_back(attribute.name);
@@ -160,7 +184,10 @@ int KeepWhatTheFileWas(OutputFile& out, const Target& target, SaveFileResult& re
     result.attributeError = error;
   }
   if (target.flags) KeepInodeFlags(out, *target.flags, result);
-  return out.SetPermissionBits(target.old->permissionBits);
+  const int modeError = out.SetPermissionBits(old.permissionBits);
+  if (modeError != 0 && !IsNotKeptByFileSystem(modeError)) return modeError;
+  NoteWhatDiffers(out.Status(), old, ownerError, groupError, modeError, result);
+  return 0;
 }
 
 // Whether "QKTCNF.BAK" names the old file itself, as a second name (`hardOnly`) or, its links
@@ -292,8 +319,9 @@ int CopyToBackup(FileSystem& files, const Target& target, SaveFileResult& result
   } catch (const FileError& error) {  // a read of the old file or a write of the copy failed
     return error.error;
   }
-  const std::optional<TemporaryFile::StepFailed> failed = copy.file->Commit(replace);
-  if (failed) return failed->error;
+  const TemporaryFile::Committed committed = copy.file->Commit(replace);
+  if (committed.failed) return committed.failed->error;
+  result.directorySyncError = committed.unsynced;
   result.backupPrivate = target.elsewhere;
   return 0;
 }
@@ -412,11 +440,12 @@ std::optional<SaveFileResult> ReplaceByRename(FileSystem& files, const Target& t
     throw failure(*failed);
   }
   RefuseIfChanged(files, target.name, loaded);
-  if (const std::optional<TemporaryFile::StepFailed> failed =
-          replacement.Commit(TemporaryFile::Replace::existing)) {
+  const TemporaryFile::Committed committed = replacement.Commit(TemporaryFile::Replace::existing);
+  if (const std::optional<TemporaryFile::StepFailed>& failed = committed.failed) {
     if (leavesInPlace(*failed)) return std::nullopt;
     throw failure(*failed);
   }
+  replaced.directorySyncError = committed.unsynced;
   // A backup that is a second name of the old file is no other name that the operator is to
   // be told of: keeping the old content is what it is for.
   if (target.old && target.old->links > 1) {
@@ -612,11 +641,26 @@ std::vector<std::string> SaveFileNotes(const SaveFileResult& result) {
                          : " other names (hard links), which still name") +
                     " the old content");
   }
-  // What the new file lacks of the old one, by name where the names are known.
+  // What the new file lacks of the old one, by name where the names are known, and why where a
+  // call was refused.
   const auto lacks = [&](std::string which, const std::vector<std::string>& names, int error) {
     for (std::size_t i = 0; i < names.size(); ++i) which += (i == 0 ? " " : ", ") + names[i];
-    lines.push_back("the new " + configName + " lacks " + which + ": " + std::strerror(error));
+    lines.push_back("the new " + configName + " lacks " + which +
+                    (error != 0 ? ": " + std::string(std::strerror(error)) : ""));
   };
+  if (result.ownerNotKept) {
+    lacks("the old file's owner", {std::to_string(result.ownerNotKept->value)},
+          result.ownerNotKept->error);
+  }
+  if (result.groupNotKept) {
+    lacks("the old file's group", {std::to_string(result.groupNotKept->value)},
+          result.groupNotKept->error);
+  }
+  if (result.modeNotKept) {
+    char bits[8];
+    std::snprintf(bits, sizeof bits, "%04o", result.modeNotKept->value & 07777);
+    lacks("the old file's permission bits", {bits}, result.modeNotKept->error);
+  }
   if (result.attributeError != 0) {
     lacks("the old file's extended attributes", result.attributesNotKept, result.attributeError);
   }
@@ -626,6 +670,10 @@ std::vector<std::string> SaveFileNotes(const SaveFileResult& result) {
       if ((result.flagsNotKept & kept.flag) != 0) letters.emplace_back(1, kept.letter);
     }
     lacks("the old file's inode flags", letters, result.flagError);
+  }
+  if (result.directorySyncError != 0) {
+    lines.push_back("the change is made, but not known to be on disk: the directory of " +
+                    configName + " failed to sync: " + std::strerror(result.directorySyncError));
   }
   return lines;
 }

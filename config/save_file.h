@@ -40,6 +40,21 @@ struct SaveFileResult {
   // the like).
   unsigned flagsNotKept = 0;
   int flagError = 0;
+  // The old file's owner, group or permission bits where the new file (or the backup copy) has
+  // others, with the system's reason: that of the call that was refused, 0 where none was (the
+  // system itself cleared a set-group-ID bit). A file system that keeps none of its own gives
+  // every file the same, so that a refusal there leaves nothing to tell.
+  struct NotKept {
+    unsigned value;
+    int error;
+    bool operator==(const NotKept&) const = default;
+  };
+  std::optional<NotKept> ownerNotKept;
+  std::optional<NotKept> groupNotKept;
+  std::optional<NotKept> modeNotKept;
+  // The new file has its name, but the directory failed to sync after the rename (EIO): the
+  // change is made and not known to be on disk.
+  int directorySyncError = 0;
 };
 
 // Writes `config` as "QKT.CNF" in four stages, each failing with its own location:
@@ -53,8 +68,9 @@ struct SaveFileResult {
 //     old file in another directory than "QKT.CNF" is kept only as a copy of its bytes that this
 //     user alone may read (mode 0600), never as a second name;
 //  3. the replacement: the new content made whole beside the old file, with the old file's
-//     permission bits, owner, group, extended attributes and inode flags, then renamed over it,
-//     so that a failure at any step leaves the old file exactly as it was;
+//     permission bits, owner, group, extended attributes and inode flags (each where the file
+//     system keeps it), then renamed over it, so that a failure at any step leaves the old file
+//     exactly as it was;
 //  4. the write in place, only where the directory refuses the new file or its name and the
 //     file itself may be written, putting the old content back where it fails.
 // A failure throws Failure with its code and the location of the step.
@@ -66,7 +82,8 @@ SaveFileResult SaveConfigFile(FileSystem& files, const SystemConfig& config,
 bool BackupNameTaken(FileSystem& files);
 
 // One line each, for the operator, of what a save could not keep: a backup where one was due
-// (and why), the old file's extended attributes, its inode flags.
+// (and why), the old file's extended attributes, its inode flags, its owner, group and
+// permission bits; and that the change is not known to be on disk.
 std::vector<std::string> SaveFileNotes(const SaveFileResult& result);
 
 // Removes the temporary files that ended runs left beside "QKT.CNF", "QKTCNF.BAK" and the rescue

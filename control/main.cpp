@@ -122,7 +122,7 @@ int Run(const vantorel::Options& options) {
     std::fprintf(stderr, "vantorel-config: %s; %s is unchanged\n", line.c_str(),
                  vantorel::configFileName);
   }
-  if (status == ExitStatus::saved) {
+  if (end.reason == EndReason::saved) {
     for (const std::string& line : vantorel::SaveFileNotes(end.saved)) {
       std::fprintf(stderr, "vantorel-config: %s\n", line.c_str());
     }

@@ -43,7 +43,8 @@ inline constexpr const char* usageText =
     "unambiguous (--dry), and --get KEY and --set KEY=VALUE may be given more\n"
     "than once.\n"
     "Exit status: 0 done, 1 a file cannot be read or written, 2 a bad request,\n"
-    "3 warnings, 4 no such entry, 5 another run holds the lock;\n"
+    "3 warnings, 4 no such entry, 5 another run holds the lock, 6 saved but not\n"
+    "known to be on disk;\n"
     "--diff: 0 equal, 1 different, 2 trouble.\n";
 
 // The line that follows the reason of a usage error.

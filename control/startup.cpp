@@ -106,6 +106,8 @@ RunEnd RunToTheEnd(Dialogue& dialogue, DirectoryLock* lock,
     const SaveFileResult saved = RunDialogue(dialogue);
     RunEnd done;
     done.saved = saved;
+    // Saved, but not known to be on disk: a status that a script can tell from success.
+    if (saved.directorySyncError != 0) done.status = ExitStatus::notOnDisk;
     done.rowsToKeep = {std::string(savedConfirmation)};
     return done;
   } catch (const Failure& failure) {

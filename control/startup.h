@@ -30,7 +30,7 @@ SaveFileResult RunDialogue(Dialogue& dialogue);
 
 // Why a run ended.
 enum class EndReason {
-  saved,          // the save completed
+  saved,          // the save completed (its directory synced or not: see the status)
   reported,       // a failure report ended it
   operatorBreak,  // Ctrl+C: the operator's own end, nothing kept
   breakInInput,   // a break byte (code 3) in input that is no terminal's keys

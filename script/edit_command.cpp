@@ -264,7 +264,7 @@ ScriptOutcome EditSettings(const Options& options, ScriptContext& context, const
     std::optional<SystemConfig> next = read(0, counted);
     if (next) {
       ScriptOutcome outcome = SaveRecord(options, context, *base, std::move(*next), refusals);
-      if (outcome.status == 0) {
+      if (outcome.status == 0 || outcome.saved) {
         RemoveForm(*form);
       } else {
         outcome.err += programName + std::string("the edited form is kept in ") + shownForm + "\n";

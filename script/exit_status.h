@@ -25,6 +25,9 @@ enum class ExitStatus : int {
   noSuchEntry = 4,
   // 5: another run holds the lock of the directory (for as long as --wait waited).
   locked = 5,
+  // 6: the run or command saved, but the directory then failed to sync: the change is made and
+  // not known to be on disk.
+  notOnDisk = 6,
   // 130: Ctrl+C, a break byte in piped input, or the input ended before the run did.
   operatorBreak = 130,
 };

@@ -368,6 +368,7 @@ ScriptOutcome Save(const Options& options, ScriptContext& context, const Base& b
   }
   ScriptOutcome outcome;
   outcome.saved = true;
+  if (result.directorySyncError != 0) outcome.status = StatusOf(ExitStatus::notOnDisk);
   for (const std::string& note : SaveFileNotes(result)) {
     outcome.err += std::string(programName) + note + "\n";
   }

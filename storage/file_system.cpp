@@ -231,6 +231,27 @@ class PosixOutputFile final : public OutputFile {
                : errno;
   }
 
+  std::optional<std::string> ExtendedAttributeValue(const std::string& name) override {
+    for (;;) {
+      const ssize_t size = ::fgetxattr(fd_.get(), name.c_str(), nullptr, 0);
+      if (size < 0) return std::nullopt;
+      std::string value(static_cast<std::size_t>(size), '\0');
+      if (size == 0) return value;
+      const ssize_t n = ::fgetxattr(fd_.get(), name.c_str(), value.data(), value.size());
+      if (n >= 0) {
+        value.resize(static_cast<std::size_t>(n));
+        return value;
+      }
+      if (errno != ERANGE) return std::nullopt;  // else it grew in between: ask again
+    }
+  }
+
+  std::optional<FileStatus> Status() override {
+    struct stat status {};
+    if (::fstat(fd_.get(), &status) != 0) return std::nullopt;
+    return StatusOf(status);
+  }
+
   int SetInodeFlags(unsigned flags, unsigned which) override {
     const InodeFlagsRead now = FlagsOfDescriptor(fd_.get());
     if (now.error != 0) return now.error;
@@ -314,6 +335,12 @@ int OutputFile::SetExtendedAttribute(const ExtendedAttribute&) {
 }
 int OutputFile::SetInodeFlags(unsigned, unsigned) {
   return EOPNOTSUPP;
+}
+std::optional<std::string> OutputFile::ExtendedAttributeValue(const std::string&) {
+  return std::nullopt;
+}
+std::optional<FileStatus> OutputFile::Status() {
+  return std::nullopt;
 }
 
 std::unique_ptr<OutputFile> FileSystem::OpenForWriting(const std::string&) {
@@ -430,7 +457,7 @@ AttributesRead PosixFileSystem::ExtendedAttributes(const std::string& name) {
   if (const int error = readWhole(
           [&](char* list, std::size_t size) { return ::llistxattr(path.c_str(), list, size); },
           names)) {
-    return {{}, error == ENOTSUP ? 0 : error};  // a file system that keeps none
+    return {{}, error == ENOTSUP || error == ENOSYS ? 0 : error};  // a file system that keeps none
   }
   AttributesRead read;
   for (std::size_t start = 0; start < names.size();) {
@@ -477,8 +504,10 @@ Opened<OutputFile> PosixFileSystem::CreateExclusive(const std::string& name,
   if (fd < 0) return {nullptr, -fd};
   auto file = std::make_unique<PosixOutputFile>(fd, directory_);
   if (permissionBits) {
-    // The creation mode passes through the umask; fchmod gives the exact bits asked for.
-    if (const int error = file->SetPermissionBits(*permissionBits)) {
+    // The creation mode passes through the umask; fchmod gives the exact bits asked for, where
+    // the file system keeps them.
+    if (const int error = file->SetPermissionBits(*permissionBits);
+        error != 0 && !IsNotKeptByFileSystem(error)) {
       file.reset();
       ::unlink(path.c_str());
       return {nullptr, error};
@@ -494,7 +523,10 @@ Opened<OutputFile> PosixFileSystem::CreateAnonymous(const std::string& directory
   if (fd < 0) return {nullptr, -fd};
   auto file = std::make_unique<PosixOutputFile>(fd, directory_);
   if (permissionBits) {
-    if (const int error = file->SetPermissionBits(*permissionBits)) return {nullptr, error};
+    if (const int error = file->SetPermissionBits(*permissionBits);
+        error != 0 && !IsNotKeptByFileSystem(error)) {
+      return {nullptr, error};
+    }
   }
   return {std::move(file), 0};
 }

@@ -11,6 +11,7 @@
 // caller turns it into a Failure with its own location. A caller to whom a routine failure is
 // none takes it as an exception through ThrowIfFailed or Required.
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -26,6 +27,19 @@ struct FileError {
   int error;                // an errno value
   std::size_t written = 0;  // for a failed Write: how many of its bytes reached the file
 };
+
+// Errors by which a file system says that it cannot give a file what it is asked to keep (a mode,
+// an owner, an extended attribute): it has no such operation (ENOSYS, EOPNOTSUPP), or refuses it
+// for the files it keeps (EPERM, as for the file's own owner). The file then has what the file
+// system gives every file.
+inline bool IsNotKeptByFileSystem(int error) {
+  return error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP || error == EPERM;
+}
+
+// Errors by which a file system says that it offers no sync of a directory.
+inline bool HasNoDirectorySync(int error) {
+  return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
+}
 
 // Throws FileError for an error number that is not 0.
 inline void ThrowIfFailed(int error) {
@@ -147,9 +161,15 @@ class OutputFile {
   [[nodiscard]] virtual int LinkAs(const std::string& name);
   // Sets one extended attribute, replacing one of that name.
   [[nodiscard]] virtual int SetExtendedAttribute(const ExtendedAttribute& attribute);
+  // The value of the file's extended attribute `name`; nothing where it has none or it cannot be
+  // read.
+  virtual std::optional<std::string> ExtendedAttributeValue(const std::string& name);
   // Gives the inode flags in `which` the values they have in `flags`, leaving the others as the
   // file has them; changes nothing where the file has them so already.
   [[nodiscard]] virtual int SetInodeFlags(unsigned flags, unsigned which);
+  // What the file is now (its owner, group and permission bits among it), where the system tells
+  // it; nothing otherwise.
+  virtual std::optional<FileStatus> Status();
 };
 
 // A directory or file held open for its advisory lock, which lasts, once taken, until the object
@@ -198,7 +218,8 @@ class FileSystem {
   // A second name for an existing file; EEXIST when `newName` exists.
   [[nodiscard]] virtual int Link(const std::string& existing, const std::string& newName) = 0;
   // A new, empty file; EEXIST when `name` exists. It gets exactly `permissionBits`, or without
-  // them what the system gives a new file (0666 less the umask).
+  // them what the system gives a new file (0666 less the umask); on a file system that keeps no
+  // permission bits of its own (IsNotKeptByFileSystem), what it gives every file.
   virtual Opened<OutputFile> CreateExclusive(const std::string& name,
                                              std::optional<unsigned> permissionBits) = 0;
   // A new file in `directory` that has no name until LinkAs gives it one; a file system that
@@ -210,7 +231,8 @@ class FileSystem {
   // Moves `from` to `to` only when no file has the name `to`; EEXIST otherwise.
   [[nodiscard]] virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;
   [[nodiscard]] virtual int Remove(const std::string& name) = 0;
-  // Makes the entries of `directory` (a rename, a new file) durable.
+  // Makes the entries of `directory` (a rename, a new file) durable; HasNoDirectorySync tells the
+  // errors of a file system that offers no such sync.
   [[nodiscard]] virtual int SyncDirectory(const std::string& directory) = 0;
   // The names in `directory`, "." and ".." left out, in no particular order.
   virtual DirectoryListing ListDirectory(const std::string& directory);

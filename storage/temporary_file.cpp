@@ -122,18 +122,17 @@ std::optional<TemporaryFile::StepFailed> TemporaryFile::Seal() {
   return std::nullopt;
 }
 
-std::optional<TemporaryFile::StepFailed> TemporaryFile::Commit(Replace replace) {
-  if (auto failed = Seal()) return failed;
+TemporaryFile::Committed TemporaryFile::Commit(Replace replace) {
+  if (auto failed = Seal()) return {failed};
   const int error = replace == Replace::existing ? files_.Rename(name_, destination_)
                                                  : files_.RenameNoReplace(name_, destination_);
-  if (auto failed = Failed(Step::directory, error)) return failed;
+  if (auto failed = Failed(Step::directory, error)) return {failed};
   committed_ = true;
-  (void)files_.SyncDirectory(directory_);  // its durability is left to the system
-  return std::nullopt;
+  const int synced = files_.SyncDirectory(directory_);
+  return {std::nullopt, HasNoDirectorySync(synced) ? 0 : synced};
 }
 
-std::optional<TemporaryFile::StepFailed> TemporaryFile::CommitAs(std::string destination,
-                                                                 Replace replace) {
+TemporaryFile::Committed TemporaryFile::CommitAs(std::string destination, Replace replace) {
   destination_ = std::move(destination);
   return Commit(replace);
 }

@@ -46,16 +46,23 @@ class TemporaryFile {
   // Nothing once done; the step that failed otherwise.
   [[nodiscard]] std::optional<StepFailed> Seal();
 
+  // What a commit ended with: where a step before the rename's end failed, that step, and the
+  // destination is as it was and the temporary file is gone. Otherwise the file has the name,
+  // and `unsynced` is the error number with which the directory then failed to sync (the rename
+  // stands but is not known to be on disk); 0 where it synced, or where the file system offers
+  // no sync of a directory and the rename's durability is its own.
+  struct [[nodiscard]] Committed {
+    std::optional<StepFailed> failed;
+    int unsynced = 0;
+  };
+
   // Seals the file where that is not done yet and renames it to the destination, replacing a
-  // file there or never doing so; then syncs the directory (a directory that refuses to sync
-  // leaves the durability of the rename to the system, and the commit stands). Nothing once
-  // committed; where a step before the rename's end fails, that step, and the destination is
-  // as it was and the temporary file is gone.
-  [[nodiscard]] std::optional<StepFailed> Commit(Replace replace);
+  // file there or never doing so; then syncs the directory.
+  Committed Commit(Replace replace);
   // The same to another destination in the same directory, which becomes the file's destination:
   // for a file that takes the first of several names that is free. The temporary name stays the
   // one of the destination it was made for.
-  [[nodiscard]] std::optional<StepFailed> CommitAs(std::string destination, Replace replace);
+  Committed CommitAs(std::string destination, Replace replace);
 
  private:
   // Without a file yet: Create makes it.

@@ -1,7 +1,10 @@
 #!/bin/sh
 # Installs the Debian packages that a step of the Makefile needs where they are missing:
 #   build  nlohmann-json3-dev (the JSON parser that --load reads JSON with; header-only)
-#   test   the same, and jq and python3-jsonschema, which the JSON tests run
+#   test   the same, and jq and python3-jsonschema, which the JSON tests run; the tools that
+#          make and mount the file systems of the file-system test (xfsprogs, btrfs-progs,
+#          dosfstools, fusefat, ntfs-3g, sshfs, and openssh-server and openssh-client for an
+#          sshd of its own)
 #   package  the tools that the package and its checks use: dpkg-shlibdeps and file (to make
 #          the package), lintian, man (to read its manual page) and zsh (to load its completion)
 # It never asks and never fails: without apt-get, root (or sudo without a password) or a
@@ -12,6 +15,11 @@ step=${1:-build}
 missing=""
 need() {
   command -v "$1" >/dev/null 2>&1 || missing="$missing $2"
+}
+# The same for a system tool, which a user's PATH may lack.
+needSystem() {
+  command -v "$1" >/dev/null 2>&1 || [ -x "/usr/sbin/$1" ] || [ -x "/sbin/$1" ] ||
+    missing="$missing $2"
 }
 if [ "$step" = package ]; then
   need dpkg-shlibdeps dpkg-dev
@@ -28,6 +36,15 @@ if [ "$step" = test ]; then
   if [ ! -x /usr/bin/python3 ] || ! /usr/bin/python3 -c 'import jsonschema' >/dev/null 2>&1; then
     missing="$missing python3-jsonschema"
   fi
+  needSystem mkfs.xfs xfsprogs
+  needSystem mkfs.btrfs btrfs-progs
+  needSystem mkfs.fat dosfstools
+  need fusefat fusefat
+  needSystem mkntfs ntfs-3g
+  need sshfs sshfs
+  needSystem sshd openssh-server
+  need ssh openssh-client
+  need ssh-keygen openssh-client
 fi
 [ -z "$missing" ] && exit 0
 

@@ -516,7 +516,7 @@ TEST(TemporaryFileTest, ACommitThatMustNotReplaceLeavesTheDestination) {
     const auto file = Required(TemporaryFile::Create(posix, "QKTCNF.BAK", 0600));
     file->file().Write("copy");
     const std::optional<TemporaryFile::StepFailed> failed =
-        file->Commit(TemporaryFile::Replace::never);
+        file->Commit(TemporaryFile::Replace::never).failed;
     if (!failed) {
       ADD_FAILURE() << "the commit replaced the destination";
     } else {
@@ -534,7 +534,7 @@ TEST(TemporaryFileTest, ATakenTemporaryNameIsPassedOver) {
   d.Write(taken, "somebody's");
   const auto file = Required(TemporaryFile::Create(posix, "QKT.CNF", 0644));
   file->file().Write("new");
-  EXPECT_FALSE(file->Commit(TemporaryFile::Replace::existing));
+  EXPECT_FALSE(file->Commit(TemporaryFile::Replace::existing).failed);
   EXPECT_EQ(d.Read(taken), "somebody's");
   EXPECT_EQ(d.Read("QKT.CNF"), "new");
   EXPECT_EQ(d.Names(), (Names{taken, "QKT.CNF"}));

@@ -392,7 +392,13 @@ TEST_F(ScriptTest, AFailingStepOfTheSaveLeavesTheFileAndBackupAsTheyWere) {
         SCOPED_TRACE(std::string(testing::OperationName(static_cast<FileOperation>(operation))) +
                      " #" + std::to_string(occurrence) + (withBackup ? " with backup" : ""));
         const std::string backup = withBackup ? "old backup" : ExampleConfig();
-        if (outcome.status == 0) {
+        if (outcome.saved) {
+          // Saved, but where the directory failed to sync not known to be on disk.
+          const bool unsynced =
+              static_cast<FileOperation>(operation) == FileOperation::syncDirectory &&
+              files.Count(FileOperation::syncDirectory) >= occurrence;
+          EXPECT_EQ(outcome.status, unsynced ? 6 : 0) << outcome.err;
+          EXPECT_EQ(outcome.err.find("not known to be on disk") != std::string::npos, unsynced);
           EXPECT_EQ(here.Read(configFileName), SavedToday(expected));
           if (withBackup || here.Exists(backupFileName)) {
             EXPECT_EQ(here.Read(backupFileName), backup);

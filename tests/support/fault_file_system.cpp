@@ -58,6 +58,10 @@ class FaultOutputFile final : public OutputFile {
     }
     return files_.Passed([&] { return inner_->SetExtendedAttribute(attribute); });
   }
+  std::optional<std::string> ExtendedAttributeValue(const std::string& name) override {
+    return inner_->ExtendedAttributeValue(name);
+  }
+  std::optional<FileStatus> Status() override { return inner_->Status(); }
   int SetInodeFlags(unsigned flags, unsigned which) override {
     files_.flagsSet.push_back({flags, which});
     if (const int error = files_.ErrorAt(FileOperation::setInodeFlags, name_)) return error;
@@ -232,10 +236,18 @@ Opened<OutputFile> Wrapped(FaultFileSystem& files, Opened<OutputFile> inner,
 
 }  // namespace
 
+std::optional<unsigned> FaultFileSystem::BitsOfNewFile(std::optional<unsigned> asked) const {
+  auto [first, last] = faults_.equal_range(FileOperation::setPermissionBits);
+  const bool everyOne =
+      std::any_of(first, last, [](const auto& fault) { return fault.second.occurrence == 0; });
+  return asked && everyOne ? std::optional(0600u) : asked;
+}
+
 Opened<OutputFile> FaultFileSystem::CreateExclusive(const std::string& name,
                                                     std::optional<unsigned> permissionBits) {
   if (const int error = ErrorAt(FileOperation::createExclusive, name)) return {nullptr, error};
-  return Wrapped(*this, Passed([&] { return inner_.CreateExclusive(name, permissionBits); }), name);
+  const std::optional<unsigned> bits = BitsOfNewFile(permissionBits);
+  return Wrapped(*this, Passed([&] { return inner_.CreateExclusive(name, bits); }), name);
 }
 
 Opened<OutputFile> FaultFileSystem::CreateAnonymous(const std::string& directory,
@@ -243,8 +255,9 @@ Opened<OutputFile> FaultFileSystem::CreateAnonymous(const std::string& directory
   if (const int error = ErrorAt(FileOperation::createAnonymous, directory)) {
     return {nullptr, error};
   }
+  const std::optional<unsigned> bits = BitsOfNewFile(permissionBits);
   // Until it is named, the file goes by its directory in the log.
-  return Wrapped(*this, Passed([&] { return inner_.CreateAnonymous(directory, permissionBits); }),
+  return Wrapped(*this, Passed([&] { return inner_.CreateAnonymous(directory, bits); }),
                  directory + "/");
 }
 

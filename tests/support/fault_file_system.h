@@ -64,7 +64,9 @@ class FaultFileSystem final : public FileSystem {
   explicit FaultFileSystem(FileSystem& inner) : inner_(inner) {}
 
   // Call number `occurrence` (from 1; 0 for every call) of `operation` fails with `error`. A
-  // failing write first passes on its first `bytesBefore` bytes, as a full disk does.
+  // failing write first passes on its first `bytesBefore` bytes, as a full disk does. Every call
+  // of setPermissionBits failing stands for a file system that keeps no modes: a file made with
+  // permission bits keeps the 0600 that it is created with.
   void FailAt(FileOperation operation, int occurrence, int error, std::size_t bytesBefore = 0);
   // Call number `occurrence` (from 1; 0 for every call) of `operation` first runs `action`, as
   // another process would act while the call is under way.
@@ -141,6 +143,9 @@ class FaultFileSystem final : public FileSystem {
   }
 
  private:
+  // The bits that a new file asked to have `asked` gets from the inner file system.
+  std::optional<unsigned> BitsOfNewFile(std::optional<unsigned> asked) const;
+
   FileSystem& inner_;
   std::map<FileOperation, int> counts_;
   std::multimap<FileOperation, Fault> faults_;
