@@ -84,7 +84,7 @@ RunEnd RunToTheEnd(Dialogue& dialogue, DirectoryLock* lock,
         return Reported(dialogue.console);
       }
       // Only a run that holds the directory may clear what ended runs left in it.
-      if (lock->Held()) RemoveStaleTemporaries(dialogue.files);
+      RemoveStaleTemporaries(dialogue.files, *lock);
     }
     LoadedConfig load = LoadConfigFile(dialogue.files);
     dialogue.config = std::move(load.config);

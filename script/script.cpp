@@ -291,7 +291,7 @@ bool TakeLock(const Options& options, ScriptContext& context, DirectoryLock& loc
               Refusals& refusals) {
   const std::optional<LockHolder> holder = lock.TakeWaiting(LockPatience(options));
   if (!holder) {
-    if (lock.Held()) RemoveStaleTemporaries(context.files);
+    RemoveStaleTemporaries(context.files, lock);
     return true;
   }
   std::string what = "another run holds the lock of this directory";
