@@ -58,6 +58,7 @@ class FaultOutputFile final : public OutputFile {
     }
     return files_.Passed([&] { return inner_->SetExtendedAttribute(attribute); });
   }
+  std::optional<FileStatus> Status() override { return inner_->Status(); }
   int SetInodeFlags(unsigned flags, unsigned which) override {
     files_.flagsSet.push_back({flags, which});
     if (const int error = files_.ErrorAt(FileOperation::setInodeFlags, name_)) return error;
@@ -177,6 +178,11 @@ int FaultFileSystem::ErrorAt(FileOperation operation, const std::string& detail)
 Opened<InputFile> FaultFileSystem::OpenForReading(const std::string& name) {
   if (const int error = ErrorAt(FileOperation::openForReading, name)) return {nullptr, error};
   return Passed([&] { return inner_.OpenForReading(name); });
+}
+
+Opened<InputFile> FaultFileSystem::OpenForReadingNoFollow(const std::string& name) {
+  if (const int error = ErrorAt(FileOperation::openForReading, name)) return {nullptr, error};
+  return Passed([&] { return inner_.OpenForReadingNoFollow(name); });
 }
 
 std::unique_ptr<OutputFile> FaultFileSystem::OpenForWriting(const std::string& name) {
