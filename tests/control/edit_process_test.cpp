@@ -261,17 +261,24 @@ TEST(EditProcessTest, AFormSwappedByAnotherUserDuringTheEditIsRefusedUnread) {
 
 // What a killed --edit leaves behind: its form, as it was written or with the operator's change
 // in it, and here also a save's temporary file under the number of a process that runs (the
-// first one's). The next run that takes the lock, a --set, removes the temporary and the form
-// as written, and keeps the changed form, which the next --edit names and --load takes.
+// first one's). The next run that takes the lock, a --set or a dialogue that saves, removes the
+// temporary and the form as written, and keeps the changed form, which the next --edit names
+// and --load takes.
 TEST(EditProcessTest, AKilledEditsFormIsRemovedAsWrittenAndNamedChanged) {
   struct Case {
     const char* name;
     std::string change;  // what the editor does before it is left waiting
     bool changed;
+    std::vector<std::string> next;  // the next run's arguments
+    std::string input;              // and its input
   };
+  const std::string raise = "sed -i 's/^topEndFrequency=.*/topEndFrequency=550/' \"$1\"\n";
+  const std::vector<std::string> set = {"--set", "tapCount=0"};
   for (const Case& c : std::vector<Case>{
-           {"left as written", "", false},
-           {"changed", "sed -i 's/^topEndFrequency=.*/topEndFrequency=550/' \"$1\"\n", true},
+           {"left as written, then --set", "", false, set, ""},
+           {"left as written, then the dialogue", "", false, {}, "2\n4\n"},
+           {"changed, then --set", raise, true, set, ""},
+           {"changed, then the dialogue", raise, true, {}, "2\n4\n"},
        }) {
     SCOPED_TRACE(c.name);
     TempDirectory tools;
@@ -296,9 +303,9 @@ TEST(EditProcessTest, AKilledEditsFormIsRemovedAsWrittenAndNamedChanged) {
     const std::string stale = ".QKT.CNF.1.tmp";
     directory.Write(stale, "half");
 
-    const Outcome set = RunConfigProgram(directory.path(), {"--set", "tapCount=0"});
-    EXPECT_EQ(set.status, 0) << set.err;
-    EXPECT_EQ(set.err, "");
+    const Outcome next = RunConfigProgram(directory.path(), c.next, c.input);
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(next.err, "");
     EXPECT_FALSE(directory.Exists(stale));
     EXPECT_EQ(directory.Exists("QKTCNF.EDT"), c.changed);
 
