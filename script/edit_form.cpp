@@ -52,7 +52,8 @@ std::optional<int> FormNumber(std::string_view name) {
   const std::string_view digits =
       name.substr(stem.size(), name.size() - stem.size() - ending.size());
   if (digits.empty()) return 0;
-  if (digits.size() > 9 || digits.front() == '0') return std::nullopt;
+  // Digits only, without a leading zero: EditFormName gives no other.
+  if (digits.size() > 9 || digits.front() < '1' || digits.front() > '9') return std::nullopt;
   int number = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
   if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
