@@ -184,6 +184,9 @@ std::vector<std::string> RemoveUnchangedForms(FileSystem& files, const Directory
   for (const std::string& name : files.ListDirectory(".").names) {
     const std::optional<int> number = FormNumber(name);
     if (!number || EditFormName(*number) != name) continue;
+    // What is not the operator's own regular file is not even opened.
+    const std::optional<FileStatus> seen = files.Status(name).status;
+    if (!seen || seen->kind != FileKind::regular || seen->owner != user) continue;
     // Locked by an edit that still runs (its form in a spare place of another directory).
     const Opened<LockableFile> held = files.OpenFileForLocking(name, std::nullopt);
     if (held.file && held.file->TryLock() == EWOULDBLOCK) continue;
