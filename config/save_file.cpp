@@ -565,7 +565,7 @@ void RemoveStaleIn(FileSystem& files, const std::string& directory,
                    const std::vector<std::string>& destinations) {
   const DirectoryListing listing = files.ListDirectory(directory);
   for (const std::string& name : listing.names) {
-    int pid = 0;
+    int pid = 0;  // whose it was: under the lock, a run's that ended, whoever has it now
     bool temporary = false;
     for (const std::string& destination : destinations) {
       temporary = temporary || IsTemporaryName(name, destination, pid);
@@ -573,7 +573,7 @@ void RemoveStaleIn(FileSystem& files, const std::string& directory,
     if (!temporary) continue;
     const std::string path = JoinedPath(directory, name);
     const std::optional<FileStatus> status = files.Status(path).status;
-    if (!status || status->kind != FileKind::regular || files.ProcessExists(pid)) continue;
+    if (!status || status->kind != FileKind::regular) continue;
     (void)files.Remove(path);
   }
 }
@@ -678,14 +678,15 @@ std::vector<std::string> SaveFileNotes(const SaveFileResult& result) {
   return lines;
 }
 
-void RemoveStaleTemporaries(FileSystem& files) {
-  RemoveStaleIn(files, ".", {configFileName, backupFileName, rescueFileName});
+void RemoveStaleTemporaries(FileSystem& files, const DirectoryLock& lock) {
+  if (lock.Holds(".")) RemoveStaleIn(files, ".", {configFileName, backupFileName, rescueFileName});
   // Nothing is removed where a save would not follow the links.
   const WayToWrite way = FollowLinksToWrite(files, configFileName, OperatorId());
   const ResolvedName& target = way.resolved;
   if (target.error != 0 || way.refused) return;
   const std::string directory = DirectoryOf(target.name);
   const std::string base = BaseNameOf(target.name);
+  if (!lock.Holds(directory)) return;
   if (directory != "." || (base != configFileName && base != backupFileName)) {
     RemoveStaleIn(files, directory, {base});
   }

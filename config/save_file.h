@@ -8,6 +8,7 @@
 #include "config/config_file.h"
 #include "config/date.h"
 #include "config/system_config.h"
+#include "storage/directory_lock.h"
 #include "storage/file_system.h"
 
 namespace vantorel {
@@ -87,9 +88,11 @@ bool BackupNameTaken(FileSystem& files);
 std::vector<std::string> SaveFileNotes(const SaveFileResult& result);
 
 // Removes the temporary files that ended runs left beside "QKT.CNF", "QKTCNF.BAK" and the rescue
-// copies (and beside the final target of a link "QKT.CNF"): only regular files, only under the
-// names a save or a rescue copy gives them, and only when the process whose number the name carries
-// has ended. For a run that holds the directory's lock; failures are passed over.
-void RemoveStaleTemporaries(FileSystem& files);
+// copies (and beside the final target of a link "QKT.CNF" that a save follows): only regular
+// files, only under the names a save or a rescue copy gives them, and only in a directory whose
+// lock `lock` holds. There no other run of this program is at work, so every such file is one
+// that a run which ended left, whatever process now has the number in its name (after a restart,
+// any process may). Failures are passed over.
+void RemoveStaleTemporaries(FileSystem& files, const DirectoryLock& lock);
 
 }  // namespace vantorel

@@ -1,5 +1,7 @@
 #include "control/startup.h"
 
+#include <unistd.h>
+
 #include "config/config_file.h"
 #include "config/failure.h"
 #include "config/save_file.h"
@@ -7,6 +9,7 @@
 #include "control/menus.h"
 #include "editors/editors.h"
 #include "editors/save_config.h"
+#include "script/edit_form.h"
 #include "script/run_lock.h"
 
 namespace vantorel {
@@ -90,7 +93,8 @@ RunEnd RunToTheEnd(Dialogue& dialogue, DirectoryLock* lock,
         return Reported(dialogue.console);
       }
       // Only a run that holds the directory may clear what ended runs left in it.
-      if (lock->Held()) RemoveStaleTemporaries(dialogue.files);
+      RemoveStaleTemporaries(dialogue.files, *lock);
+      RemoveUnchangedForms(dialogue.files, *lock, ::geteuid());
     }
     LoadedConfig load = LoadConfigFile(dialogue.files);
     dialogue.config = std::move(load.config);

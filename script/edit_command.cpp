@@ -1,5 +1,7 @@
 #include "script/edit_command.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include <utility>
 
 #include "config/config_keys.h"
+#include "script/edit_form.h"
 #include "script/escaped_text.h"
 #include "script/script_changes.h"
 #include "storage/path_name.h"
@@ -93,35 +96,37 @@ struct Form {
   FileSystem* files = nullptr;
   std::string name;  // in its file system
   std::string path;  // for the editor and the messages
+  // Whose file the form is: the operator's, or whoever a file system that gives every file one
+  // owner (sshfs, as the remote user) made it belong to when this run made it.
+  unsigned owner = 0;
 };
 
-// The whole content of the form, or nothing where it cannot be read.
-std::optional<std::string> ReadForm(const Form& form) {
-  const Opened<InputFile> in = form.files->OpenForReading(form.name);
-  if (!in.file) return std::nullopt;
-  std::string bytes;
-  try {
-    char buffer[8192];
-    while (std::size_t n = in.file->Read(buffer, sizeof buffer)) {
-      bytes.append(buffer, n);
-      if (bytes.size() > maxRequestBytes) return std::nullopt;
-    }
-  } catch (const FileError&) {
-    return std::nullopt;
-  }
-  return bytes;
-}
+// Why the refusals could not be written into the form.
+struct NotRewritten {
+  bool replaced = false;  // another file stands under its name now
+  int error = 0;          // otherwise the system's error number
+};
 
-// Writes `text` over the form's content; the system's error number where it fails, else 0.
-int WriteForm(const Form& form, const std::string& text) {
+// Writes `text` over the content of the form that was `read`, only that file (never one put
+// under its name since); nothing where it is done.
+std::optional<NotRewritten> WriteForm(const Form& form, const FileStatus& read,
+                                      const std::string& text) {
   try {
     const std::unique_ptr<OutputFile> out = form.files->OpenForWriting(form.name);
+    const std::optional<FileStatus> now = out->Status();
+    if (!now || now->device != read.device || now->inode != read.inode) {
+      return NotRewritten{true, 0};
+    }
     out->Write(text);
     out->Truncate(text.size());
     out->Close();
-    return 0;
+    return std::nullopt;
   } catch (const FileError& error) {
-    return error.error;
+    // A link put under the name is not followed (ELOOP), and nothing but a regular file opened.
+    if (error.error == ELOOP || error.error == EISDIR || error.error == EPERM) {
+      return NotRewritten{true, 0};
+    }
+    return NotRewritten{false, error.error};
   }
 }
 
@@ -141,6 +146,8 @@ std::optional<Form> MakeForm(const std::vector<FormPlace>& places, const std::st
       error = out.error == EEXIST ? 0 : out.error;
       if (error != 0) break;
       if (!out.file) continue;  // taken
+      const std::optional<FileStatus> made = out.file->Status();
+      const unsigned owner = made ? made->owner : static_cast<unsigned>(::geteuid());
       try {
         out.file->Write(text);
         out.file->Close();
@@ -151,16 +158,12 @@ std::optional<Form> MakeForm(const std::vector<FormPlace>& places, const std::st
         break;
       }
       const std::string path = place.directory == "." ? name : JoinedPath(place.directory, name);
-      return Form{place.files, name, path};
+      return Form{place.files, name, path, owner};
     }
     if (error != 0 && !IsRefusal(error)) return std::nullopt;
   }
   if (error == 0) error = EEXIST;
   return std::nullopt;
-}
-
-void RemoveForm(const Form& form) {
-  (void)form.files->Remove(form.name);
 }
 
 // The name of a signal as messages give it: "SIGINT".
@@ -195,13 +198,23 @@ ScriptOutcome EditSettings(const Options& options, ScriptContext& context, const
   // The lock is held from the load to the end of the edit, as a dialogue holds it.
   DirectoryLock lock(context.files, configFileName);
   if (!TakeLock(options, context, lock, refusals)) return refusals.Outcome();
+  // The form is the operator's own file: only a regular file of theirs under its name is read.
+  const unsigned user = ::geteuid();
+  // Forms that ended edits left with changes in them, named before this edit begins, as an
+  // editor names the swap file of an earlier session (those left as written are gone now).
+  for (const std::string& name : RemoveUnchangedForms(context.files, lock, user)) {
+    if (hooks.tell) {
+      hooks.tell(programName + std::string("an earlier edit was left in ") +
+                 ShownPath(context, name) + "; load it with --load, or remove it\n");
+    }
+  }
   // Every setting stands in the form, so none is changed unnamed.
   std::vector<ConfigKey> every;
   ForEachKey([&every](const ConfigKey& key) { every.push_back(key); });
   const std::optional<Base> base = LoadBase(options, context, refusals, every);
   if (!base) return refusals.Outcome();
 
-  const std::string original = FormText(*base, context.encoding);
+  const std::string original = ClosedForm(FormText(*base, context.encoding));
   std::vector<FormPlace> places{{&context.files, "."}};
   places.insert(places.end(), hooks.spares.begin(), hooks.spares.end());
   int error = 0;
@@ -211,26 +224,36 @@ ScriptOutcome EditSettings(const Options& options, ScriptContext& context, const
                  "no form can be made for the editor: " + std::string(std::strerror(error)));
     return refusals.Outcome();
   }
+  // A form in a spare place is held while this edit runs, so that no run that clears ended edits
+  // there takes the form for one; here the directory's lock keeps them away. (A form held open
+  // twice cannot be written on every file system: FAT through FUSE refuses the editor's write.)
+  const std::unique_ptr<LockableFile> held =
+      form->files == &context.files ? nullptr : HoldForm(*form->files, form->name);
   const std::string shownForm =
       form->files == &context.files ? ShownPath(context, form->name) : EscapedText(form->path);
   const std::string unchanged = "; " + shownFile + " is unchanged";
-  // The form where it holds what the operator typed, named by the message; removed otherwise.
-  const auto keptForm = [&](const std::optional<std::string>& text) -> std::string {
-    if (text && *text != original) return "; the edited form is kept in " + shownForm;
-    RemoveForm(*form);
-    return {};
+  const auto removeForm = [&](const FormRead& read) {
+    RemoveOwnForm(*form->files, form->name, form->owner, read.status);
   };
-  const auto ended = [&](int signal, bool raise, const std::optional<std::string>& text) {
+  // The form where it holds what the operator typed, named by the message; removed where it
+  // holds nothing typed; and where it is no longer the operator's own file, left as it is.
+  const auto keptForm = [&](const FormRead& read) -> std::string {
+    if (read.text && *read.text != original) return "; the edited form is kept in " + shownForm;
+    if (read.text) removeForm(read);
+    if (read.text || read.gone) return {};
+    return "; the edited form, left where it is, " + read.refusal;
+  };
+  const auto ended = [&](int signal, bool raise, const FormRead& read) {
     const std::string line = std::string(programName) + "the edit was interrupted (" +
-                             SignalName(signal) + ")" + unchanged + keptForm(text) + "\n";
+                             SignalName(signal) + ")" + unchanged + keptForm(read) + "\n";
     return ScriptOutcome{128 + signal, {}, line, false, raise ? signal : 0};
   };
 
   for (;;) {
     const EditorEnd end = hooks.runEditor(form->path);
-    const std::optional<std::string> text = ReadForm(*form);
-    if (end.endSignal != 0) return ended(end.endSignal, true, text);
-    if (end.signal == SIGINT || end.signal == SIGQUIT) return ended(end.signal, false, text);
+    const FormRead read = ReadOwnForm(*form->files, form->name, form->owner);
+    if (end.endSignal != 0) return ended(end.endSignal, true, read);
+    if (end.signal == SIGINT || end.signal == SIGQUIT) return ended(end.signal, false, read);
     if (!end.started || end.signal != 0 || end.status != 0) {
       const std::string how = !end.started ? "could not be started"
                               : end.signal != 0
@@ -239,58 +262,66 @@ ScriptOutcome EditSettings(const Options& options, ScriptContext& context, const
       return {StatusOf(ExitStatus::failureReported),
               {},
               programName + std::string("the editor ") + how + "; nothing was saved" + unchanged +
-                  keptForm(text) + "\n"};
+                  keptForm(read) + "\n"};
     }
-    if (!text) {
+    // Refused without a line of it shown: what it became may be anybody's file.
+    if (!read.text) {
       return {StatusOf(ExitStatus::failureReported),
               {},
-              programName + shownForm + ": the edited form cannot be read" + unchanged + "\n"};
+              programName + shownForm + ": the edited form " + read.refusal +
+                  "; nothing was saved" + unchanged + "\n"};
     }
-    if (*text == original) {
-      RemoveForm(*form);
+    const std::string& text = *read.text;
+    if (text == original) {
+      removeForm(read);
       return {StatusOf(ExitStatus::done),
               {},
               programName + std::string("the form was left as it was; nothing was saved\n")};
     }
     // Read twice: once to count the refusals, then with the lines numbered as the form shows
     // them once the refusals stand at its top.
-    const std::string_view typed = WithoutRefusals(*text);
-    const auto read = [&](std::size_t linesBefore, Refusals& found) {
+    const std::string_view typed = WithoutRefusals(text);
+    const auto readTyped = [&](std::size_t linesBefore, Refusals& found) {
       std::vector<Change> changes;
       ReadChangeLines(typed, shownForm, context.encoding, changes, found, linesBefore);
       return found.Any() ? std::nullopt : ChangedRecord(*base->config, changes, found);
     };
     Refusals counted;
-    std::optional<SystemConfig> next = read(0, counted);
+    std::optional<SystemConfig> next = readTyped(0, counted);
     if (next) {
       ScriptOutcome outcome = SaveRecord(options, context, *base, std::move(*next), refusals);
       if (outcome.status == 0 || outcome.saved) {
-        RemoveForm(*form);
+        removeForm(read);
       } else {
         outcome.err += programName + std::string("the edited form is kept in ") + shownForm + "\n";
       }
       return outcome;
     }
     Refusals found;
-    read(refusalHeadingLines + counted.Count(), found);
+    readTyped(refusalHeadingLines + counted.Count(), found);
     const ScriptOutcome refused = found.Outcome();
     const std::string reopened = RefusalLines(refused.err) + std::string(typed);
-    const int written = WriteForm(*form, reopened);
-    if (written != 0 || !hooks.inputIsTerminal) {
-      const std::string kept = written != 0
-                                   ? std::string(" (the refusals could not be added to it: ") +
-                                         std::strerror(written) + ")"
-                                   : std::string();
+    const std::optional<NotRewritten> notWritten = WriteForm(*form, *read.status, reopened);
+    if (notWritten || !hooks.inputIsTerminal) {
+      std::string kept = "; the edited form is kept in " + shownForm;
+      if (notWritten && notWritten->replaced) {
+        kept = "; another file was put under the name of the edited form " + shownForm +
+               " meanwhile, and is left as it is";
+      } else if (notWritten) {
+        kept += std::string(" (the refusals could not be added to it: ") +
+                std::strerror(notWritten->error) + ")";
+      }
       return {refused.status,
               {},
-              refused.err + programName + "nothing was saved" + unchanged +
-                  "; the edited form is kept in " + shownForm + kept + "\n"};
+              refused.err + programName + "nothing was saved" + unchanged + kept + "\n"};
     }
     hooks.tell(refused.err);
     const EditAnswer answer = hooks.askAgain();
     if (answer.endSignal != 0) {
+      FormRead asked;
+      asked.text = reopened;
       return ended(answer.endSignal, answer.endSignal != SIGINT && answer.endSignal != SIGQUIT,
-                   reopened);
+                   asked);
     }
     if (!answer.again) {
       return {refused.status,

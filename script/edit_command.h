@@ -2,7 +2,8 @@
 // --edit: every setting of "QKT.CNF" as KEY=VALUE lines in a form that the operator's editor
 // opens, read back as --load reads key lines and saved in one save, all under the run lock. A
 // form with refused values is opened again with the refusals at its top where the operator can
-// answer, and kept otherwise; nothing is saved until every value is accepted.
+// answer, and kept otherwise; nothing is saved until every value is accepted. What comes back is
+// taken only where it is the operator's own regular file (script/edit_form).
 
 #include <functional>
 #include <string>

@@ -1,5 +1,7 @@
 #include "script/script.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "script/check_backup.h"
 #include "script/check_config.h"
 #include "script/edit_command.h"
+#include "script/edit_form.h"
 #include "script/escaped_text.h"
 #include "script/json_load.h"
 #include "script/json_schema.h"
@@ -310,7 +313,8 @@ bool TakeLock(const Options& options, ScriptContext& context, DirectoryLock& loc
   if (RefusedByLink(context, refusals)) return false;
   const std::optional<LockHolder> holder = lock.TakeWaiting(LockPatience(options));
   if (!holder) {
-    if (lock.Held()) RemoveStaleTemporaries(context.files);
+    RemoveStaleTemporaries(context.files, lock);
+    RemoveUnchangedForms(context.files, lock, ::geteuid());
     return true;
   }
   std::string what = "another run holds the lock of this directory";

@@ -94,7 +94,9 @@ std::optional<Base> LoadBase(const Options& options, ScriptContext& context, Ref
                              const std::optional<std::vector<ConfigKey>>& named);
 
 // Takes the run lock of the directory, waiting for it as long as --wait says, and then, as a run
-// does, removes what ended runs left; false, with the refusal added, when another run holds it.
+// does, removes what ended runs left (the temporary files of saves, the forms of edits that
+// hold just what they were written with); false, with the refusal added, when another run
+// holds it.
 bool TakeLock(const Options& options, ScriptContext& context, DirectoryLock& lock,
               Refusals& refusals);
 

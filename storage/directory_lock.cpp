@@ -33,7 +33,7 @@ DirectoryLock::Kept DirectoryLock::Keep(std::unique_ptr<LockableFile>& file,
   if (!status) return Kept::passedOver;
   const Identity identity{status->device, status->inode};
   if (std::find(locked_.begin(), locked_.end(), identity) != locked_.end()) {
-    return Kept::passedOver;
+    return Kept::heldHere;
   }
   const int error = file->TryLock();
   if (error == EWOULDBLOCK) return Kept::heldByAnother;
@@ -45,20 +45,23 @@ DirectoryLock::Kept DirectoryLock::Keep(std::unique_ptr<LockableFile>& file,
 
 std::optional<LockHolder> DirectoryLock::LockDirectory(const std::string& directory) {
   bool needFile = true;  // a directory this run may not read: the lock file is the only lock
+  bool held = false;
   if (Opened<LockableFile> opened = files_.OpenDirectoryForLocking(directory); opened.file) {
     if (const std::optional<FileStatus> status = opened.file->Status()) {
       needFile = SearchableWithoutReading(status->permissionBits);
-      if (Keep(opened.file, status) == Kept::heldByAnother) {
-        return LockHolder{directory, opened.file->Holder()};
-      }
+      const Kept kept = Keep(opened.file, status);
+      if (kept == Kept::heldByAnother) return LockHolder{directory, opened.file->Holder()};
+      held = kept != Kept::passedOver;
     }
   }
   Opened<LockableFile> file = files_.OpenFileForLocking(
       JoinedPath(directory, lockFileName), needFile ? std::optional(lockFileBits) : std::nullopt);
-  if (!file.file) return std::nullopt;
-  if (Keep(file.file, file.file->Status()) == Kept::heldByAnother) {
-    return LockHolder{directory, file.file->Holder()};
+  if (file.file) {
+    const Kept kept = Keep(file.file, file.file->Status());
+    if (kept == Kept::heldByAnother) return LockHolder{directory, file.file->Holder()};
+    held = held || kept != Kept::passedOver;
   }
+  if (held) directories_.push_back(directory);
   return std::nullopt;
 }
 
@@ -72,8 +75,13 @@ std::optional<LockHolder> DirectoryLock::Take() {
   if (holder) {
     locks_.clear();
     locked_.clear();
+    directories_.clear();
   }
   return holder;
+}
+
+bool DirectoryLock::Holds(const std::string& directory) const {
+  return std::find(directories_.begin(), directories_.end(), directory) != directories_.end();
 }
 
 std::optional<LockHolder> DirectoryLock::TakeWaiting(std::chrono::steady_clock::duration patience,

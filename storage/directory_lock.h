@@ -52,6 +52,9 @@ class DirectoryLock {
   [[nodiscard]] std::optional<LockHolder> TakeWaiting(std::chrono::steady_clock::duration patience,
                                                       const Pause& pause = {});
   bool Held() const { return !locks_.empty(); }
+  // Whether the lock of `directory` (".", or the one that the file's links lead to, as Take
+  // named it) is held here, so that no other run of this program works in it.
+  bool Holds(const std::string& directory) const;
 
  private:
   struct Identity {
@@ -62,15 +65,16 @@ class DirectoryLock {
 
   // Nothing where the directory is locked now or cannot be locked; its holder otherwise.
   std::optional<LockHolder> LockDirectory(const std::string& directory);
-  // Takes `file`'s lock and keeps it (`file` is then empty): kept, passed over (it cannot be
-  // locked, or is locked here already), or held by another.
-  enum class Kept { kept, passedOver, heldByAnother };
+  // Takes `file`'s lock and keeps it (`file` is then empty): kept, held here already, passed
+  // over (it cannot be locked), or held by another.
+  enum class Kept { kept, heldHere, passedOver, heldByAnother };
   Kept Keep(std::unique_ptr<LockableFile>& file, const std::optional<FileStatus>& status);
 
   FileSystem& files_;
   std::string file_;
   std::vector<std::unique_ptr<LockableFile>> locks_;
-  std::vector<Identity> locked_;  // what locks_ hold, so that nothing is locked twice
+  std::vector<Identity> locked_;          // what locks_ hold, so that nothing is locked twice
+  std::vector<std::string> directories_;  // the directories whose lock is held
 };
 
 }  // namespace vantorel

@@ -97,6 +97,12 @@ FileStatus StatusOf(const struct stat& status) {
   return result;
 }
 
+std::optional<FileStatus> StatusOfDescriptor(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return std::nullopt;
+  return StatusOf(status);
+}
+
 // The inode flags of an open file. The system reads and writes an int, whatever the request's
 // declared type says.
 InodeFlagsRead FlagsOfDescriptor(int fd) {
@@ -167,6 +173,8 @@ class PosixInputFile final : public InputFile {
     const auto size = static_cast<std::uint64_t>(status.st_size);
     return offset_ < size ? size - offset_ : 0;
   }
+
+  std::optional<FileStatus> Status() override { return StatusOfDescriptor(fd_.get()); }
 
  private:
   Descriptor fd_;
@@ -246,11 +254,7 @@ class PosixOutputFile final : public OutputFile {
     }
   }
 
-  std::optional<FileStatus> Status() override {
-    struct stat status {};
-    if (::fstat(fd_.get(), &status) != 0) return std::nullopt;
-    return StatusOf(status);
-  }
+  std::optional<FileStatus> Status() override { return StatusOfDescriptor(fd_.get()); }
 
   int SetInodeFlags(unsigned flags, unsigned which) override {
     const InodeFlagsRead now = FlagsOfDescriptor(fd_.get());
@@ -355,6 +359,12 @@ LinkText FileSystem::ReadLink(const std::string&) {
 AttributesRead FileSystem::ExtendedAttributes(const std::string&) {
   return {};
 }
+Opened<InputFile> FileSystem::OpenForReadingNoFollow(const std::string& name) {
+  // Where a file system has no open of its own that refuses a link: the name looked at first.
+  const NameStatus looked = Status(name);
+  if (looked.status && looked.status->kind == FileKind::symbolicLink) return {nullptr, ELOOP};
+  return OpenForReading(name);
+}
 InodeFlagsRead FileSystem::InodeFlags(const std::string&) {
   return {0, EOPNOTSUPP};
 }
@@ -396,6 +406,12 @@ std::string PosixFileSystem::Path(const std::string& name) const {
 
 Opened<InputFile> PosixFileSystem::OpenForReading(const std::string& name) {
   const int fd = OpenRegularDescriptor(Path(name), O_RDONLY);
+  if (fd < 0) return {nullptr, -fd};
+  return {std::make_unique<PosixInputFile>(fd), 0};
+}
+
+Opened<InputFile> PosixFileSystem::OpenForReadingNoFollow(const std::string& name) {
+  const int fd = OpenRegularDescriptor(Path(name), O_RDONLY | O_NOFOLLOW);
   if (fd < 0) return {nullptr, -fd};
   return {std::make_unique<PosixInputFile>(fd), 0};
 }

@@ -139,6 +139,9 @@ class InputFile {
   // How many bytes reads would still give, where the system tells it without reading (a regular
   // file); nothing otherwise.
   virtual std::optional<std::uint64_t> BytesLeft() { return std::nullopt; }
+  // What is open (its kind, owner, device and inode), whatever its name has become since;
+  // nothing where the system does not tell it.
+  virtual std::optional<FileStatus> Status() { return std::nullopt; }
 };
 
 // An operation that a file or file system cannot make fails with EOPNOTSUPP unless it says
@@ -203,6 +206,10 @@ class FileSystem {
   // Only a regular file is opened: a missing one is ENOENT, a directory EISDIR, anything else (a
   // device, a named pipe, a socket) EPERM, and opening never waits.
   virtual Opened<InputFile> OpenForReading(const std::string& name) = 0;
+  // The same for the file under `name` itself: a symbolic link there is not followed (ELOOP).
+  // The open file tells what it is, so that a caller can refuse a file that is not whose it
+  // should be without a look at the name that another process may change in between.
+  virtual Opened<InputFile> OpenForReadingNoFollow(const std::string& name);
   // The name itself (a link not followed).
   virtual NameStatus Status(const std::string& name);
   // The text of the symbolic link `name`; EINVAL where it is no link.
@@ -263,6 +270,7 @@ class PosixFileSystem final : public FileSystem {
  public:
   explicit PosixFileSystem(std::string directory = ".") : directory_(std::move(directory)) {}
   Opened<InputFile> OpenForReading(const std::string& name) override;
+  Opened<InputFile> OpenForReadingNoFollow(const std::string& name) override;
   std::unique_ptr<OutputFile> OpenForWriting(const std::string& name) override;
   std::optional<unsigned> PermissionBits(const std::string& name) override;
   NameStatus Status(const std::string& name) override;

@@ -20,6 +20,7 @@
 #include "config/failure.h"
 #include "config/link_rule.h"
 #include "config/save_file.h"
+#include "storage/directory_lock.h"
 #include "tests/config/config_test_support.h"
 #include "tests/support/temp_directory.h"
 
@@ -244,7 +245,6 @@ TEST_F(LinkRuleTest, ASaveThroughAnotherUsersLinkIsRefusedAndChangesNothing) {
     EXPECT_EQ(failure, (Failure{FailureCode::pathFileAccessError, 2120}));
     EXPECT_EQ(failure.path, configFileName);
   }
-  RemoveStaleTemporaries(files);
   EXPECT_EQ(Everything(place.directory.path()), before);
 }
 
@@ -314,7 +314,10 @@ TEST_F(LinkRuleTest, StaleTemporariesAreRemovedOnlyWhereASaveWouldFollowTheLink)
     place.File("elsewhere/" + stale);
     place.Link(configFileName, "elsewhere/target", owner);
     PosixFileSystem files(place.directory.path());
-    RemoveStaleTemporaries(files);
+    DirectoryLock lock(files, configFileName);
+    ASSERT_EQ(lock.Take(), std::nullopt);
+    ASSERT_TRUE(lock.Holds(place.PathOf("elsewhere")) || lock.Holds("elsewhere"));
+    RemoveStaleTemporaries(files, lock);
     EXPECT_EQ(place.directory.Exists("elsewhere/" + stale), owner == otherId);
   }
 }

@@ -540,33 +540,74 @@ TEST(TemporaryFileTest, ATakenTemporaryNameIsPassedOver) {
   EXPECT_EQ(d.Names(), (Names{taken, "QKT.CNF"}));
 }
 
-// Only regular files under a save's temporary names, and only those of ended processes.
-TEST(RemoveStaleTemporariesTest, RemovesOnlyWhatEndedRunsLeft) {
-  TempDirectory d;
-  TempDirectory target;
-  PosixFileSystem posix{d.path()};
-  const std::string ended = std::to_string(EndedProcess());
-  const std::string alive = Pid();
-  ASSERT_EQ(::symlink(target.PathOf("site.cnf").c_str(), d.PathOf("QKT.CNF").c_str()), 0);
-  target.Write("site.cnf", oldFile);
-  const Names stale = {".QKT.CNF." + ended + ".tmp", ".QKT.CNF." + ended + ".2.tmp",
-                       ".QKTCNF.BAK." + ended + ".tmp"};
-  const Names kept = {".QKT.CNF." + alive + ".tmp", "QKT.CNF." + ended + ".tmp",
-                      ".QKT.CNF." + ended + ".tmp.keep", ".OTHER." + ended + ".tmp"};
-  for (const std::string& name : stale) d.Write(name, "half");
-  for (const std::string& name : kept) d.Write(name, "keep");
-  std::filesystem::create_directory(d.PathOf(".QKTCNF.BAK." + ended + ".1.tmp"));
-  ASSERT_EQ(::symlink("gone", d.PathOf(".QKT.CNF." + ended + ".3.tmp").c_str()), 0);
-  target.Write(".site.cnf." + ended + ".tmp", "half");
-  target.Write(".site.cnf." + alive + ".tmp", "keep");
+// Under the lock, every regular file under a save's temporary names is one that a run which
+// ended left, whatever process has its number now (this test's own, the first process's): it
+// is removed; beside a link's target only where the lock holds that directory too.
+TEST(RemoveStaleTemporariesTest, RemovesWhatEndedRunsLeftWhereTheLockHoldsTheDirectory) {
+  for (const bool targetLocked : {true, false}) {
+    SCOPED_TRACE(targetLocked ? "the target's directory locked" : "the target's directory not");
+    TempDirectory d;
+    TempDirectory target;
+    PosixFileSystem posix{d.path()};
+    FaultFileSystem files{posix};
+    const std::string ended = std::to_string(EndedProcess());
+    const std::string alive = Pid();
+    ASSERT_EQ(::symlink(target.PathOf("site.cnf").c_str(), d.PathOf("QKT.CNF").c_str()), 0);
+    target.Write("site.cnf", oldFile);
+    const Names stale = {".QKT.CNF." + ended + ".tmp", ".QKT.CNF." + ended + ".2.tmp",
+                         ".QKTCNF.BAK." + ended + ".tmp", ".QKT.CNF." + alive + ".tmp",
+                         ".QKTCNF.BAK.1.4.tmp"};
+    const Names kept = {"QKT.CNF." + ended + ".tmp", ".QKT.CNF." + ended + ".tmp.keep",
+                        ".OTHER." + ended + ".tmp", ".QKT.CNF.x.tmp"};
+    for (const std::string& name : stale) d.Write(name, "half");
+    for (const std::string& name : kept) d.Write(name, "keep");
+    std::filesystem::create_directory(d.PathOf(".QKTCNF.BAK." + ended + ".1.tmp"));
+    ASSERT_EQ(::symlink("gone", d.PathOf(".QKT.CNF." + ended + ".3.tmp").c_str()), 0);
+    target.Write(".site.cnf." + ended + ".tmp", "half");
+    target.Write(".site.cnf." + alive + ".tmp", "half");
+    target.Write(".site.cnf.1.tmp", "half");
+    if (!targetLocked) {
+      // The second directory, the target's, cannot be locked at all.
+      files.FailAt(FileOperation::openDirectoryForLocking, 2, EACCES);
+      files.FailAt(FileOperation::openFileForLocking, 2, EACCES);
+    }
+    DirectoryLock lock(files, configFileName);
+    ASSERT_EQ(lock.Take(), std::nullopt);
+    EXPECT_TRUE(lock.Holds("."));
+    EXPECT_EQ(lock.Holds(target.path()), targetLocked);
 
-  RemoveStaleTemporaries(posix);
-  Names left = kept;
-  left.insert(left.end(),
-              {"QKT.CNF", ".QKTCNF.BAK." + ended + ".1.tmp", ".QKT.CNF." + ended + ".3.tmp"});
-  std::sort(left.begin(), left.end());
-  EXPECT_EQ(d.Names(), left);
-  EXPECT_EQ(target.Names(), (Names{".site.cnf." + alive + ".tmp", "site.cnf"}));
+    RemoveStaleTemporaries(files, lock);
+    Names left = kept;
+    left.insert(left.end(),
+                {"QKT.CNF", ".QKTCNF.BAK." + ended + ".1.tmp", ".QKT.CNF." + ended + ".3.tmp"});
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(d.Names(), left);
+    Names targetLeft = {"site.cnf"};
+    if (!targetLocked) {
+      targetLeft = {".site.cnf." + ended + ".tmp", ".site.cnf." + alive + ".tmp", ".site.cnf.1.tmp",
+                    "site.cnf"};
+      std::sort(targetLeft.begin(), targetLeft.end());
+    }
+    EXPECT_EQ(target.Names(), targetLeft);
+  }
+}
+
+// Without the lock of the directory (a file system without locks) nothing is removed: a run
+// that saves there meanwhile may be at work.
+TEST(RemoveStaleTemporariesTest, RemovesNothingWithoutTheLock) {
+  TempDirectory d;
+  PosixFileSystem posix{d.path()};
+  FaultFileSystem files{posix};
+  d.Write("QKT.CNF", oldFile);
+  const std::string stale = ".QKT.CNF." + std::to_string(EndedProcess()) + ".tmp";
+  d.Write(stale, "half");
+  files.FailAt(FileOperation::openDirectoryForLocking, 0, ENOLCK);
+  files.FailAt(FileOperation::openFileForLocking, 0, ENOLCK);
+  DirectoryLock lock(files, configFileName);
+  ASSERT_EQ(lock.Take(), std::nullopt);
+  ASSERT_FALSE(lock.Held());
+  RemoveStaleTemporaries(files, lock);
+  EXPECT_EQ(d.Names(), (Names{stale, "QKT.CNF"}));
 }
 
 // The ordinary way of a run throws nothing: taking the lock (its file there, missing, or made
@@ -599,7 +640,6 @@ TEST(RoutineWayTest, ARunsLockLoadAndSavesThrowNothing) {
     if (!c.created) directory.Write(configFileName, testing::ExampleConfig());
     if (c.lockFile) directory.Write(lockFileName, "");
     const std::string taken = "." + std::string(configFileName) + "." + Pid() + ".tmp";
-    if (c.temporaryNameTaken) directory.Write(taken, "somebody's");
     ASSERT_EQ(::chmod(directory.path().c_str(), c.directoryBits), 0);
     PosixFileSystem disk(directory.path());
     FaultFileSystem files(disk);
@@ -608,7 +648,9 @@ TEST(RoutineWayTest, ARunsLockLoadAndSavesThrowNothing) {
     DirectoryLock lock(files, configFileName);
     EXPECT_EQ(lock.Take(), std::nullopt);
     EXPECT_TRUE(lock.Held());
-    RemoveStaleTemporaries(files);
+    RemoveStaleTemporaries(files, lock);
+    // Taken after the clearing, as by a file that another process makes meanwhile.
+    if (c.temporaryNameTaken) directory.Write(taken, "somebody's");
     std::optional<std::string> firstOld;  // what the backup keeps
     for (const Real frequency : {550.0f, 600.0f}) {
       LoadedConfig loaded{testing::ExampleRecord(), LoadedFile{}};  // as a run creating the file

@@ -1,11 +1,17 @@
 // --edit in process, on a temporary directory, with an editor that the test plays: the form it
 // is given, what a changed form saves (one save, stamped, the first backup), a form left as it
 // was, an editor that fails or is interrupted, refused values with and without an operator to
-// ask, and the run lock held for the whole edit.
+// ask, the run lock held for the whole edit, a form that is no longer the operator's own file,
+// and the forms that ended edits left.
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -17,6 +23,7 @@
 #include "config/config_file.h"
 #include "control/options.h"
 #include "script/edit_command.h"
+#include "script/edit_form.h"
 #include "script/script.h"
 #include "tests/support/fault_file_system.h"
 #include "tests/support/temp_directory.h"
@@ -30,10 +37,11 @@ using testing::TempDirectory;
 constexpr Date today{12, 20, 2026};
 
 // One round of the editor: what it does to the form's text (nothing: leaves the file alone) and
-// how it ends.
+// how it ends; and what else happens to the form at its path before it ends.
 struct EditorRound {
   std::function<std::string(const std::string& form)> edit;
   EditorEnd end{};
+  std::function<void(const std::string& path)> act{};
 };
 
 // `text` with the line that begins with `key` + "=" given `value`.
@@ -84,6 +92,7 @@ class EditCommandTest : public ::testing::Test {
       forms.push_back(testing::ReadFileBytes(full));
       const EditorRound& now = rounds[round++];
       if (now.edit) std::ofstream(full, std::ios::binary) << now.edit(forms.back());
+      if (now.act) now.act(full);
       return now.end;
     };
     hooks.tell = [this](const std::string& lines) { told += lines; };
@@ -429,6 +438,232 @@ TEST_F(EditCommandTest, AMissingFileIsEditedOnlyWithCreate) {
   SystemConfig expected;
   expected.topEndFrequency = 750;
   EXPECT_EQ(directory.Read(configFileName), SavedToday(expected));
+}
+
+// How a user other than the test's shows in a refusal: by name where the system has one.
+std::string UserShown(unsigned uid) {
+  const passwd* entry = ::getpwuid(uid);
+  const std::string number = "uid " + std::to_string(uid);
+  return entry != nullptr ? "user " + std::string(entry->pw_name) + " (" + number + ")" : number;
+}
+
+// A form that the editor's run leaves as something else than the operator's own regular file is
+// refused without a byte of it read or shown, whatever it leads to: nothing is saved, the
+// message says what it has become, and what stands under its name is left as it is.
+TEST_F(EditCommandTest, AFormThatIsNoLongerTheOperatorsOwnFileIsRefusedUnread) {
+  const bool root = ::geteuid() == 0;
+  TempDirectory secrets;
+  const std::string secretText = "topEndFrequency=999\nsecret line 0451\n";
+  secrets.Write("secret", secretText);
+  ASSERT_EQ(::chmod(secrets.PathOf("secret").c_str(), 0600), 0);
+  const auto replaced = [](const std::function<void(const std::string&)>& make) {
+    return [make](const std::string& form) {
+      std::filesystem::remove(form);
+      make(form);
+    };
+  };
+  const std::string secret = secrets.PathOf("secret");
+  const std::string head = "vantorel-config: QKTCNF.EDT: the edited form ";
+  const std::string tail = "; nothing was saved; QKT.CNF is unchanged\n";
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& form)> become;
+    EditorEnd end;
+    std::string err;
+    bool needsRoot = false;
+  };
+  const std::vector<Case> cases = {
+      {"a link to a file only root may read",
+       replaced(
+           [&](const std::string& form) { ASSERT_EQ(::symlink(secret.c_str(), form.c_str()), 0); }),
+       {},
+       head + "cannot be read: it is now a symbolic link, not a regular file" + tail},
+      {"a link, and the editor fails",
+       replaced(
+           [&](const std::string& form) { ASSERT_EQ(::symlink(secret.c_str(), form.c_str()), 0); }),
+       {true, 1, 0, 0},
+       "vantorel-config: the editor exited with status 1; nothing was saved; QKT.CNF is "
+       "unchanged; the edited form, left where it is, cannot be read: it is now a symbolic "
+       "link, not a regular file\n"},
+      {"a directory",
+       replaced([](const std::string& form) { ASSERT_EQ(::mkdir(form.c_str(), 0755), 0); }),
+       {},
+       head + "cannot be read: it is now a directory, not a regular file" + tail},
+      {"a named pipe, which is not waited for",
+       replaced([](const std::string& form) { ASSERT_EQ(::mkfifo(form.c_str(), 0600), 0); }),
+       {},
+       head + "cannot be read: it is now a named pipe, not a regular file" + tail},
+      {"gone",
+       [](const std::string& form) { std::filesystem::remove(form); },
+       {},
+       head + "cannot be read: it is gone" + tail},
+      {"too large",
+       [](const std::string& form) {
+         std::ofstream(form, std::ios::binary) << std::string(maxRequestBytes + 1, '#');
+       },
+       {},
+       head + "cannot be read: it holds more than 1048576 bytes, the most that a form may hold" +
+           tail},
+      {"a file of another user",
+       replaced([&](const std::string& form) {
+         std::ofstream(form, std::ios::binary) << secretText;
+         ASSERT_EQ(::chown(form.c_str(), 65534, 65534), 0);
+       }),
+       {},
+       head + "is not taken: it now belongs to " + UserShown(65534) + tail,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && !root) {
+      std::fprintf(stderr, "skipped \"%s\": giving a file to another user needs root\n", c.name);
+      continue;
+    }
+    const std::string form = directory.PathOf(EditFormName(0));
+    const ScriptOutcome outcome = Edit({{{}, c.end, c.become}});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, c.err);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err.find("secret"), std::string::npos);
+    ExpectNothingSaved();
+    EXPECT_EQ(secrets.Read("secret"), secretText);
+    // What the form became stays: it is nobody's to remove but its owner's.
+    EXPECT_EQ(Exists(EditFormName(0)), std::string(c.name) != "gone");
+    std::filesystem::remove_all(form);
+  }
+}
+
+// An editor that saves by writing a new file and renaming it over the form makes a new file of
+// the operator's own: it is taken, saved, and removed.
+TEST_F(EditCommandTest, AFormSavedByRenameIsTaken) {
+  const ScriptOutcome outcome =
+      Edit({{{}, {}, [this](const std::string& form) {
+               const std::string text = testing::ReadFileBytes(form);
+               directory.Write("QKTCNF.EDT~", WithValue(text, "topEndFrequency", "550"));
+               ASSERT_EQ(::rename(directory.PathOf("QKTCNF.EDT~").c_str(), form.c_str()), 0);
+             }}});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(LoadConfigFromBytes(directory.Read(configFileName)).topEndFrequency, 550);
+  EXPECT_EQ(directory.Names(), (std::vector<std::string>{"QKT.CNF", "QKTCNF.BAK"}));
+}
+
+// The refusals go into the very file that was read: another file put under the form's name
+// between the reading and the writing is left as it is, and the message says so.
+TEST_F(EditCommandTest, RefusalsAreWrittenOnlyIntoTheFormThatWasRead) {
+  PosixFileSystem inner(directory.path());
+  testing::FaultFileSystem files(inner);
+  files.DoAt(testing::FileOperation::openForWriting, 1, [this] {
+    directory.Write("planted", "somebody's\n");
+    ASSERT_EQ(::rename(directory.PathOf("planted").c_str(), directory.PathOf("QKTCNF.EDT").c_str()),
+              0);
+  });
+  const ScriptOutcome outcome =
+      Edit({{[](const std::string& form) { return WithValue(form, "topEndFrequency", "abc"); }}},
+           {}, false, {}, &files);
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_TRUE(outcome.err.ends_with(
+      "vantorel-config: nothing was saved; QKT.CNF is unchanged; another file was put under the "
+      "name of the edited form QKTCNF.EDT meanwhile, and is left as it is\n"))
+      << outcome.err;
+  EXPECT_EQ(directory.Read("QKTCNF.EDT"), "somebody's\n");
+  ExpectNothingSaved();
+}
+
+// A form is as written only while every byte of it is: its closing lines carry a check of the
+// rest. Only the names that EditFormName gives are forms' names.
+TEST(EditFormTest, AFormIsAsWrittenOnlyWhileEveryByteIs) {
+  const std::string written = ClosedForm("# header\ntopEndFrequency=450\n");
+  EXPECT_TRUE(written.ends_with(
+      "by the next run here; one that holds changes is kept, and the next --edit names it.\n"));
+  struct Case {
+    const char* name;
+    std::string text;
+    bool asWritten;
+  };
+  std::string valueChanged = written;
+  valueChanged[valueChanged.find("450")] = '5';
+  std::string checkChanged = written;
+  checkChanged[checkChanged.find("Form check ") + 11] ^= 1;
+  for (const Case& c : std::vector<Case>{
+           {"as written", written, true},
+           {"a value changed", valueChanged, false},
+           {"its check changed", checkChanged, false},
+           {"a line added", written + "tapCount=1\n", false},
+           {"a line added before", "tapCount=1\n" + written, false},
+           {"its closing cut", written.substr(0, written.size() - 1), false},
+           {"the closing alone", ClosedForm(""), true},
+           {"empty", "", false},
+       }) {
+    EXPECT_EQ(IsFormAsWritten(c.text), c.asWritten) << c.name;
+  }
+  for (int number : {0, 1, 2, 10, 999}) EXPECT_TRUE(IsEditFormName(EditFormName(number)));
+  for (const char* name : {"QKTCNF0.EDT", "QKTCNF01.EDT", "QKTCNF.edt", "QKTCNF-1.EDT",
+                           "QKTCNF1.EDT~", "XQKTCNF.EDT", "QKTCNF.SAV"}) {
+    EXPECT_FALSE(IsEditFormName(name)) << name;
+  }
+}
+
+// What edits that ended left: the next run that takes the lock removes the forms that hold just
+// what they were written with; the next --edit names those that hold changes, on standard
+// error before its editor starts. Neither touches anything but the operator's own regular
+// files under forms' names, nor a form whose edit still runs (it holds the form's lock).
+TEST_F(EditCommandTest, FormsThatEndedEditsLeftAreRemovedAsWrittenAndNamedChanged) {
+  Edit({{}});
+  ASSERT_EQ(forms.size(), 1u);
+  const std::string asWritten = forms[0];
+  ASSERT_TRUE(IsFormAsWritten(asWritten));
+  TempDirectory elsewhere;
+  elsewhere.Write("form", asWritten);
+  directory.Write("QKTCNF.EDT", asWritten);
+  directory.Write("QKTCNF2.EDT", WithValue(asWritten, "topEndFrequency", "550"));
+  directory.Write("QKTCNF7.EDT", asWritten + "# a note of the operator's\n");
+  directory.Write("QKTCNF07.EDT", asWritten);  // no form's name
+  ASSERT_EQ(::symlink(elsewhere.PathOf("form").c_str(), directory.PathOf("QKTCNF3.EDT").c_str()),
+            0);
+  directory.Write("QKTCNF4.EDT", asWritten);
+  const int running = ::open(directory.PathOf("QKTCNF4.EDT").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(running, LOCK_EX | LOCK_NB), 0);
+  std::vector<std::string> left = {"QKTCNF07.EDT", "QKTCNF2.EDT", "QKTCNF3.EDT", "QKTCNF4.EDT",
+                                   "QKTCNF7.EDT"};
+  if (::geteuid() == 0) {
+    directory.Write("QKTCNF5.EDT", asWritten);
+    ASSERT_EQ(::chown(directory.PathOf("QKTCNF5.EDT").c_str(), 65534, 65534), 0);
+    left.push_back("QKTCNF5.EDT");
+  }
+  const auto names = [&] {
+    std::vector<std::string> forms;
+    for (const std::string& name : directory.Names()) {
+      if (name.starts_with("QKTCNF") && name.ends_with(".EDT")) forms.push_back(name);
+    }
+    return forms;
+  };
+
+  PosixFileSystem files(directory.path());
+  ScriptContext context{files, directory.path(), [] { return today; }, {}, {}, {}};
+  const ScriptOutcome set = RunScriptCommand(ParseOptions({"--set", "tapCount=0"}), context);
+  EXPECT_EQ(set.status, 0) << set.err;
+  EXPECT_EQ(set.err, "");
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(names(), left);
+
+  told.clear();
+  paths.clear();
+  const ScriptOutcome edit = Edit({{}});
+  EXPECT_EQ(edit.status, 0) << edit.err;
+  EXPECT_EQ(told,
+            "vantorel-config: an earlier edit was left in QKTCNF2.EDT; load it with --load, or "
+            "remove it\n"
+            "vantorel-config: an earlier edit was left in QKTCNF7.EDT; load it with --load, or "
+            "remove it\n");
+  EXPECT_EQ(paths, std::vector<std::string>{EditFormName(0)});
+  EXPECT_EQ(names(), left);
+  EXPECT_EQ(elsewhere.Read("form"), asWritten);
+
+  // Once its edit has ended, the form it held goes too.
+  ::close(running);
+  EXPECT_EQ(RunScriptCommand(ParseOptions({"--set", "tapCount=0"}), context).status, 0);
+  left.erase(std::find(left.begin(), left.end(), "QKTCNF4.EDT"));
+  EXPECT_EQ(names(), left);
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
 // --edit as the built program runs it, with editors that are shell scripts: the save it makes
 // (the same bytes, backup and stamp as --set makes of the same changes), the choice of editor
 // and its command line, a refused form without a terminal, the lock against a dialogue started
-// during the edit, and a termination while the editor runs.
+// during the edit, a termination while the editor runs, another user's swap of the form, and
+// what a killed edit leaves to the next runs.
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -187,6 +189,139 @@ TEST(EditProcessTest, ATerminationDuringTheEditLeavesTheFileAndTheLockFree) {
   EXPECT_FALSE(directory.Exists("QKTCNF.EDT"));
   const Outcome after = RunConfigProgram(directory.path(), {"--set", "topEndFrequency=550"});
   EXPECT_EQ(after.status, 0) << after.err;
+}
+
+// Runs `command` as user 65534 through setpriv; the shell command's start.
+constexpr const char* asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+
+// Whether this test may act as user 65534: root, with setpriv installed.
+bool MayRunAsNobody() {
+  return ::geteuid() == 0 &&
+         std::system((std::string(asNobody) + " true >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Waits until the file `path` exists; false after 20 s.
+bool AwaitFile(const std::string& path) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (::access(path.c_str(), F_OK) != 0) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// Root edits in a directory that user 65534 owns. While the editor runs, that user renames a
+// name of their own over the form: a link to a file that only root may read, or a file of
+// theirs. Neither is read: nothing is saved, QKT.CNF and the secret are as they were, and no
+// byte of the secret or of the planted file reaches the output.
+TEST(EditProcessTest, AFormSwappedByAnotherUserDuringTheEditIsRefusedUnread) {
+  if (!MayRunAsNobody()) GTEST_SKIP() << "skipped: needs root and setpriv to act as user 65534";
+  TempDirectory secrets;
+  const std::string secretText = "topEndFrequency=999\nsecret line 0451\n";
+  secrets.Write("secret", secretText);
+  ASSERT_EQ(::chmod(secrets.PathOf("secret").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    std::string plant;  // makes "planted" as user 65534
+    std::string became;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a link to a file only root may read", "ln -s \"$SECRET\" planted",
+            "cannot be read: it is now a symbolic link, not a regular file"},
+           {"a file of that user's",
+            "echo topEndFrequency=998 >planted && echo planted line 0452 >>planted",
+            "is not taken: it now belongs to user nobody (uid 65534)"},
+       }) {
+    SCOPED_TRACE(c.name);
+    TempDirectory tools;
+    const std::string editor = EditorScript(
+        tools, "swap.sh",
+        std::string(asNobody) + " sh -c '" + c.plant + " && mv -f planted \"$1\"' sh \"$1\"\n");
+    TempDirectory directory;
+    directory.Write(configFileName, ExampleConfig());
+    ASSERT_EQ(::chown(directory.path().c_str(), 65534, 65534), 0);
+    const Outcome outcome = RunConfigProgram(
+        directory.path(), {"--edit"}, "",
+        WithEnvironment({"EDITOR=" + editor, "SECRET=" + secrets.PathOf("secret")}));
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "vantorel-config: QKTCNF.EDT: the edited form " + c.became +
+                               "; nothing was saved; QKT.CNF is unchanged\n");
+    EXPECT_EQ(outcome.out, "");
+    for (const char* secret : {"999", "0451", "998", "0452"}) {
+      EXPECT_EQ((outcome.out + outcome.err).find(secret), std::string::npos) << secret;
+    }
+    EXPECT_EQ(directory.Read(configFileName), ExampleConfig());
+    EXPECT_FALSE(directory.Exists(backupFileName));
+    EXPECT_EQ(secrets.Read("secret"), secretText);
+    struct stat status {};
+    ASSERT_EQ(::lstat(directory.PathOf("QKTCNF.EDT").c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 65534u);  // the planted name is left to its owner
+  }
+}
+
+// What a killed --edit leaves behind: its form, as it was written or with the operator's change
+// in it, and here also a save's temporary file under the number of a process that runs (the
+// first one's). The next run that takes the lock, a --set or a dialogue that saves, removes the
+// temporary and the form as written, and keeps the changed form, which the next --edit names
+// and --load takes.
+TEST(EditProcessTest, AKilledEditsFormIsRemovedAsWrittenAndNamedChanged) {
+  struct Case {
+    const char* name;
+    std::string change;  // what the editor does before it is left waiting
+    bool changed;
+    std::vector<std::string> next;  // the next run's arguments
+    std::string input;              // and its input
+  };
+  const std::string raise = "sed -i 's/^topEndFrequency=.*/topEndFrequency=550/' \"$1\"\n";
+  const std::vector<std::string> set = {"--set", "tapCount=0"};
+  for (const Case& c : std::vector<Case>{
+           {"left as written, then --set", "", false, set, ""},
+           {"left as written, then the dialogue", "", false, {}, "2\n4\n"},
+           {"changed, then --set", raise, true, set, ""},
+           {"changed, then the dialogue", raise, true, {}, "2\n4\n"},
+       }) {
+    SCOPED_TRACE(c.name);
+    TempDirectory tools;
+    const std::string editor =
+        EditorScript(tools, "killed.sh",
+                     c.change +
+                         "echo $$ >\"$TOOLS/pid.new\" && mv \"$TOOLS/pid.new\" "
+                         "\"$TOOLS/editor.pid\"\nexec sleep 30 </dev/null >/dev/null 2>&1\n");
+    TempDirectory directory;
+    directory.Write(configFileName, ExampleConfig());
+    {
+      testing::RunningProgram program(
+          directory.path(), {"--edit"},
+          WithEnvironment({"EDITOR=" + editor, "TOOLS=" + tools.path()}));
+      ASSERT_TRUE(AwaitFile(tools.PathOf("editor.pid")));
+      ::kill(program.Id(), SIGKILL);
+      const Outcome killed = program.Finish("");
+      EXPECT_EQ(killed.signal, SIGKILL);
+      ::kill(std::stoi(tools.Read("editor.pid")), SIGKILL);
+    }
+    ASSERT_TRUE(directory.Exists("QKTCNF.EDT"));
+    const std::string stale = ".QKT.CNF.1.tmp";
+    directory.Write(stale, "half");
+
+    const Outcome next = RunConfigProgram(directory.path(), c.next, c.input);
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(next.err, "");
+    EXPECT_FALSE(directory.Exists(stale));
+    EXPECT_EQ(directory.Exists("QKTCNF.EDT"), c.changed);
+
+    const Outcome edit =
+        RunConfigProgram(directory.path(), {"--edit"}, "", WithEnvironment({"EDITOR=true"}));
+    EXPECT_EQ(edit.status, 0) << edit.err;
+    EXPECT_EQ(edit.err, std::string(c.changed ? "vantorel-config: an earlier edit was left in "
+                                                "QKTCNF.EDT; load it with --load, or remove it\n"
+                                              : "") +
+                            "vantorel-config: the form was left as it was; nothing was saved\n");
+    if (c.changed) {
+      const Outcome load = RunConfigProgram(directory.path(), {"--load", "QKTCNF.EDT"});
+      EXPECT_EQ(load.status, 0) << load.err;
+      EXPECT_EQ(LoadConfigFromBytes(directory.Read(configFileName)).topEndFrequency, 550);
+    }
+  }
 }
 
 }  // namespace

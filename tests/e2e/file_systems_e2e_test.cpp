@@ -404,9 +404,11 @@ TEST_P(FileSystemWorkTest, TheWorkLeavesTheBytesThatItLeavesInAPlainDirectory) {
              "[{\"value\": 8, \"hiLoss\": 1.5, \"loLoss\": 0.5}, {\"value\": 11, \"hiLoss\": "
              "1.25, \"loLoss\": 0.75}]}\n");
   // The editor writes the form over in place, as the shell does: no file of its own beside it.
+  // The editor saves as many do, by a new file renamed over the form: fusefat refuses to write
+  // a file of more than one cluster over again after emptying it.
   root.Write("editor.sh",
              "#!/bin/sh\nedited=$(sed -e 's/^trunkLevelLo=.*/trunkLevelLo=37/' \"$1\") &&\n"
-             "printf '%s\\n' \"$edited\" >\"$1\"\n");
+             "printf '%s\\n' \"$edited\" >\"$1.new\" && mv \"$1.new\" \"$1\"\n");
   ::chmod(PathOf("editor.sh").c_str(), 0755);
   Launch launch;
   launch.environment = {"TMPDIR=" + PathOf("tmp"), "EDITOR=" + PathOf("editor.sh"), "TERM=dumb",

@@ -249,9 +249,10 @@ TEST(SaveCrash, KilledAfterTheBackupLinkTheBackupIsNeverWrittenOver) {
   EXPECT_EQ(directory.Read("QKTCNF.BAK"), ExampleConfig());
 }
 
-// A temporary name in use when the save begins, as after a kill by a process that had the same
-// id, is passed over; what stands under it is left alone and nothing outside is written.
-TEST(SaveCrash, AStaleTemporaryUnderTheNextRunsNameIsPassedOver) {
+// A temporary left under the next run's own name, as after a kill by a process that had the
+// same id: a file is removed as stale once the run holds the lock, whatever its number says;
+// anything else under the name is left alone, and nothing outside is written.
+TEST(SaveCrash, AStaleTemporaryUnderTheNextRunsNameIsRemovedOrPassedOver) {
   enum class Stale { file, symbolicLink, directory };
   for (Stale kind : {Stale::file, Stale::symbolicLink, Stale::directory}) {
     SCOPED_TRACE(static_cast<int>(kind));
@@ -290,10 +291,8 @@ TEST(SaveCrash, AStaleTemporaryUnderTheNextRunsNameIsPassedOver) {
     EXPECT_NE(directory.Read("QKT.CNF").find("\"Conf. on "), std::string::npos);
     EXPECT_EQ(outside.Read("victim"), "must stay");
     std::string stale = ".QKT.CNF." + std::to_string(child) + ".tmp";
-    EXPECT_EQ(TemporaryNames(directory), std::vector<std::string>{stale});
-    if (kind == Stale::file) {
-      EXPECT_EQ(directory.Read(stale), "\"HALF");
-    }
+    EXPECT_EQ(TemporaryNames(directory),
+              kind == Stale::file ? std::vector<std::string>{} : std::vector<std::string>{stale});
   }
 }
 

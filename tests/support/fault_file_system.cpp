@@ -183,6 +183,11 @@ Opened<InputFile> FaultFileSystem::OpenForReading(const std::string& name) {
   return Passed([&] { return inner_.OpenForReading(name); });
 }
 
+Opened<InputFile> FaultFileSystem::OpenForReadingNoFollow(const std::string& name) {
+  if (const int error = ErrorAt(FileOperation::openForReading, name)) return {nullptr, error};
+  return Passed([&] { return inner_.OpenForReadingNoFollow(name); });
+}
+
 std::unique_ptr<OutputFile> FaultFileSystem::OpenForWriting(const std::string& name) {
   Check(FileOperation::openForWriting, name);
   return std::make_unique<FaultOutputFile>(

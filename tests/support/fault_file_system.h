@@ -96,6 +96,8 @@ class FaultFileSystem final : public FileSystem {
   std::vector<FlagsSet> flagsSet;
 
   Opened<InputFile> OpenForReading(const std::string& name) override;
+  // Counted, logged and failed as OpenForReading.
+  Opened<InputFile> OpenForReadingNoFollow(const std::string& name) override;
   std::unique_ptr<OutputFile> OpenForWriting(const std::string& name) override;
   std::optional<unsigned> PermissionBits(const std::string& name) override;
   NameStatus Status(const std::string& name) override;
