@@ -409,11 +409,28 @@ TEST_F(EditCommandTest, AFormThatTheDirectoryRefusesGoesToASparePlace) {
       << refused.err;
   EXPECT_TRUE(refused.err.ends_with("the edited form is kept in " + form + "\n")) << refused.err;
 
-  const ScriptOutcome nowhere = Edit({}, {}, true, {}, &refusing);
+  // A place that fails in any way gives way to the next: one that is not there, one whose every
+  // name is taken; where none takes the form, each is named with its reason.
+  TempDirectory full;
+  for (int number = 0; number < 1000; ++number) full.Write(EditFormName(number), "");
+  PosixFileSystem fullFiles(full.path());
+  PosixFileSystem goneFiles("/nonexistent");
+  const ScriptOutcome last =
+      Edit({{[](const std::string& text) { return WithValue(text, "topEndFrequency", "600"); }}},
+           {}, true, {}, &refusing,
+           {{&goneFiles, "/nonexistent"}, {&fullFiles, full.path()}, {&spareFiles, spare.path()}});
+  EXPECT_EQ(last.status, 0) << last.err;
+  EXPECT_EQ(paths.back(), spare.path() + "/" + EditFormName(1));  // the refused one is kept
+  EXPECT_EQ(LoadConfigFromBytes(directory.Read(configFileName)).topEndFrequency, 600);
+
+  const ScriptOutcome nowhere =
+      Edit({}, {}, true, {}, &refusing, {{&goneFiles, "/nonexistent"}, {&fullFiles, full.path()}});
   EXPECT_EQ(nowhere.status, 1);
   EXPECT_EQ(nowhere.err,
-            "vantorel-config: no form can be made for the editor: Permission denied; QKT.CNF is "
-            "unchanged\n");
+            "vantorel-config: no form can be made for the editor: .: Permission denied; "
+            "/nonexistent: No such file or directory; " +
+                full.path() +
+                ": QKTCNF.EDT to QKTCNF999.EDT are all taken; QKT.CNF is unchanged\n");
 }
 
 // A missing file is refused as --set refuses it, and made from the empty record with --create.
