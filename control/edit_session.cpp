@@ -8,10 +8,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <iterator>
 #include <string_view>
 
 extern char** environ;
@@ -149,15 +151,21 @@ std::string EditorScript(std::string_view command) {
   std::string word;
   bool quoted = false;  // the word holds a quoted part
   std::string lastWord;
-  bool lastQuoted = false;
+  bool lastReserved = false;  // the last word stands where a reserved word is one
   bool lastClosesSubshell = false;
+  bool commandStart = true;  // the next word begins a command (or is a reserved word)
   int subshells = 0;
   std::size_t comment = std::string_view::npos;
   const auto endWord = [&] {
     if (!word.empty() || quoted) {
       lastWord = word;
-      lastQuoted = quoted;
+      lastReserved = commandStart && !quoted;
       lastClosesSubshell = false;
+      // After these a command, or another reserved word, begins.
+      constexpr std::string_view before[] = {"if", "then", "else", "elif", "while", "until", "do",
+                                             "fi", "done", "esac", "{",    "}",     "!"};
+      commandStart =
+          lastReserved && std::find(std::begin(before), std::end(before), word) != std::end(before);
     }
     word.clear();
     quoted = false;
@@ -165,8 +173,9 @@ std::string EditorScript(std::string_view command) {
   const auto operatorWord = [&](char c, bool closesSubshell) {
     endWord();
     lastWord = std::string(1, c);
-    lastQuoted = false;
+    lastReserved = false;
     lastClosesSubshell = closesSubshell;
+    commandStart = true;
   };
   for (std::size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
@@ -180,8 +189,11 @@ std::string EditorScript(std::string_view command) {
       const std::size_t end = QuotedEnd(line, i);
       word += line.substr(i, end - i);
       i = end - 1;
-    } else if (c == ' ' || c == '\t' || c == '\n') {
+    } else if (c == ' ' || c == '\t') {
       endWord();
+    } else if (c == '\n') {
+      endWord();
+      commandStart = true;
     } else if (c == '(') {
       operatorWord(c, false);
       ++subshells;
@@ -196,15 +208,15 @@ std::string EditorScript(std::string_view command) {
         comment = i;
         break;
       }
-      i = lineEnd - 1;
+      i = lineEnd - 1;  // the line end ends the comment
     } else {
       word += c;
     }
   }
   endWord();
-  const bool compoundEnd =
-      !lastQuoted && (lastWord == "fi" || lastWord == "done" || lastWord == "esac" ||
-                      lastWord == "}" || (lastWord == ")" && lastClosesSubshell));
+  const bool compoundEnd = (lastReserved && (lastWord == "fi" || lastWord == "done" ||
+                                             lastWord == "esac" || lastWord == "}")) ||
+                           (lastWord == ")" && lastClosesSubshell);
   if (compoundEnd) return std::string(line);
   if (comment == std::string_view::npos) return std::string(line) + " \"$@\"";
   std::string_view before = line.substr(0, comment);
