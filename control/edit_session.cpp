@@ -52,6 +52,10 @@ class SignalsHeld {
   sigset_t previous_;
 };
 
+// The exit status with which a shell tells that its command was ended by a signal, less the
+// signal's number.
+constexpr int shellSignalBase = 128;
+
 bool IsEnd(int signo) {
   return signo == SIGHUP || signo == SIGTERM;
 }
@@ -246,8 +250,10 @@ EditorEnd RunEditor(const std::string& command, const std::string& path) {
   if (terminal >= 0) posix_spawn_file_actions_addtcsetpgrp_np(&actions, terminal);
   termios modes{};
   const bool modesKept = terminal >= 0 && ::tcgetattr(terminal, &modes) == 0;
-  // sh -c 'COMMAND "$@"' COMMAND PATH: the path is an argument, never shell text.
-  const std::string script = EditorScript(command);
+  // sh -c 'COMMAND "$@"' COMMAND PATH: the path is an argument, never shell text. The shell,
+  // which a signal to the group reaches as well, waits for the editor whatever it takes (the
+  // traps are reset in the editor): a break that the editor takes ends neither of them.
+  const std::string script = "trap : HUP INT QUIT TERM\n" + EditorScript(command);
   const char* arguments[] = {"sh", "-c", script.c_str(), command.c_str(), path.c_str(), nullptr};
   pid_t child = 0;
   const int spawned = posix_spawn(&child, "/bin/sh", &actions, &attributes,
@@ -276,6 +282,11 @@ EditorEnd RunEditor(const std::string& command, const std::string& path) {
     if (done == child) {
       if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
       if (WIFEXITED(status)) end.status = WEXITSTATUS(status);
+      // The shell tells an editor ended by a signal as 128 and the signal's number.
+      if (end.status > shellSignalBase && end.status <= shellSignalBase + SIGRTMAX) {
+        end.signal = end.status - shellSignalBase;
+        end.status = 0;
+      }
       break;
     }
     if (done < 0 && errno != EINTR) {

@@ -24,10 +24,11 @@ std::string EditorScript(std::string_view command);
 
 // Runs `command` (an EditorCommand) as `sh -c SCRIPT COMMAND PATH` and waits for it. The shell
 // runs in a process group of its own, which has the terminal while it runs (where this process
-// had it): a break, a quit or a suspension from the terminal's keys is the editor's to take. A
-// hang-up or a termination, and a break or quit that another process sends (kill), is passed on
-// to the group and told in the result. A suspended editor suspends this run too, and both go on
-// together.
+// had it): a break, a quit or a suspension from the terminal's keys is the editor's to take, and
+// the shell waits for the editor whatever reaches it. A hang-up or a termination, and a break or
+// quit that another process sends (kill), is passed on to the group and told in the result. A
+// suspended editor suspends this run too, and both go on together. An editor that a signal
+// ended, as the shell tells it (128 and the signal's number), is told as ended by the signal.
 EditorEnd RunEditor(const std::string& command, const std::string& path);
 
 // Asks "Edit again? [Y/n] " on standard error and reads the answer from standard input: Enter or
