@@ -220,14 +220,14 @@ TEST(EditProcessTest, ADialogueStartedDuringTheEditIsRefusedByTheLock) {
 // untouched, the form is kept and named, the program ends by the signal, and the lock is free.
 TEST(EditProcessTest, ASignalToEndTheEditReachesTheEditorAndSavesNothing) {
   TempDirectory tools;
-  const std::string editor =
-      EditorFile(tools, "slow.sh",
-                 "for signal in TERM INT QUIT; do\n"
-                 "  trap \"echo $signal >\\\"\\$TOOLS/got\\\"; kill \\$pid 2>/dev/null; exit 0\" $signal\n"
-                 "done\n"
-                 "sed -i 's/^topEndFrequency=.*/topEndFrequency=600/' \"$1\"\n"
-                 "sleep 30 >/dev/null 2>&1 &\npid=$!\n"
-                 "echo started >\"$TOOLS/started\"\nwait\n");
+  const std::string editor = EditorFile(
+      tools, "slow.sh",
+      "for signal in TERM INT QUIT; do\n"
+      "  trap \"echo $signal >\\\"\\$TOOLS/got\\\"; kill \\$pid 2>/dev/null; exit 0\" $signal\n"
+      "done\n"
+      "sed -i 's/^topEndFrequency=.*/topEndFrequency=600/' \"$1\"\n"
+      "sleep 30 >/dev/null 2>&1 &\npid=$!\n"
+      "echo started >\"$TOOLS/started\"\nwait\n");
   struct Case {
     int signal;
     const char* name;
