@@ -91,7 +91,9 @@ TEST(EditProcessTest, TheEditorIsAShellCommandLine) {
   const std::string blanks = EditorFile(tools, "my tools/it's ed", edit);
   EditorFile(tools, "code", "[ \"$1\" = --wait ] || exit 9\nshift\n" + edit);
   const std::string cLocale = EditorFile(tools, "c.sh", "[ \"$LC_ALL\" = C ] || exit 7\n" + edit);
-  const std::string path = "PATH=" + tools.path() + ":" + std::getenv("PATH");
+  const char* systemPath = std::getenv("PATH");
+  const std::string path =
+      "PATH=" + tools.path() + ":" + (systemPath != nullptr ? systemPath : "/usr/bin:/bin");
   struct Case {
     const char* what;
     std::vector<std::string> environment;
