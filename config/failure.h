@@ -36,6 +36,9 @@ struct Failure {
   int location;
   int systemError = 0;
   std::string path = {};
+  // A save that failed where its first backup was due but could not be made: the system's reason
+  // (a directory that refuses it refuses the next save's too).
+  int backupError = 0;
   bool operator==(const Failure& other) const {
     return code == other.code && location == other.location;
   }

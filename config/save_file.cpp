@@ -386,7 +386,9 @@ BackupMade KeepFirstBackup(FileSystem& files, const Target& target) {
   }
   made.told.backupNameBlocked = name == BackupName::blocked;
   if (target.refusal && made.backup == Backup::none) {
-    throw FailureOfErrno(*target.refusal, createLocation, target.name);
+    Failure refused = FailureOfErrno(*target.refusal, createLocation, target.name);
+    refused.backupError = made.error;
+    throw refused;
   }
   return made;
 }
@@ -603,11 +605,17 @@ SaveFileResult SaveConfigFile(FileSystem& files, const SystemConfig& config,
     backup = UnshareBackup(files, target, backup);
     RefuseIfChanged(files, target.name, loaded);
     inPlace = OpenInPlace(files, target);
-  } catch (const Failure&) {
+  } catch (Failure& failure) {
     WithdrawBackup(files, backup);
+    failure.backupError = backup.error;
     throw;
   }
-  WriteInPlace(files, target, std::move(inPlace), text);
+  try {
+    WriteInPlace(files, target, std::move(inPlace), text);
+  } catch (Failure& failure) {
+    failure.backupError = backup.error;
+    throw;
+  }
   Add(result, backup.told);
   result.writtenInPlace = true;
   return result;

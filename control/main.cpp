@@ -228,7 +228,7 @@ int Script(const vantorel::Options& options) {
   vantorel::EditHooks edit;
   if (options.command == vantorel::Command::edit) {
     const std::string command =
-        vantorel::EditorCommand(std::getenv("VISUAL"), std::getenv("EDITOR"));
+        vantorel::EditorCommand(std::getenv("VISUAL"), std::getenv("EDITOR"), std::getenv("PATH"));
     edit.runEditor = [command](const std::string& path) {
       return vantorel::RunEditor(command, path);
     };
@@ -298,8 +298,9 @@ int main(int argc, char** argv) {
   }
   for (const std::string& directory : options.directories) {
     if (::chdir(directory.c_str()) != 0) {
-      std::fprintf(stderr, "vantorel-config: cannot enter the directory '%s': %s\n",
-                   vantorel::EscapedText(directory).c_str(), std::strerror(errno));
+      std::fprintf(stderr, "vantorel-config: cannot enter the directory '%s': %s\n%s",
+                   vantorel::EscapedText(directory).c_str(), std::strerror(errno),
+                   vantorel::usageHint);
       return static_cast<int>(ExitStatus::usage);
     }
   }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <optional>
@@ -96,7 +95,8 @@ std::optional<PrintForm> PrintFormNamed(std::string_view name) {
   return std::nullopt;
 }
 
-// The seconds of --wait=SECONDS: a decimal number, 0 or more ("5", "0.5", "1e3").
+// The seconds of --wait=SECONDS: a decimal number, 0 or more ("5", "0.5", "1e3"); one beyond
+// the range of a double ("1e400") is infinite, a wait for ever.
 std::optional<double> SecondsNamed(std::string_view text) {
   const bool decimal =
       !text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.');
@@ -105,9 +105,7 @@ std::optional<double> SecondsNamed(std::string_view text) {
   char* end = nullptr;
   errno = 0;
   const double seconds = std::strtod(digits.c_str(), &end);
-  if (end != digits.c_str() + digits.size() || errno == ERANGE || !std::isfinite(seconds)) {
-    return std::nullopt;
-  }
+  if (end != digits.c_str() + digits.size()) return std::nullopt;
   return seconds;
 }
 
@@ -164,6 +162,13 @@ std::string Mismatch(const Options& options, bool fileGiven) {
   }
   const std::size_t count = options.operands.size();
   if (command == Command::get && count == 0) return "--get needs at least one key";
+  if (command == Command::get) {
+    for (const std::string& operand : options.operands) {
+      if (operand.find_first_not_of(" \t") == std::string::npos) {
+        return "--get: a key is missing ('" + EscapedText(operand) + "' names none)";
+      }
+    }
+  }
   if (command == Command::set && count == 0) return "--set needs at least one KEY=VALUE";
   if (command == Command::diff && count > 2) return "--diff takes at most two files";
   if ((command == Command::load || command == Command::restore) && options.commandFile.empty()) {
@@ -221,6 +226,9 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
                             EscapedText(std::string(1, static_cast<char>(optopt))) + "'");
         continue;
       case directoryCode:
+        // An empty name (an unset variable) would be the directory the command was started in.
+        if (value.empty())
+          fail("option '" + (longForm ? LongName(code) : "-C") + "' needs a directory");
         options.directories.emplace_back(value);
         continue;
       case fileCode:

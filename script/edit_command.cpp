@@ -32,13 +32,13 @@ constexpr const char* refusalHeading =
 constexpr std::size_t refusalHeadingLines = 2;
 
 constexpr const char* formHeader =
-    "# The settings of QKT.CNF, one KEY=VALUE line each, for vantorel-config --edit.\n"
-    "# Change a value after its \"=\"; a line removed leaves its setting as it is. A count tells\n"
-    "# how many entries of its list are in use: to add one, raise the count and add the entry's\n"
-    "# lines. Texts stand as --print=keys writes them. Lines that begin with \"#\" are passed "
-    "over;\n"
-    "# the stamp is written by the save. Leave the editor to save; leave the form as it is to\n"
-    "# save nothing.\n";
+    "# The settings of QKT.CNF, one KEY=VALUE line each, for vantorel-config --edit. Change a\n"
+    "# value after its \"=\"; a line removed leaves its setting as it is. A count tells how many\n"
+    "# entries of its list are in use: raise it and add the entry's lines to add one; lower it to\n"
+    "# drop the last ones, whose lines are then passed over (a value changed in one is refused).\n"
+    "# Texts stand as --print=keys writes them; lines that begin with \"#\" are passed over. "
+    "Leave\n"
+    "# the editor to save; leave the form as it is, or empty it, to save nothing.\n";
 
 // The value of `key` as a key line holds it.
 std::string FormLine(const SystemConfig& config, const ConfigKey& key,
@@ -130,22 +130,27 @@ std::optional<NotRewritten> WriteForm(const Form& form, const FileStatus& read,
   }
 }
 
-// A refusal of the directory itself, after which the next place is tried.
-bool IsRefusal(int error) {
-  return error == EACCES || error == EPERM || error == EROFS || error == ENOSPC || error == EDQUOT;
-}
+// Where a form could not be made, and why: the system's error number, or EEXIST where every
+// name was taken.
+struct FormRefusal {
+  std::string directory;  // as shown
+  int error = 0;
+};
 
-// The form made under the first free name of the first place that takes it, holding `text`,
-// or nothing with `error` set to the last place's reason.
-std::optional<Form> MakeForm(const std::vector<FormPlace>& places, const std::string& text,
-                             int& error) {
-  for (const FormPlace& place : places) {
+// The form made under the first free name of the first place that takes it, holding `text`, or
+// nothing with every place's refusal in `refusals`: a place that fails in any way (refused, gone,
+// full, every name taken) gives way to the next, as for the rescue copy.
+std::optional<Form> MakeForm(const std::vector<FormPlace>& places, const std::string& shownHere,
+                             const std::string& text, std::vector<FormRefusal>& refusals) {
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    const FormPlace& place = places[i];
+    int error = EEXIST;
     for (int number = 0; number < formNameAttempts; ++number) {
       const std::string name = EditFormName(number);
       Opened<OutputFile> out = place.files->CreateExclusive(name, formBits);
-      error = out.error == EEXIST ? 0 : out.error;
-      if (error != 0) break;
-      if (!out.file) continue;  // taken
+      if (out.error == EEXIST) continue;  // taken
+      error = out.error;
+      if (!out.file) break;
       const std::optional<FileStatus> made = out.file->Status();
       const unsigned owner = made ? made->owner : static_cast<unsigned>(::geteuid());
       try {
@@ -160,10 +165,50 @@ std::optional<Form> MakeForm(const std::vector<FormPlace>& places, const std::st
       const std::string path = place.directory == "." ? name : JoinedPath(place.directory, name);
       return Form{place.files, name, path, owner};
     }
-    if (error != 0 && !IsRefusal(error)) return std::nullopt;
+    refusals.push_back({i == 0 ? shownHere : EscapedText(place.directory), error});
   }
-  if (error == 0) error = EEXIST;
   return std::nullopt;
+}
+
+// The line that tells why no form could be made: each place with its reason.
+std::string NoFormReason(const std::vector<FormRefusal>& refusals) {
+  std::string reason = "no form can be made for the editor:";
+  for (std::size_t i = 0; i < refusals.size(); ++i) {
+    const FormRefusal& refusal = refusals[i];
+    reason += (i == 0 ? " " : "; ") + refusal.directory + ": " +
+              (refusal.error == EEXIST ? EditFormName(0) + " to " +
+                                             EditFormName(formNameAttempts - 1) + " are all taken"
+                                       : std::string(std::strerror(refusal.error)));
+  }
+  return reason;
+}
+
+// The changes of the form without the lines of the entries that a lowered count leaves out of
+// use: the reading takes the count and passes them over where they hold what the form showed.
+// One that changes its entry is refused, for what was typed there would be lost unsaid.
+std::vector<Change> WithoutDroppedEntries(const SystemConfig& base, std::vector<Change> changes,
+                                          Refusals& refusals) {
+  SystemConfig counted = base;
+  for (const Change& change : changes) {
+    if (change.key.field->kind == FieldKind::count) NumberAt(counted, change.key) = change.number;
+  }
+  std::vector<Change> kept;
+  for (Change& change : changes) {
+    const ConfigKey& key = change.key;
+    if (key.list == nullptr || InUse(counted, key) || !InUse(base, key)) {
+      kept.push_back(std::move(change));
+      continue;
+    }
+    const bool same = HoldsNumber(*key.field) ? NumberOf(base, key) == change.number
+                                              : TextOf(base, key) == change.text;
+    if (same) continue;
+    const std::string count(CountField(*key.list).name);
+    refusals.Add(ExitStatus::badRequest, change.where + KeyName(key) + ": changed, but " + count +
+                                             " " + ShortestNumberText(CountOf(counted, *key.list)) +
+                                             " drops this entry; raise " + count +
+                                             " or put the value back");
+  }
+  return kept;
 }
 
 // The name of a signal as messages give it: "SIGINT".
@@ -217,11 +262,12 @@ ScriptOutcome EditSettings(const Options& options, ScriptContext& context, const
   const std::string original = ClosedForm(FormText(*base, context.encoding));
   std::vector<FormPlace> places{{&context.files, "."}};
   places.insert(places.end(), hooks.spares.begin(), hooks.spares.end());
-  int error = 0;
-  const std::optional<Form> form = MakeForm(places, original, error);
+  std::vector<FormRefusal> formRefusals;
+  const std::string shownHere =
+      context.shownDirectory.empty() ? "." : EscapedText(context.shownDirectory);
+  const std::optional<Form> form = MakeForm(places, shownHere, original, formRefusals);
   if (!form) {
-    refusals.Add(ExitStatus::fileTrouble,
-                 "no form can be made for the editor: " + std::string(std::strerror(error)));
+    refusals.Add(ExitStatus::fileTrouble, NoFormReason(formRefusals));
     return refusals.Outcome();
   }
   // A form in a spare place is held while this edit runs, so that no run that clears ended edits
@@ -284,10 +330,20 @@ ScriptOutcome EditSettings(const Options& options, ScriptContext& context, const
     const auto readTyped = [&](std::size_t linesBefore, Refusals& found) {
       std::vector<Change> changes;
       ReadChangeLines(typed, shownForm, context.encoding, changes, found, linesBefore);
+      if (found.Any()) return std::optional<SystemConfig>();
+      changes = WithoutDroppedEntries(*base->config, std::move(changes), found);
       return found.Any() ? std::nullopt : ChangedRecord(*base->config, changes, found);
     };
     Refusals counted;
     std::optional<SystemConfig> next = readTyped(0, counted);
+    // A form emptied, or put back to what the file holds, changes nothing.
+    if (next && !base->missing &&
+        DiffLines(*base->config, *next, false, context.encoding).empty()) {
+      removeForm(read);
+      return {StatusOf(ExitStatus::done),
+              {},
+              programName + std::string("the form holds no change; nothing was saved\n")};
+    }
     if (next) {
       ScriptOutcome outcome = SaveRecord(options, context, *base, std::move(*next), refusals);
       if (outcome.status == 0 || outcome.saved) {
@@ -299,7 +355,8 @@ ScriptOutcome EditSettings(const Options& options, ScriptContext& context, const
     }
     Refusals found;
     readTyped(refusalHeadingLines + counted.Count(), found);
-    const ScriptOutcome refused = found.Outcome();
+    // A refused form ends as a bad request does, whatever was refused in it.
+    const ScriptOutcome refused{StatusOf(ExitStatus::badRequest), {}, found.Outcome().err};
     const std::string reopened = RefusalLines(refused.err) + std::string(typed);
     const std::optional<NotRewritten> notWritten = WriteForm(*form, *read.status, reopened);
     if (notWritten || !hooks.inputIsTerminal) {
@@ -318,10 +375,11 @@ ScriptOutcome EditSettings(const Options& options, ScriptContext& context, const
     hooks.tell(refused.err);
     const EditAnswer answer = hooks.askAgain();
     if (answer.endSignal != 0) {
+      const bool typedBreak =
+          !answer.sentByProcess && (answer.endSignal == SIGINT || answer.endSignal == SIGQUIT);
       FormRead asked;
       asked.text = reopened;
-      return ended(answer.endSignal, answer.endSignal != SIGINT && answer.endSignal != SIGQUIT,
-                   asked);
+      return ended(answer.endSignal, !typedBreak, asked);
     }
     if (!answer.again) {
       return {refused.status,

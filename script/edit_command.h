@@ -22,8 +22,8 @@ struct EditorEnd {
   bool started = true;  // false: no editor could be started
   int status = 0;       // its exit status
   int signal = 0;       // the signal that ended it, or 0
-  // A signal that asked this process to end while the editor ran (a hang-up, a termination),
-  // which was passed on to the editor; 0 for none.
+  // A signal that asked this process to end while the editor ran (a hang-up, a termination, a
+  // break or quit that another process sent), which was passed on to the editor; 0 for none.
   int endSignal = 0;
 };
 
@@ -31,6 +31,9 @@ struct EditorEnd {
 struct EditAnswer {
   bool again = false;
   int endSignal = 0;  // a break or termination while it was awaited; 0 for none
+  // The signal came from another process (kill), not from the terminal: a break or quit so sent
+  // ends the run as a termination does.
+  bool sentByProcess = false;
 };
 
 // A directory in which a form may be made: its file system and its name as paths show it ("."

@@ -46,10 +46,13 @@ struct Options {
 };
 
 // How long a command waits for the run lock that another run holds: --wait's seconds, or not at
-// all.
+// all. Seconds beyond what the clock counts (some 292 years) are a wait for ever: the longest
+// span it holds.
 inline std::chrono::steady_clock::duration LockPatience(const Options& options) {
-  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(options.waitSeconds.value_or(0)));
+  using Span = std::chrono::steady_clock::duration;
+  const std::chrono::duration<double> seconds(options.waitSeconds.value_or(0));
+  if (!(seconds < std::chrono::duration<double>(Span::max()))) return Span::max();
+  return std::chrono::duration_cast<Span>(seconds);
 }
 
 }  // namespace vantorel

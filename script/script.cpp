@@ -347,28 +347,48 @@ ScriptOutcome Save(const Options& options, ScriptContext& context, const Base& b
   try {
     result = SaveConfigFile(context.files, next, base.loaded);
   } catch (const Failure& failure) {
+    // A file that someone else changed is the failure itself (51, which the system did not
+    // refuse): it is named as such, and the file is theirs, not unchanged.
+    const bool changed = failure.code == FailureCode::fileError && base.loaded &&
+                         ChangedSinceLoaded(context.files, *base.loaded);
+    const std::string shownFile = ShownPath(context, configFileName);
     // A link put under "QKT.CNF" since the load, which the save refused to follow, is named.
     std::optional<RefusedLink> refused;
     if (failure.code == FailureCode::pathFileAccessError)
       refused = LinkRefusedToWrite(context.files);
     if (refused && refused->link != failure.path) refused.reset();
-    refusals.Add(ExitStatus::fileTrouble,
-                 refused ? LinkRefusalLine({failure, *refused}, Shown(context))
-                         : FailureText(failure, ShownPath(context, configFileName),
-                                       "the save did not complete (" +
-                                           std::string(FailureMeaning(failure)) + ")"));
-    if (base.loaded && ChangedSinceLoaded(context.files, *base.loaded)) {
-      refusals.Note(std::string(programName) + "'" + ShownPath(context, configFileName) +
-                    "' was changed by someone else since it was loaded; it was not saved over\n");
+    const std::string line =
+        changed ? FailureText(failure, shownFile,
+                              "the save did not complete: " + shownFile +
+                                  " was changed by someone else since it was loaded; it was "
+                                  "not saved over")
+                : FailureText(
+                      failure, shownFile,
+                      "the save did not complete (" + std::string(FailureMeaning(failure)) + ")");
+    if (changed) {
+      refusals.Note(programName + line + "\n");
+    } else if (refused) {
+      refusals.Add(ExitStatus::fileTrouble, LinkRefusalLine({failure, *refused}, Shown(context)));
+    } else {
+      refusals.Add(ExitStatus::fileTrouble, line);
     }
-    // A first save that fails takes back the backup it made; the operator is told what is left.
+    // A first save that fails takes back the backup it made; the operator is told what is left,
+    // and where the backup could not be made, why (a directory that refused it refuses the next
+    // save's too).
     if (firstSave && base.loaded && base.loaded->existed) {
-      refusals.Note(std::string(programName) + ShownPath(context, backupFileName) +
-                    (BackupNameTaken(context.files)
-                         ? " was left by the failed first save: it holds the old QKT.CNF\n"
-                         : " was not made: the first save failed, and the next one makes it\n"));
+      const std::string backup = programName + ShownPath(context, backupFileName);
+      if (BackupNameTaken(context.files)) {
+        refusals.Note(backup + " was left by the failed first save: it holds the old QKT.CNF\n");
+      } else if (failure.backupError != 0) {
+        refusals.Note(backup + " was not made: it could not be made either (" +
+                      std::strerror(failure.backupError) + ")\n");
+      } else {
+        refusals.Note(backup + " was not made: the first save failed, and the next one makes it\n");
+      }
     }
-    return refusals.Outcome();
+    ScriptOutcome outcome = refusals.Outcome();
+    if (changed) outcome.status = StatusOf(ExitStatus::fileTrouble);
+    return outcome;
   }
   ScriptOutcome outcome;
   outcome.saved = true;

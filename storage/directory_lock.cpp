@@ -87,7 +87,11 @@ bool DirectoryLock::Holds(const std::string& directory) const {
 std::optional<LockHolder> DirectoryLock::TakeWaiting(std::chrono::steady_clock::duration patience,
                                                      const Pause& pause) {
   using namespace std::chrono_literals;
-  const auto deadline = std::chrono::steady_clock::now() + patience;
+  // A patience beyond the clock's range waits for ever.
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = patience < std::chrono::steady_clock::time_point::max() - start
+                            ? start + patience
+                            : std::chrono::steady_clock::time_point::max();
   // Short pauses first, as a run holds the lock for a few milliseconds; longer ones later, so
   // that many runs that wait do not keep the one that holds it from its work.
   std::chrono::steady_clock::duration next = 1ms;

@@ -79,7 +79,11 @@ TEST(ConcurrentSaveTest, AChangeWhileTheNewFileIsSyncedIsNotOverwritten) {
     const Outcome outcome = program.Finish(c.input);
     EXPECT_EQ(outcome.status, 1) << outcome.err;
     EXPECT_TRUE(Contains(outcome.out + outcome.err, c.failure)) << outcome.out << outcome.err;
-    EXPECT_TRUE(Contains(outcome.err, "'QKT.CNF' was changed by someone else since it was loaded"))
+    EXPECT_TRUE(
+        Contains(outcome.err, "'QKT.CNF' was changed by someone else since it was loaded") ||
+        Contains(outcome.err,
+                 "the save did not complete: QKT.CNF was changed by someone "
+                 "else since it was loaded"))
         << outcome.err;
     EXPECT_EQ(directory.Read(configFileName), othersEdit);
     EXPECT_FALSE(directory.Exists(backupFileName));

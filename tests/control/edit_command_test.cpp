@@ -339,16 +339,20 @@ TEST_F(EditCommandTest, ARefusedFormIsKeptWhereItIsNotEditedAgain) {
     bool terminal;
     std::vector<EditAnswer> answers;
     int status;
+    int signal;  // raised again
   };
   for (const Case& c : std::vector<Case>{
-           {"not a terminal", false, {}, 2},
-           {"given up", true, {EditAnswer{false, 0}}, 2},
-           {"break at the question", true, {EditAnswer{false, SIGINT}}, 130},
+           {"not a terminal", false, {}, 2, 0},
+           {"given up", true, {EditAnswer{false, 0}}, 2, 0},
+           {"break at the question", true, {EditAnswer{false, SIGINT}}, 130, 0},
+           // Sent by another process (kill): the end of the run, as a termination is.
+           {"break sent at the question", true, {EditAnswer{false, SIGINT, true}}, 130, SIGINT},
        }) {
     SCOPED_TRACE(c.name);
     told.clear();
     const ScriptOutcome outcome = Edit({{bad}}, c.answers, c.terminal);
     EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.signal, c.signal);
     EXPECT_TRUE(outcome.err.ends_with("QKT.CNF is unchanged; the edited form is kept in " +
                                       EditFormName(0) + "\n"))
         << outcome.err;
@@ -369,6 +373,72 @@ TEST_F(EditCommandTest, ARefusedFormIsKeptWhereItIsNotEditedAgain) {
   SystemConfig expected = LoadConfigFromBytes(ExampleConfig());
   expected.dcs[1].value = 9;
   EXPECT_EQ(directory.Read(configFileName), SavedToday(expected));
+}
+
+// What the form's reading makes of counts and of a form with nothing to save: a lowered count
+// drops its entries, whose lines still stand as the form showed them, but not a value typed into
+// one of them; every refusal of a form ends with 2 (a key beyond its count, once 4); a form
+// emptied, or put back to the file's values after a refusal, says that nothing was saved.
+TEST_F(EditCommandTest, ALoweredCountDropsItsEntriesAndAFormWithoutChangesSavesNothing) {
+  const auto lowered = [](const std::string& form) { return WithValue(form, "dcCount", "0"); };
+  const auto noChange = "vantorel-config: the form holds no change; nothing was saved\n";
+  struct Case {
+    const char* name;
+    std::vector<EditorRound> rounds;
+    std::vector<EditAnswer> answers;
+    int status;
+    std::string err;  // its start
+    bool saved;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a lowered count", {{lowered}}, {}, 0, "", true},
+           {"a lowered count with a value typed into a dropped entry",
+            {{[&](const std::string& form) {
+              return WithValue(lowered(form), "dcs.1.hiLoss", "2");
+            }}},
+            {},
+            2,
+            "vantorel-config: QKTCNF.EDT:43: dcs.1.hiLoss: changed, but dcCount 0 drops this "
+            "entry; raise dcCount or put the value back\n",
+            false},
+           {"an entry beyond its count",
+            {{[](const std::string& form) { return form + "taps.1.value=3\n"; }}},
+            {},
+            2,
+            "vantorel-config: QKTCNF.EDT:",
+            false},
+           {"an emptied form",
+            {{[](const std::string&) { return std::string(); }}},
+            {},
+            0,
+            noChange,
+            false},
+           {"a form put back after a refusal",
+            {{[](const std::string& form) { return WithValue(form, "topEndFrequency", "x"); }},
+             {[](const std::string& form) { return WithValue(form, "topEndFrequency", "450"); }}},
+            {EditAnswer{true, 0}},
+            0,
+            noChange,
+            false},
+       }) {
+    SCOPED_TRACE(c.name);
+    const ScriptOutcome outcome = Edit(c.rounds, c.answers, !c.answers.empty());
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    EXPECT_TRUE(outcome.err.starts_with(c.err)) << outcome.err;
+    EXPECT_EQ(outcome.err.empty(), c.err.empty()) << outcome.err;
+    if (c.saved) {
+      SystemConfig expected = LoadConfigFromBytes(ExampleConfig());
+      expected.dcCount = 0;
+      EXPECT_EQ(directory.Read(configFileName), SavedToday(expected));
+      directory.Write(configFileName, ExampleConfig());
+      ::unlink((directory.path() + "/" + backupFileName).c_str());
+    } else {
+      ExpectNothingSaved();
+    }
+    // Only a refused form is kept.
+    EXPECT_EQ(Exists(EditFormName(0)), c.status == 2);
+    ::unlink((directory.path() + "/" + EditFormName(0)).c_str());
+  }
 }
 
 // The run lock is held for the whole edit: a change made meanwhile by another command is
@@ -418,11 +488,28 @@ TEST_F(EditCommandTest, AFormThatTheDirectoryRefusesGoesToASparePlace) {
       << refused.err;
   EXPECT_TRUE(refused.err.ends_with("the edited form is kept in " + form + "\n")) << refused.err;
 
-  const ScriptOutcome nowhere = Edit({}, {}, true, {}, &refusing);
+  // A place that fails in any way gives way to the next: one that is not there, one whose every
+  // name is taken; where none takes the form, each is named with its reason.
+  TempDirectory full;
+  for (int number = 0; number < 1000; ++number) full.Write(EditFormName(number), "");
+  PosixFileSystem fullFiles(full.path());
+  PosixFileSystem goneFiles("/nonexistent");
+  const ScriptOutcome last =
+      Edit({{[](const std::string& text) { return WithValue(text, "topEndFrequency", "600"); }}},
+           {}, true, {}, &refusing,
+           {{&goneFiles, "/nonexistent"}, {&fullFiles, full.path()}, {&spareFiles, spare.path()}});
+  EXPECT_EQ(last.status, 0) << last.err;
+  EXPECT_EQ(paths.back(), spare.path() + "/" + EditFormName(1));  // the refused one is kept
+  EXPECT_EQ(LoadConfigFromBytes(directory.Read(configFileName)).topEndFrequency, 600);
+
+  const ScriptOutcome nowhere =
+      Edit({}, {}, true, {}, &refusing, {{&goneFiles, "/nonexistent"}, {&fullFiles, full.path()}});
   EXPECT_EQ(nowhere.status, 1);
   EXPECT_EQ(nowhere.err,
-            "vantorel-config: no form can be made for the editor: Permission denied; QKT.CNF is "
-            "unchanged\n");
+            "vantorel-config: no form can be made for the editor: .: Permission denied; "
+            "/nonexistent: No such file or directory; " +
+                full.path() +
+                ": QKTCNF.EDT to QKTCNF999.EDT are all taken; QKT.CNF is unchanged\n");
 }
 
 // A missing file is refused as --set refuses it, and made from the empty record with --create.

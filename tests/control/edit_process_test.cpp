@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "config/config_file.h"
+#include "control/edit_session.h"
 #include "tests/control/program_process.h"
 #include "tests/support/temp_directory.h"
 
@@ -39,8 +40,8 @@ Launch WithEnvironment(std::vector<std::string> environment) {
 }
 
 // An editor: a shell script, made executable, in `directory`; its path.
-std::string EditorScript(const TempDirectory& directory, const std::string& name,
-                         const std::string& body) {
+std::string EditorFile(const TempDirectory& directory, const std::string& name,
+                       const std::string& body) {
   directory.Write(name, "#!/bin/sh\n" + body);
   const std::string path = directory.path() + "/" + name;
   ::chmod(path.c_str(), 0755);
@@ -55,7 +56,7 @@ constexpr const char* threeChanges =
 // for byte what --set makes of the same three changes.
 TEST(EditProcessTest, AnEditorThatChangesThreeValuesSavesThemAsSetWould) {
   TempDirectory tools;
-  const std::string editor = EditorScript(tools, "editor.sh", threeChanges);
+  const std::string editor = EditorFile(tools, "editor.sh", threeChanges);
   TempDirectory edited;
   TempDirectory set;
   edited.Write(configFileName, ExampleConfig());
@@ -76,32 +77,50 @@ TEST(EditProcessTest, AnEditorThatChangesThreeValuesSavesThemAsSetWould) {
   EXPECT_EQ(edited.Names(), set.Names());
 }
 
-// $VISUAL before $EDITOR, each a command line run by the shell with the form as its argument, so
-// that an editor with options of its own works; a path with a blank and a quote stays one
-// argument, never shell text.
-TEST(EditProcessTest, TheEditorIsChosenAndRunAsACommandLine) {
+// $VISUAL before $EDITOR, each a shell command line run as `sh -c 'LINE "$@"' LINE FORM`: an
+// assignment before the command, a compound command, a comment, a list, a path with blanks and
+// quotes, an editor with options of its own found on $PATH. The form's path reaches the editor as
+// an argument, never as shell text.
+TEST(EditProcessTest, TheEditorIsAShellCommandLine) {
   TempDirectory tools;
-  const std::string editor =
-      EditorScript(tools, "edit it.sh",
-                   "[ \"$1\" = --wait ] || exit 9\n[ -f \"$2\" ] || exit 8\n"
-                   "sed -i 's/^topEndFrequency=.*/topEndFrequency=600/' \"$2\"\n");
-  const std::string quoted = "'" + editor + "' --wait";
+  ASSERT_EQ(::mkdir(tools.PathOf("my tools").c_str(), 0755), 0);
+  // Each editor checks what it was given and sets the top end frequency to 600.
+  const std::string edit =
+      "[ -f \"$1\" ] || exit 8\n"
+      "sed -i 's/^topEndFrequency=.*/topEndFrequency=600/' \"$1\"\n";
+  const std::string plain = EditorFile(tools, "plain.sh", edit);
+  const std::string blanks = EditorFile(tools, "my tools/it's ed", edit);
+  EditorFile(tools, "code", "[ \"$1\" = --wait ] || exit 9\nshift\n" + edit);
+  const std::string cLocale = EditorFile(tools, "c.sh", "[ \"$LC_ALL\" = C ] || exit 7\n" + edit);
+  const char* systemPath = std::getenv("PATH");
+  const std::string path =
+      "PATH=" + tools.path() + ":" + (systemPath != nullptr ? systemPath : "/usr/bin:/bin");
   struct Case {
+    const char* what;
     std::vector<std::string> environment;
     int status;
   };
   for (const Case& c : std::vector<Case>{
-           {{"VISUAL=" + quoted, "EDITOR=false"}, 0},
-           {{"VISUAL=", "EDITOR=" + quoted}, 0},
-           {{"VISUAL=false"}, 1},
+           {"an assignment before the command", {"EDITOR=LC_ALL=C " + cLocale}, 0},
+           {"a compound command",
+            {"EDITOR=if [ -n \"$HOME\" ]; then " + plain + " \"$1\"; else false; fi"},
+            0},
+           {"a comment", {"EDITOR=" + plain + " # the one I like"}, 0},
+           {"a list", {"EDITOR=true && " + plain}, 0},
+           {"a path with blanks and a quote", {"EDITOR=\"" + blanks + "\""}, 0},
+           {"options of its own, found on the path", {path, "EDITOR=code --wait"}, 0},
+           {"$VISUAL first", {path, "VISUAL=code --wait", "EDITOR=false"}, 0},
+           {"an empty $VISUAL is passed over", {path, "VISUAL=", "EDITOR=code --wait"}, 0},
+           {"an editor that fails", {"VISUAL=false"}, 1},
        }) {
-    SCOPED_TRACE(c.environment.front());
+    SCOPED_TRACE(c.what);
     TempDirectory directory;
     directory.Write(configFileName, ExampleConfig());
     const Outcome outcome =
         RunConfigProgram(directory.path(), {"--edit"}, "", WithEnvironment(c.environment));
     EXPECT_EQ(outcome.status, c.status) << outcome.err;
     if (c.status == 0) {
+      EXPECT_EQ(outcome.err, "");
       EXPECT_EQ(LoadConfigFromBytes(directory.Read(configFileName)).topEndFrequency, 600);
     } else {
       EXPECT_EQ(outcome.err,
@@ -113,12 +132,46 @@ TEST(EditProcessTest, TheEditorIsChosenAndRunAsACommandLine) {
   }
 }
 
+// The script that the shell runs for an editor's command line: the form's "$@" after the line,
+// before a comment at its end, and not after a compound command, which finds the form in "$1".
+TEST(EditProcessTest, TheFormFollowsTheCommandLineWhereTheShellTakesIt) {
+  struct Case {
+    std::string line;
+    std::string script;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"vi", "vi \"$@\""},
+           {"code --wait \n", "code --wait \"$@\""},
+           {"myed # note", "myed \"$@\" # note"},
+           {"myed; # note", "myed; \"$@\" # note"},
+           {"vi -c 'set ft=#x' a#b \"#\" \\#", "vi -c 'set ft=#x' a#b \"#\" \\# \"$@\""},
+           {"vi ${#HOME} $#", "vi ${#HOME} $# \"$@\""},
+           {"vi $(echo '#' ')') # x", "vi $(echo '#' ')') \"$@\" # x"},
+           {"# vi\nvim", "# vi\nvim \"$@\""},
+           {"if true; then vi \"$1\"; fi", "if true; then vi \"$1\"; fi"},
+           {"for f; do vi \"$f\"; done  # each", "for f; do vi \"$f\"; done  # each"},
+           {"case x in x) vi \"$1\";; esac", "case x in x) vi \"$1\";; esac"},
+           {"{ vi \"$1\"; }", "{ vi \"$1\"; }"},
+           {"(vi \"$1\")", "(vi \"$1\")"},
+           {"echo fi", "echo fi \"$@\""},
+           {"vi 'fi'", "vi 'fi' \"$@\""},
+       }) {
+    EXPECT_EQ(EditorScript(c.line), c.script) << c.line;
+  }
+  TempDirectory bin;
+  EditorFile(bin, "editor", "exit 0\n");
+  const std::string withEditor = "/nonexistent:" + bin.path();
+  EXPECT_EQ(EditorCommand(nullptr, nullptr, withEditor.c_str()), "editor");
+  EXPECT_EQ(EditorCommand(nullptr, "", "/nonexistent"), "vi");
+  EXPECT_EQ(EditorCommand("", "ed", nullptr), "ed");
+}
+
 // A refused value with the standard input not a terminal: exit 2, nothing saved, and the form
 // kept with the refusals at its top, under the name the message gives.
 TEST(EditProcessTest, ARefusedFormWithoutATerminalIsKeptAndNamed) {
   TempDirectory tools;
   const std::string editor =
-      EditorScript(tools, "bad.sh", "sed -i 's/^topEndFrequency=.*/topEndFrequency=abc/' \"$1\"\n");
+      EditorFile(tools, "bad.sh", "sed -i 's/^topEndFrequency=.*/topEndFrequency=abc/' \"$1\"\n");
   TempDirectory directory;
   directory.Write(configFileName, ExampleConfig());
   // Run from elsewhere with -C: the messages name the files by the path -C led to.
@@ -145,10 +198,10 @@ TEST(EditProcessTest, ARefusedFormWithoutATerminalIsKeptAndNamed) {
 TEST(EditProcessTest, ADialogueStartedDuringTheEditIsRefusedByTheLock) {
   TempDirectory tools;
   const std::string editor =
-      EditorScript(tools, "meanwhile.sh",
-                   "\"$PROGRAM\" </dev/null >\"$TOOLS/dialogue.out\" 2>\"$TOOLS/dialogue.err\"\n"
-                   "echo $? >\"$TOOLS/dialogue.status\"\n" +
-                       std::string(threeChanges));
+      EditorFile(tools, "meanwhile.sh",
+                 "\"$PROGRAM\" </dev/null >\"$TOOLS/dialogue.out\" 2>\"$TOOLS/dialogue.err\"\n"
+                 "echo $? >\"$TOOLS/dialogue.status\"\n" +
+                     std::string(threeChanges));
   TempDirectory directory;
   directory.Write(configFileName, ExampleConfig());
   const Outcome outcome = RunConfigProgram(
@@ -164,31 +217,56 @@ TEST(EditProcessTest, ADialogueStartedDuringTheEditIsRefusedByTheLock) {
   EXPECT_EQ(LoadConfigFromBytes(directory.Read(configFileName)).topEndFrequency, 550);
 }
 
-// A termination while the editor runs reaches the editor; QKT.CNF is untouched, the form that
-// holds nothing typed is removed, the program ends by the signal, and the lock is free again.
-TEST(EditProcessTest, ATerminationDuringTheEditLeavesTheFileAndTheLockFree) {
+// A termination while the editor runs reaches the editor, also behind a shell that stays (a
+// list), and so does a break or quit that another process sends (kill, not the terminal's keys):
+// the editor, which has written the form and then ends well, saves nothing. QKT.CNF is
+// untouched, the form is kept and named, the program ends by the signal, and the lock is free.
+TEST(EditProcessTest, ASignalToEndTheEditReachesTheEditorAndSavesNothing) {
   TempDirectory tools;
-  const std::string editor =
-      EditorScript(tools, "slow.sh", "echo started >\"$TOOLS/started\"\nexec sleep 30\n");
-  TempDirectory directory;
-  directory.Write(configFileName, ExampleConfig());
-  testing::RunningProgram program(directory.path(), {"--edit"},
-                                  WithEnvironment({"EDITOR=" + editor, "TOOLS=" + tools.path()}));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (access((tools.path() + "/started").c_str(), F_OK) != 0 &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::string editor = EditorFile(
+      tools, "slow.sh",
+      "for signal in TERM INT QUIT; do\n"
+      "  trap \"echo $signal >\\\"\\$TOOLS/got\\\"; kill \\$pid 2>/dev/null; exit 0\" $signal\n"
+      "done\n"
+      "sed -i 's/^topEndFrequency=.*/topEndFrequency=600/' \"$1\"\n"
+      "sleep 30 >/dev/null 2>&1 &\npid=$!\n"
+      "echo started >\"$TOOLS/started\"\nwait\n");
+  struct Case {
+    int signal;
+    const char* name;
+    std::string command;
+  };
+  for (const Case& c : std::vector<Case>{
+           {SIGTERM, "TERM", editor},
+           {SIGTERM, "TERM", "true && " + editor},
+           {SIGINT, "INT", editor},
+           {SIGQUIT, "QUIT", "true && " + editor},
+       }) {
+    SCOPED_TRACE(c.command);
+    ::unlink(tools.PathOf("started").c_str());
+    ::unlink(tools.PathOf("got").c_str());
+    TempDirectory directory;
+    directory.Write(configFileName, ExampleConfig());
+    testing::RunningProgram program(
+        directory.path(), {"--edit"},
+        WithEnvironment({"EDITOR=" + c.command, "TOOLS=" + tools.path()}));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (access(tools.PathOf("started").c_str(), F_OK) != 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(access(tools.PathOf("started").c_str(), F_OK), 0);
+    ::kill(program.Id(), c.signal);
+    const Outcome outcome = program.Finish("");
+    EXPECT_EQ(outcome.signal, c.signal);
+    EXPECT_EQ(tools.Read("got"), std::string(c.name) + "\n");
+    EXPECT_EQ(outcome.err, "vantorel-config: the edit was interrupted (SIG" + std::string(c.name) +
+                               "); QKT.CNF is unchanged; the edited form is kept in QKTCNF.EDT\n");
+    EXPECT_EQ(directory.Read(configFileName), ExampleConfig());
+    EXPECT_TRUE(directory.Exists("QKTCNF.EDT"));
+    const Outcome after = RunConfigProgram(directory.path(), {"--set", "topEndFrequency=550"});
+    EXPECT_EQ(after.status, 0) << after.err;
   }
-  ASSERT_EQ(access((tools.path() + "/started").c_str(), F_OK), 0);
-  ::kill(program.Id(), SIGTERM);
-  const Outcome outcome = program.Finish("");
-  EXPECT_EQ(outcome.signal, SIGTERM);
-  EXPECT_EQ(outcome.err,
-            "vantorel-config: the edit was interrupted (SIGTERM); QKT.CNF is unchanged\n");
-  EXPECT_EQ(directory.Read(configFileName), ExampleConfig());
-  EXPECT_FALSE(directory.Exists("QKTCNF.EDT"));
-  const Outcome after = RunConfigProgram(directory.path(), {"--set", "topEndFrequency=550"});
-  EXPECT_EQ(after.status, 0) << after.err;
 }
 
 // Runs `command` as user 65534 through setpriv; the shell command's start.
@@ -234,7 +312,7 @@ TEST(EditProcessTest, AFormSwappedByAnotherUserDuringTheEditIsRefusedUnread) {
        }) {
     SCOPED_TRACE(c.name);
     TempDirectory tools;
-    const std::string editor = EditorScript(
+    const std::string editor = EditorFile(
         tools, "swap.sh",
         std::string(asNobody) + " sh -c '" + c.plant + " && mv -f planted \"$1\"' sh \"$1\"\n");
     TempDirectory directory;
@@ -283,10 +361,10 @@ TEST(EditProcessTest, AKilledEditsFormIsRemovedAsWrittenAndNamedChanged) {
     SCOPED_TRACE(c.name);
     TempDirectory tools;
     const std::string editor =
-        EditorScript(tools, "killed.sh",
-                     c.change +
-                         "echo $$ >\"$TOOLS/pid.new\" && mv \"$TOOLS/pid.new\" "
-                         "\"$TOOLS/editor.pid\"\nexec sleep 30 </dev/null >/dev/null 2>&1\n");
+        EditorFile(tools, "killed.sh",
+                   c.change +
+                       "echo $$ >\"$TOOLS/pid.new\" && mv \"$TOOLS/pid.new\" "
+                       "\"$TOOLS/editor.pid\"\nexec sleep 30 </dev/null >/dev/null 2>&1\n");
     TempDirectory directory;
     directory.Write(configFileName, ExampleConfig());
     {

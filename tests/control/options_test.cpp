@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -240,6 +241,8 @@ TEST(OptionsTest, ReadsTheLineAsGetoptLongDoes) {
                0.0,
                true},
           Case{{"--wait=1e3"}, Command::run, {}, "", {}, false, false, 1000.0, false},
+          // Beyond the range of a double: infinite, a wait for ever.
+          Case{{"--wait=1e999"}, Command::run, {}, "", {}, false, false, HUGE_VAL, false},
           Case{{"--get", "--", "--wait"},
                Command::get,
                {"--wait"},
@@ -294,7 +297,6 @@ TEST(OptionsTest, UsageErrorsOfTheGetoptForms) {
            Case{{"--wait=inf", "--set", "a=1"}, seconds + "('inf')"},
            Case{{"--wait=nan", "--set", "a=1"}, seconds + "('nan')"},
            Case{{"--wait=0x10", "--set", "a=1"}, seconds + "('0x10')"},
-           Case{{"--wait=1e999", "--set", "a=1"}, seconds + "('1e999')"},
            Case{{"--wait= 5", "--set", "a=1"}, seconds + "(' 5')"},
            Case{{"--get", "a", "--wait"},
                 "option '--wait' is for the dialogue, --set, --load, --restore and --edit"},
@@ -435,7 +437,8 @@ TEST(OptionsTest, ADirectoryThatCannotBeEnteredIsAUsageErrorTouchingNothing) {
            Case{{"-C", "plain", "--check"},
                 "vantorel-config: cannot enter the directory 'plain': Not a directory\n"},
            Case{{"--directory=", "--print"},
-                "vantorel-config: cannot enter the directory '': No such file or directory\n"},
+                "vantorel-config: option '--directory' needs a directory\n"},
+           Case{{"-C", "", "--print"}, "vantorel-config: option '-C' needs a directory\n"},
            Case{{"-C", "missing\x1b[2J"},
                 "vantorel-config: cannot enter the directory 'missing\\x1B[2J': No such file or "
                 "directory\n"},
@@ -445,7 +448,8 @@ TEST(OptionsTest, ADirectoryThatCannotBeEnteredIsAUsageErrorTouchingNothing) {
         testing::RunConfigProgram(current.path(), c.arguments, "2\n4\n");
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err, c.err);
+    // A usage error, with the line that tells where to learn more.
+    EXPECT_EQ(outcome.err, c.err + usageHint);
     EXPECT_EQ(testing::Snapshot(current.path()), before);
   }
   const testing::Outcome missing = testing::RunConfigProgram(current.path(), {"--check", "-C"});

@@ -724,6 +724,131 @@ TEST(ScriptProcessTest, EachMessageSaysWhatIsSo) {
   }
 }
 
+// Messages that once said more or less than what was so: a wait too long for the clock (which
+// gave up at once), a change by another program during an edit (once "the system refused the
+// file operation"), a first save whose backup the directory refuses (once promised to the next
+// save), a directory that cannot be entered and an empty key (usage errors).
+TEST(ScriptProcessTest, EachMessageOfTheseCasesIsTrue) {
+  struct Case {
+    const char* what;
+    std::function<void(const TempDirectory&)> make;  // the directory beside the example QKT.CNF
+    std::vector<std::string> arguments;
+    testing::Launch launch;
+    int status;
+    std::string err;
+    std::optional<std::string> after;  // QKT.CNF afterwards, its stamp aside; nothing: as it was
+  };
+  const auto withoutStamp = [](std::string bytes) {
+    const std::size_t stamp = bytes.rfind("\"Conf. on ");
+    if (stamp != std::string::npos) bytes.erase(stamp);
+    return bytes;
+  };
+  // The directory's run lock held by a process of the prefix for half a second after the
+  // program starts, then let go.
+  const testing::Launch lockedAWhile{
+      {"sh", "-c", "exec 9<. && flock 9 && { sleep 0.5 & } && exec 9<&- \"$0\" \"$@\""},
+      {},
+      {},
+      {},
+      false};
+  const auto edited = [](std::string bytes) {
+    bytes.replace(bytes.find("\n450\r"), 4, "\n500");
+    return bytes;
+  };
+  const std::string usage = "\nTry 'vantorel-config --help' for more information.\n";
+  std::vector<Case> cases{
+      {"a wait beyond the clock's range waits for ever",
+       [](const TempDirectory&) {},
+       {"--set", "--wait=9.3e9", "topEndFrequency=500"},
+       lockedAWhile,
+       0,
+       "",
+       edited(ExampleConfig())},
+      {"a wait of 1e20 s too",
+       [](const TempDirectory&) {},
+       {"--set", "--wait=1e20", "topEndFrequency=500"},
+       lockedAWhile,
+       0,
+       "",
+       edited(ExampleConfig())},
+      {"another program changes QKT.CNF during the edit",
+       [](const TempDirectory& d) {
+         d.Write("ed.sh", "sed -i 's/^topEndFrequency=.*/topEndFrequency=500/' \"$1\"\nprintf '" +
+                              testing::othersEdit.substr(0, testing::othersEdit.find('\r')) +
+                              "\\r\\n450\\r\\n' >QKT.CNF\n");
+       },
+       {"--edit"},
+       {{}, {"EDITOR=sh ./ed.sh"}, {}, {}, false},
+       1,
+       "vantorel-config: QKT.CNF: failure 51 in line# 2120: the save did not complete: QKT.CNF "
+       "was changed by someone else since it was loaded; it was not saved over\n"
+       "vantorel-config: QKTCNF.BAK was not made: the first save failed, and the next one makes "
+       "it\n"
+       "vantorel-config: the edited form is kept in QKTCNF.EDT\n",
+       "\"SOMEONE ELSE\"\r\n450\r\n"},
+      {"an empty directory",
+       [](const TempDirectory&) {},
+       {"-C", "", "--check"},
+       {},
+       2,
+       "vantorel-config: option '-C' needs a directory" + usage,
+       {}},
+      {"a directory that is not there",
+       [](const TempDirectory&) {},
+       {"-C", "/nonexistent", "--check"},
+       {},
+       2,
+       "vantorel-config: cannot enter the directory '/nonexistent': No such file or directory" +
+           usage,
+       {}},
+      {"--get= names no key",
+       [](const TempDirectory&) {},
+       {"--get="},
+       {},
+       2,
+       "vantorel-config: --get: a key is missing ('' names none)" + usage,
+       {}},
+  };
+  if (::geteuid() == 0) {
+    // Another user in a directory it may not write, QKT.CNF its own: the save writes in place,
+    // where the file size limit stops it; the backup that the directory refused would be
+    // refused to the next save too.
+    cases.push_back(
+        {"a first save in place fails where the directory refuses the backup",
+         [](const TempDirectory& d) {
+           ::chmod(d.path().c_str(), 0755);
+           (void)!::chown(d.PathOf(configFileName).c_str(), 65534, 65534);
+         },
+         {"--set", "topEndFrequency=500"},
+         {{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sh", "-c",
+           "ulimit -f 0 && exec \"$0\" \"$@\""},
+          {},
+          {},
+          {},
+          false},
+         1,
+         "vantorel-config: QKT.CNF: failure 61 in line# 2130: the save did not complete (file "
+         "size limit (ulimit -f) reached); QKT.CNF is unchanged\n"
+         "vantorel-config: QKTCNF.BAK was not made: it could not be made either (Permission "
+         "denied)\n",
+         {}});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDirectory directory;
+    directory.Write(configFileName, ExampleConfig());
+    c.make(directory);
+    const Outcome outcome = RunConfigProgram(directory.path(), c.arguments, "", c.launch);
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, c.err);
+    EXPECT_EQ(withoutStamp(directory.Read(configFileName)),
+              withoutStamp(c.after.value_or(ExampleConfig())));
+    EXPECT_FALSE(directory.Exists(backupFileName) && !c.after) << "a failed save left a backup";
+  }
+  if (::geteuid() != 0) GTEST_SKIP() << "skipped the save in place: needs root for another user";
+}
+
 // The rescue notice of a run that ends without saving names the command that puts its changes
 // in place, and that command does.
 TEST(ScriptProcessTest, TheRescueNoticeNamesTheRestoreThatPutsTheChangesInPlace) {

@@ -448,10 +448,8 @@ TEST_F(ScriptTest, AChangeDuringTheSaveIsRefusedAtTheLastMoment) {
         RunIn(here, {"--set", "topEndFrequency=550"}, TextEncoding(), &files);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err,
-              "vantorel-config: QKT.CNF: failure 51 in line# 2120: the save did not complete (the "
-              "system refused the file operation); QKT.CNF is unchanged\n"
-              "vantorel-config: 'QKT.CNF' was changed by someone else since it was loaded; it was "
-              "not saved over\n" +
+              "vantorel-config: QKT.CNF: failure 51 in line# 2120: the save did not complete: "
+              "QKT.CNF was changed by someone else since it was loaded; it was not saved over\n" +
                   noBackupMade);
     EXPECT_EQ(here.Read(configFileName), othersEdit);
     EXPECT_EQ(here.Names(), Names{"QKT.CNF"});
@@ -806,7 +804,8 @@ TEST_F(ScriptTest, GetTakesAKeyWithBlanksAroundIt) {
   EXPECT_EQ(unknown.err.rfind("vantorel-config: dcCont: unknown key; the nearest is dcCount", 0),
             0u)
       << unknown.err;
-  EXPECT_EQ(RunIn(directory, {"--get", " "}).status, 2);
+  // A key of blanks alone names none: a usage error.
+  EXPECT_EQ(ParseOptions({"--get", " "}).error, "--get: a key is missing (' ' names none)");
 }
 
 // With -f, --keys lists the keys that the file has in use: its record fields, the counts among

@@ -86,5 +86,42 @@ TEST_F(EditTerminalTest, NoAtTheQuestionOrABreakKeepsTheFormAndSavesNothing) {
   }
 }
 
+// The editor has the terminal in a process group of its own: a break typed while it runs is its
+// own to take (this one goes on and saves), and a suspension typed there stops the editor and
+// the program both, so that the shell that started them has the terminal back; continued with
+// "fg", the editor has the terminal again and the edit saves.
+TEST_F(EditTerminalTest, TheTerminalsBreakAndSuspensionAreTheEditors) {
+  tools.Write("patient.sh",
+              "#!/bin/sh\n"
+              "trap 'echo \"the editor took the break\"' INT\n"
+              "echo 'editor ready'\n"
+              "until [ \"$answer\" = again ]; do read answer; done\n"
+              "echo \"editor read $answer\"\n"
+              "read answer\n"
+              "sed -i 's/^topEndFrequency=.*/topEndFrequency=550/' \"$1\"\n");
+  ::chmod((tools.path() + "/patient.sh").c_str(), 0755);
+  // An interactive shell with job control, as an operator's.
+  const TmuxSession session("exec bash --norc --noprofile -i", directory.path(),
+                            {"EDITOR=" + tools.path() + "/patient.sh", "VISUAL=", "PS1=$ "});
+  session.SendText(std::string(VANTOREL_PROGRAM) + " --edit");
+  session.SendKeys({"Enter"});
+  ASSERT_TRUE(session.WaitForText("editor ready")) << session.Text();
+  session.SendKeys({"C-c"});
+  ASSERT_TRUE(session.WaitForText("the editor took the break")) << session.Text();
+  session.SendKeys({"C-z"});
+  ASSERT_TRUE(session.WaitForText("Stopped")) << session.Text();
+  session.SendText("fg");
+  session.SendKeys({"Enter"});
+  ASSERT_TRUE(session.WaitForText("--edit")) << session.Text();
+  session.SendText("again");
+  session.SendKeys({"Enter"});
+  ASSERT_TRUE(session.WaitForText("editor read again")) << session.Text();
+  session.SendKeys({"Enter"});
+  session.SendText("exit $?");
+  session.SendKeys({"Enter"});
+  EXPECT_EQ(session.WaitForExit(), 0) << session.Text();
+  EXPECT_EQ(LoadConfigFromBytes(directory.Read(configFileName)).topEndFrequency, 550);
+}
+
 }  // namespace
 }  // namespace vantorel::testing

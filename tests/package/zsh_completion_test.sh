@@ -4,10 +4,11 @@
 # (zpty), Tab offers what it should. Each match offered is recorded by a compadd that wraps the
 # builtin one; a widget bound to Tab marks the end of each completion.
 # Usage: zsh_completion_test.sh _vantorel-config PROGRAM options|keys
-#   options  loading; options, the formats of --print=, directories after -C, files after
-#            --diff, --load and --restore, in the directory of -C
-#   keys     the keys after --get and --set: those the directory's file has in use, as PROGRAM
-#            --keys -f lists them, or every key where it has none
+#   options  loading; options, every one that a prefix names, the formats of --print=,
+#            directories after -C, files after --diff, --load and --restore (and their "="),
+#            in the directory of -C, and "-" after --load
+#   keys     the keys after --get and --set and after their "=": those the directory's file has
+#            in use, as PROGRAM --keys -f lists them, or every key where it has none
 set -u
 completion=$1 program=$2 group=$3
 if ! command -v zsh >/dev/null 2>&1; then
@@ -103,6 +104,17 @@ case $group in
     expect '-C ne' net1 net2
     expect '--directory=o' other
     expect '--diff netw' network.txt
+    # Every option that a prefix names (zsh adds the "=" of one that takes its value there).
+    expect '--d' --directory --diff --dry-run
+    expect '--print' --print
+    expect '--wa' --wait
+    expect '--ge' --get
+    expect '--lo' --load
+    # "-", the standard input, among the files of --load; the file after "=" too.
+    expect '-C net1 --load ' QKTCNF.BAK sub -
+    expect '-C net1 --load=' QKTCNF.BAK sub -
+    expect '-C net1 --restore ' QKTCNF.BAK sub
+    expect '-C net1 --restore=QK' QKTCNF.BAK
     ;;
   keys)
     if ! $program --keys >/dev/null 2>&1; then
@@ -121,6 +133,11 @@ case $group in
     expect '-C net2 --set tapC' tapCount
     expect '--get -f net2/QKT.CNF taps.2.v' taps.2.value
     expect '--get taps.3.v' taps.3.value
+    # The key in the word of the option, after its "=".
+    expect '--get=topEnd' topEndFrequency
+    expect '--set=tapC' tapCount
+    expect '-C net2 --get=taps.2.v' taps.2.value
+    expect '--set=topEndFrequency=' ''
     ;;
 esac
 exit $(( failures > 0 ))
