@@ -19,6 +19,16 @@ namespace {
 
 using Json = nlohmann::json;
 
+// "line 3, column 14": where the byte at offset `at` stands in `document`.
+std::string PlaceIn(std::string_view document, std::size_t at) {
+  at = std::min(at, document.size());
+  const std::string_view before = document.substr(0, at);
+  const auto line = std::count(before.begin(), before.end(), '\n') + 1;
+  const std::size_t lineStart = before.rfind('\n');
+  const std::size_t column = at - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
 // The depths of the format: the document's object, a list's array, an entry's object.
 constexpr int recordDepth = 1;
 constexpr int listDepth = 2;
@@ -220,12 +230,7 @@ class ChangesReader final : public nlohmann::json_sax<Json> {
 
   // "line 3, column 14": where the byte at `position` (counted from 1) stands in the document.
   std::string Place(std::size_t position) const {
-    const std::size_t at = std::min(position == 0 ? 0 : position - 1, document_.size());
-    const std::string_view before = document_.substr(0, at);
-    const auto line = std::count(before.begin(), before.end(), '\n') + 1;
-    const std::size_t lineStart = before.rfind('\n');
-    const std::size_t column = at - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
-    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+    return PlaceIn(document_, position == 0 ? 0 : position - 1);
   }
 
   // What the parser says of the fault, without its heading and place and the token it read last.
@@ -592,6 +597,26 @@ class ChangesReader final : public nlohmann::json_sax<Json> {
 
 }  // namespace
 
+std::optional<std::string> WideUnicodeText(std::string_view text) {
+  const auto starts = [text](std::string_view bytes) { return text.starts_with(bytes); };
+  using namespace std::string_view_literals;
+  // A byte-order mark; that of UTF-32LE begins as UTF-16LE's does.
+  if (starts("\x00\x00\xFE\xFF"sv)) return "UTF-32BE (by its byte-order mark)";
+  if (starts("\xFF\xFE\x00\x00"sv)) return "UTF-32LE (by its byte-order mark)";
+  if (starts("\xFE\xFF"sv)) return "UTF-16BE (by its byte-order mark)";
+  if (starts("\xFF\xFE"sv)) return "UTF-16LE (by its byte-order mark)";
+  // Without one, by the NUL bytes of its first two characters, which JSON and key lines begin
+  // in ASCII: 00 00 00 xx, 00 xx 00 xx, xx 00 00 00 or xx 00 xx 00.
+  if (text.size() < 4) return std::nullopt;
+  const auto nul = [text](std::size_t i) { return text[i] == '\0'; };
+  constexpr const char* byNul = " (by the NUL bytes of its first characters)";
+  if (nul(0) && nul(1) && nul(2) && !nul(3)) return std::string("UTF-32BE") + byNul;
+  if (nul(0) && !nul(1) && nul(2) && !nul(3)) return std::string("UTF-16BE") + byNul;
+  if (!nul(0) && nul(1) && nul(2) && nul(3)) return std::string("UTF-32LE") + byNul;
+  if (!nul(0) && nul(1) && !nul(2) && nul(3)) return std::string("UTF-16LE") + byNul;
+  return std::nullopt;
+}
+
 bool IsJsonDocument(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   const std::size_t first = text.find_first_not_of(" \t\r\n");
@@ -601,6 +626,12 @@ bool IsJsonDocument(std::string_view text) {
 void ReadJsonChanges(std::string_view document, const std::string& shownName,
                      const TextEncoding& encoding, std::vector<Change>& changes,
                      Refusals& refusals) {
+  // The parser takes a NUL byte for the end of its input: the rest would go unread.
+  if (const std::size_t nul = document.find('\0'); nul != std::string_view::npos) {
+    refusals.Add(ExitStatus::badRequest, shownName + ": not JSON at " + PlaceIn(document, nul) +
+                                             ": a NUL byte, which no JSON text holds");
+    return;
+  }
   ChangesReader reader(document, shownName, encoding, changes, refusals);
   const bool read = Json::sax_parse(document.begin(), document.end(), &reader);
   if (!read && !reader.Refused()) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -147,7 +148,8 @@ void ReadChangeLines(std::string_view text, const std::string& shownName,
 namespace {
 
 // The whole content of `name` ("-": the standard input), or nothing with `error` set (EFBIG for
-// one beyond maxRequestBytes, such as a device that never ends).
+// one beyond maxRequestBytes, such as a device that never ends: a regular file that is larger
+// is refused from its size, unread).
 std::optional<std::string> ReadRequestFile(ScriptContext& context, const std::string& name,
                                            int& error) {
   if (name == "-") {
@@ -162,6 +164,12 @@ std::optional<std::string> ReadRequestFile(ScriptContext& context, const std::st
   const Opened<InputFile> in = context.files.OpenForReading(name);
   if (!in.file) {
     error = in.error;
+    return std::nullopt;
+  }
+  // A file that says it is larger is refused before a byte of it is read.
+  if (const std::optional<std::uint64_t> size = in.file->BytesLeft();
+      size && *size > maxRequestBytes) {
+    error = EFBIG;
     return std::nullopt;
   }
   try {
@@ -206,6 +214,14 @@ std::vector<Change> ReadChanges(const Options& options, ScriptContext& context,
                std::to_string(maxRequestBytes) + " bytes), the most a file of changes may hold";
     }
     refusals.Add(ExitStatus::fileTrouble, shownName + ": cannot be read: " + reason);
+    return changes;
+  }
+  // Neither form is read in UTF-16 or UTF-32, which an editor may have saved.
+  if (const std::optional<std::string> wide = WideUnicodeText(*text)) {
+    refusals.Add(ExitStatus::badRequest,
+                 shownName + ": in " + *wide +
+                     ", which --load does not read: JSON is read in UTF-8, key lines in the "
+                     "locale's encoding");
     return changes;
   }
   // The document that --print=json prints, or key lines.
