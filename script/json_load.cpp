@@ -119,9 +119,35 @@ struct ListRead {
   std::optional<Real> count;
   std::string countText;   // the count member's number, for its refusal
   std::string countWhere;  // "SHOWNNAME: dcCount: "
+  bool held = false;  // given as a string: the count that the file holds, as --print=json prints
+                      // one that is no whole number from 0 to the capacity
   std::optional<std::size_t> length;
   bool refused = false;  // its array holds more entries than the list: the count is left alone
 };
+
+// Whether `text` is a number in the syntax of JSON (RFC 8259): a count in a string is written so.
+bool IsJsonNumberText(std::string_view text) {
+  std::size_t at = 0;
+  const auto digit = [&] { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+  const auto digits = [&] {
+    const std::size_t from = at;
+    while (digit()) ++at;
+    return at > from;
+  };
+  if (at < text.size() && text[at] == '-') ++at;
+  if (at < text.size() && text[at] == '0') {
+    ++at;
+  } else if (!digits()) {
+    return false;
+  }
+  if (at < text.size() && text[at] == '.' && (++at, !digits())) return false;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    if (!digits()) return false;
+  }
+  return at == text.size();
+}
 
 // The member whose value is read next: of the document's object or of an entry's.
 struct Member {
@@ -368,6 +394,8 @@ class ChangesReader final : public nlohmann::json_sax<Json> {
     std::string expected = "a JSON string";
     if (member_.kind == Member::Kind::list) {
       expected = "an array of " + std::string(member_.list->entryName) + " entries";
+    } else if (member_.kind == Member::Kind::field && member_.key.field->kind == FieldKind::count) {
+      expected = "a JSON number, or a string of the count that the file holds";
     } else if (member_.kind == Member::Kind::field && HoldsNumber(*member_.key.field)) {
       expected = "a JSON number";
     }
@@ -416,7 +444,10 @@ class ChangesReader final : public nlohmann::json_sax<Json> {
         }
         break;
       case Member::Kind::field:
-        if (kind != (HoldsNumber(*member.key.field) ? ValueKind::number : ValueKind::string)) {
+        if (kind == ValueKind::string && member.key.field->kind == FieldKind::count) {
+          HeldCount(member, text);
+        } else if (kind !=
+                   (HoldsNumber(*member.key.field) ? ValueKind::number : ValueKind::string)) {
           member_ = member;
           WrongMember(kind);
         } else {
@@ -472,6 +503,29 @@ class ChangesReader final : public nlohmann::json_sax<Json> {
       }
     }
     changes_.push_back(std::move(change));
+  }
+
+  // A count given as a string, `text`: the count that the file holds, as --print=json prints
+  // one that no script may set; it stands only where the file still holds it.
+  void HeldCount(const Member& member, std::string_view text) {
+    const std::string shown = " ('" + Shown(text, encoding_) + "')";
+    if (!IsJsonNumberText(text)) {
+      Refuse(member.path,
+             "a count in a string must be a JSON number, as --print=json writes "
+             "the count that the file holds" +
+                 shown);
+      return;
+    }
+    const NumberValue number = ReadJsonNumber(text);
+    if (!number.value) {
+      Refuse(member.path, number.reason + shown);
+      return;
+    }
+    ListRead& read = ListOf(*member.key.field->counted);
+    read.count = *number.value;
+    read.countText = "\"" + Shown(text, encoding_) + "\"";
+    read.countWhere = where_ + Shown(member.path, encoding_) + ": ";
+    read.held = true;
   }
 
   // The start of an object or an array.
@@ -556,7 +610,11 @@ class ChangesReader final : public nlohmann::json_sax<Json> {
       if (read.count) {
         Change change{where_, key, *read.count, {}, {}};
         const NumberValue count = ScriptCount(NumberValue{read.count, {}}, list);
-        if (!count.value) {
+        if (read.held) {
+          change.countRefusal = read.countWhere + read.countText +
+                                " is not the count that the file holds, which a count in a "
+                                "string must be";
+        } else if (!count.value) {
           change.countRefusal = read.countWhere + count.reason + " ('" + read.countText + "')";
         }
         agrees = !read.length || EntriesInUse(*read.count, list.capacity) == *read.length;

@@ -627,8 +627,15 @@ std::vector<std::string> KeyLines(const SystemConfig& config, const TextEncoding
 // its entries after its count, each entry an object of its fields on one line.
 std::string ConfigJson(const SystemConfig& config) {
   const auto value = [&config](const ConfigKey& key) {
-    return HoldsNumber(*key.field) ? ShortestNumberText(NumberOf(config, key))
-                                   : JsonText(TextOf(config, key));
+    if (!HoldsNumber(*key.field)) return JsonText(TextOf(config, key));
+    const Real number = NumberOf(config, key);
+    // A count that no script may set (-1, 2.5), which an old file may hold, in a string: --load
+    // takes it back while the file holds it, and the array gives the entries.
+    if (key.field->kind == FieldKind::count &&
+        !ScriptCount(NumberValue{number, {}}, *key.field->counted).value) {
+      return JsonText(ShortestNumberText(number));
+    }
+    return ShortestNumberText(number);
   };
   std::string json = "{\n  \"format\": \"" + std::string(jsonFormat) + "\"";
   const FieldList* open = nullptr;  // the list whose array is open
