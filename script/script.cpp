@@ -259,6 +259,18 @@ std::string NoNumberLines(const ObservedLoad& load, const std::string& shown,
   return lines;
 }
 
+// One line for standard error for each text of `load` that --print=keys and --print=json print
+// but --load cannot take back (a double quote, a NUL byte, more than 254 characters), as an old
+// file may hold it: the output stands, and its status tells of them.
+std::string NotLoadedBackLines(const ObservedLoad& load, const std::string& shown) {
+  std::string lines;
+  for (const CollectedField& field : load.fields) {
+    if (!TextNotLoadedBack(field)) continue;
+    lines += programName + shown + ":" + NotLoadedBackWarning(field, KeyName(field.key)) + "\n";
+  }
+  return lines;
+}
+
 // The outcome of a command that printed `out`, with the lines of settings that hold no number:
 // its output stands, and its status tells of them.
 ScriptOutcome PrintedWith(std::string out, std::string noNumbers, int status = 0) {
@@ -519,7 +531,8 @@ ScriptOutcome Print(const Options& options, ScriptContext& context) {
   std::string out = options.printForm == PrintForm::json
                         ? ConfigJson(load.config)
                         : JoinedLines(KeyLines(load.config, context.encoding));
-  return PrintedWith(std::move(out), NoNumberLines(load, ShownPath(context, name)));
+  return PrintedWith(std::move(out), NoNumberLines(load, ShownPath(context, name)) +
+                                         NotLoadedBackLines(load, ShownPath(context, name)));
 }
 
 ScriptOutcome Diff(const Options& options, ScriptContext& context) {
