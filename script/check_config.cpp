@@ -43,8 +43,14 @@ class Recorder final : public FieldObserver {
  public:
   explicit Recorder(ObservedLoad& load) : load_(load) {}
   void Collected(const FieldRead& field) override {
-    load_.fields.push_back({field.key, field.isText, field.location, field.start,
-                            std::string(field.text), field.quoted, field.number, {}});
+    load_.fields.push_back({field.key,
+                            field.isText,
+                            field.location,
+                            field.start,
+                            std::string(field.text),
+                            field.quoted,
+                            field.number,
+                            {}});
     const CollectedField& collected = load_.fields.back();
     const std::size_t first = collected.text.find('\0');
     if (first == std::string::npos) return;
@@ -350,8 +356,8 @@ std::vector<Warning> Warnings(const ObservedLoad& load, std::string_view shownNa
   std::uint64_t count = load.stop ? load.stop->bytesLeft : 0;
   TextPosition after = load.stop ? load.stop->where : TextPosition{};
   const CollectedField* stamp = load.fields.empty() ? nullptr : &load.fields.back();
-  if (!load.failure && load.stop && stamp->location == stampReadLocation && stamp->written &&
-      !load.stop->atLeast && stamp->text.find('\0') == std::string::npos) {
+  if (!load.failure && load.stop && stamp != nullptr && stamp->location == stampReadLocation &&
+      stamp->written && !load.stop->atLeast && stamp->text.find('\0') == std::string::npos) {
     const std::uint64_t end = load.stop->where.offset + count;
     count = end > stamp->written->lineEnd ? end - stamp->written->lineEnd : 0;
     after = {stamp->start.line + 1, 1, stamp->written->lineEnd};
