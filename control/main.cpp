@@ -1,11 +1,13 @@
 // The entry point: arguments, the directory, the terminal, one run or report, the exit status.
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -180,6 +182,16 @@ int Check() {
 // The standard input to its end, for --load -; no more than a little past the most a file of
 // changes may hold. Nothing, with `error` set, when it cannot be read (such as a closed one).
 std::optional<std::string> ReadStandardInput(int& error) {
+  // A regular file that holds more from where it stands is refused from its size, unread.
+  struct stat status {};
+  if (::fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode)) {
+    const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+    if (at >= 0 && status.st_size > at &&
+        static_cast<std::uint64_t>(status.st_size - at) > vantorel::maxRequestBytes) {
+      error = EFBIG;
+      return std::nullopt;
+    }
+  }
   // Read into the result itself, which is returned as it stands.
   std::optional<std::string> input(std::in_place);
   char buffer[8192];

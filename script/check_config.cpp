@@ -43,8 +43,14 @@ class Recorder final : public FieldObserver {
  public:
   explicit Recorder(ObservedLoad& load) : load_(load) {}
   void Collected(const FieldRead& field) override {
-    load_.fields.push_back({field.key, field.isText, field.location, field.start,
-                            std::string(field.text), field.quoted, field.number});
+    load_.fields.push_back({field.key,
+                            field.isText,
+                            field.location,
+                            field.start,
+                            std::string(field.text),
+                            field.quoted,
+                            field.number,
+                            {}});
     const CollectedField& collected = load_.fields.back();
     const std::size_t first = collected.text.find('\0');
     if (first == std::string::npos) return;
@@ -58,7 +64,7 @@ class Recorder final : public FieldObserver {
     load_.stop = stop;
     const std::size_t first = stop.cutText.find('\0');
     if (first == std::string::npos) return;
-    const CollectedField cut{{}, true, 0, stop.fieldStart, stop.cutText, stop.cutQuoted};
+    const CollectedField cut{{}, true, 0, stop.fieldStart, stop.cutText, stop.cutQuoted, {}, {}};
     if (load_.nulBytes.count == 0) load_.nulBytes.first = PositionIn(cut, first);
     load_.nulBytes.count += static_cast<std::uint64_t>(
         std::count(cut.text.begin() + static_cast<std::ptrdiff_t>(first), cut.text.end(), '\0'));
@@ -67,6 +73,57 @@ class Recorder final : public FieldObserver {
  private:
   ObservedLoad& load_;
 };
+
+// The most of a text that is read again to measure it, from its start.
+constexpr std::uint64_t longestMeasured = 1 << 16;
+
+// `field`, a text of 255 characters or more, as it stands in the file `name`, read again from
+// its start; nothing where the file cannot be read again, or cannot tell its size (a source
+// that may never end is read once, no further than the load).
+std::optional<WrittenText> MeasureWrittenText(FileSystem& files, const std::string& name,
+                                              const CollectedField& field) {
+  const Opened<InputFile> in = files.OpenForReading(name);
+  if (!in.file || !in.file->BytesLeft()) return std::nullopt;
+  try {
+    WrittenText written;
+    std::uint64_t offset = 0;
+    const std::uint64_t first = field.start.offset + (field.quoted ? 1 : 0);
+    bool inText = true;  // then in the rest of its line
+    char buffer[8192];
+    while (std::size_t n = in.file->Read(buffer, sizeof buffer)) {
+      for (std::size_t i = 0; i < n; ++i, ++offset) {
+        if (offset < first) continue;
+        const char c = buffer[i];
+        if (c == '\x1A') {
+          written.atLeast = inText;
+          written.lineEnd = offset;
+          return written;
+        }
+        if (inText) {
+          const bool ends = field.quoted ? c == '"' : c == ',' || c == '\r' || c == '\n';
+          if (!ends) {
+            if (++written.length > longestMeasured) {
+              written.atLeast = true;
+              written.lineEnd = offset;
+              return written;
+            }
+            continue;
+          }
+          inText = false;
+        }
+        if (c == '\n') {
+          written.lineEnd = offset + 1;
+          return written;
+        }
+      }
+    }
+    written.atLeast = inText;
+    written.lineEnd = offset;
+    return written;
+  } catch (const FileError&) {
+    return std::nullopt;
+  }
+}
 
 // What the fields read at `location` hold, in words.
 std::string_view FieldsAt(int location) {
@@ -146,6 +203,20 @@ Warning WarningAt(std::string_view shownName, const TextPosition& where, const s
   return {Where(shownName, where) + "warning: " + what, saveChanges};
 }
 
+std::string LongStamp(const WrittenText& written) {
+  return "the stamp, of " + std::string(written.atLeast ? "at least " : "") +
+         std::to_string(written.length) + " characters, is longer than the " +
+         std::to_string(maxFieldLength) +
+         " that a load reads: the rest of its line is never read, and a save writes a new stamp";
+}
+
+// A text that a load cuts, the likely cause of a failure after it.
+std::string CutText(const WrittenText& written) {
+  return "a text of " + std::string(written.atLeast ? "at least " : "") +
+         std::to_string(written.length) + " characters; a load takes its first " +
+         std::to_string(maxFieldLength) + " and reads the rest as the following fields";
+}
+
 std::string NulBytesWarning(std::uint64_t count) {
   return "the file may be damaged: the part a load reads holds " + std::to_string(count) +
          (count == 1 ? " NUL byte" : " NUL bytes") + " (code 0), the first here";
@@ -205,6 +276,12 @@ ObservedLoad ObserveLoad(FileSystem& files, const std::string& name) {
   } catch (const Failure& failure) {
     load.failure = failure;
   }
+  // A text that the reader cut: how long it is in the file, which the reading cannot tell.
+  for (CollectedField& field : load.fields) {
+    if (field.isText && field.text.size() >= maxFieldLength) {
+      field.written = MeasureWrittenText(files, name, field);
+    }
+  }
   return load;
 }
 
@@ -247,7 +324,10 @@ std::vector<Warning> Warnings(const ObservedLoad& load, std::string_view shownNa
     const std::string of = " of " + std::string(FieldsAt(field.location));
     if (!field.isText) {
       if (const std::optional<std::string> loss = NumberLoss(field, of)) tell(*loss, true);
-    } else if (field.location != stampReadLocation) {  // every save writes a new stamp
+    } else if (field.location == stampReadLocation) {
+      // Every save writes a new stamp: what a load leaves of a long one is no setting lost.
+      if (field.written) tell(LongStamp(*field.written), false);
+    } else {
       const std::string text = "the text " + Quoted(field.text) + of;
       if (field.text.size() >= maxFieldLength) {
         tell(text + " is cut at " + std::to_string(maxFieldLength) +
@@ -272,9 +352,18 @@ std::vector<Warning> Warnings(const ObservedLoad& load, std::string_view shownNa
       for (const Warning& each : found) warnings.front().saveChanges |= each.saveChanges;
     }
   }
-  if (load.stop && load.stop->bytesLeft > 0) {
-    const std::uint64_t count = load.stop->bytesLeft;
-    warnings.push_back(WarningAt(shown, load.stop->where,
+  // After a long stamp, the rest of its line is told of with it: what follows its line counts.
+  std::uint64_t count = load.stop ? load.stop->bytesLeft : 0;
+  TextPosition after = load.stop ? load.stop->where : TextPosition{};
+  const CollectedField* stamp = load.fields.empty() ? nullptr : &load.fields.back();
+  if (!load.failure && load.stop && stamp != nullptr && stamp->location == stampReadLocation &&
+      stamp->written && !load.stop->atLeast && stamp->text.find('\0') == std::string::npos) {
+    const std::uint64_t end = load.stop->where.offset + count;
+    count = end > stamp->written->lineEnd ? end - stamp->written->lineEnd : 0;
+    after = {stamp->start.line + 1, 1, stamp->written->lineEnd};
+  }
+  if (load.stop && count > 0) {
+    warnings.push_back(WarningAt(shown, after,
                                  (load.stop->atLeast ? "at least " : "") + std::to_string(count) +
                                      (count == 1 ? " byte" : " bytes") +
                                      " after the stamp's line, never read, which a save drops",
@@ -294,6 +383,28 @@ std::string NoNumberWarning(const CollectedField& field, std::string_view key) {
   return std::to_string(field.start.line) + ":" + std::to_string(field.start.column) + ": " +
          std::string(key) + ": the field " + Quoted(field.text) +
          " holds no number; it reads, and is shown, as 0 (--check tells more)";
+}
+
+std::optional<std::string> TextNotLoadedBack(const CollectedField& field) {
+  if (!field.isText || field.location == stampReadLocation) return std::nullopt;
+  if (field.text.find('"') != std::string::npos) return "holds a double quote";
+  if (field.text.find('\0') != std::string::npos) return "holds a NUL byte";
+  if (field.text.size() >= maxFieldLength) {
+    return "is of " + std::to_string(field.text.size()) + " characters, more than the " +
+           std::to_string(maxFieldLength - 1) + " that";
+  }
+  return std::nullopt;
+}
+
+std::string NotLoadedBackWarning(const CollectedField& field, std::string_view key) {
+  const std::optional<std::string> why = TextNotLoadedBack(field);
+  const std::string what = why.value_or("");
+  // "more than the 254 that --load takes back", "a double quote, which --load does not take back"
+  const std::string tail =
+      what.ends_with(" that") ? " --load takes back" : ", which --load does not take back";
+  return std::to_string(field.start.line) + ":" + std::to_string(field.start.column) + ": " +
+         std::string(key) + ": the text " + Quoted(field.text) + " " + what + tail +
+         " (--check tells more)";
 }
 
 bool SaveChangesField(const CollectedField& field) {
@@ -318,6 +429,13 @@ CheckReport CheckConfig(FileSystem& files) {
     if (load.nulBytes.count > 0) {
       report.lines.push_back(Where(load.name, load.nulBytes.first) +
                              "warning: " + NulBytesWarning(load.nulBytes.count));
+    }
+    // A text too long to be read whole makes the fields after it read what it holds.
+    for (const CollectedField& field : load.fields) {
+      if (field.written && field.location != stampReadLocation) {
+        report.lines.push_back(Where(load.name, field.start) +
+                               "warning: " + CutText(*field.written));
+      }
     }
     const std::string notOpened = NotOpenedReason(files, load.name, load);
     std::string summary = "does not load: a run would end with this failure report";

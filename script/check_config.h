@@ -19,6 +19,15 @@
 namespace vantorel {
 
 // A field of the file as a load collected it, and the key of the setting it was read into.
+// A text field of 255 characters or more, as it stands in the file beyond what a load takes of
+// it: its length up to its closing quote (of a quoted text) or the comma or line end that ends
+// it, and where the line that holds its end ends.
+struct WrittenText {
+  std::uint64_t length = 0;
+  bool atLeast = false;       // the file ends first, or it runs on beyond what is read of it
+  std::uint64_t lineEnd = 0;  // the offset after the line end that follows it
+};
+
 struct CollectedField {
   ConfigKey key;
   bool isText = false;
@@ -26,7 +35,8 @@ struct CollectedField {
   TextPosition start;
   std::string text;
   bool quoted = false;
-  NumberScan number{};  // a number field: what the load read it as
+  NumberScan number{};                 // a number field: what the load read it as
+  std::optional<WrittenText> written;  // a text of 255 characters or more, read again
 };
 
 // The NUL bytes (code 0) of the part of a file that a load read, which a file damaged by a
@@ -91,6 +101,15 @@ bool HoldsNoNumber(const CollectedField& field);
 
 // "LINE:COLUMN: KEY: the field ... holds no number; ..." for such a field.
 std::string NoNumberWarning(const CollectedField& field, std::string_view key);
+
+// Why a script's value cannot give back the text of `field`, as --print=keys and --print=json
+// print it: a double quote, a NUL byte, more than 254 characters; nothing for the stamp, which
+// a load passes over, and for every other field.
+std::optional<std::string> TextNotLoadedBack(const CollectedField& field);
+
+// "LINE:COLUMN: KEY: the text ... holds a double quote, which --load does not take back ..." for
+// such a field.
+std::string NotLoadedBackWarning(const CollectedField& field, std::string_view key);
 
 CheckReport CheckConfig(FileSystem& files);
 

@@ -19,6 +19,16 @@ namespace {
 
 using Json = nlohmann::json;
 
+// "line 3, column 14": where the byte at offset `at` stands in `document`.
+std::string PlaceIn(std::string_view document, std::size_t at) {
+  at = std::min(at, document.size());
+  const std::string_view before = document.substr(0, at);
+  const auto line = std::count(before.begin(), before.end(), '\n') + 1;
+  const std::size_t lineStart = before.rfind('\n');
+  const std::size_t column = at - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
 // The depths of the format: the document's object, a list's array, an entry's object.
 constexpr int recordDepth = 1;
 constexpr int listDepth = 2;
@@ -109,9 +119,35 @@ struct ListRead {
   std::optional<Real> count;
   std::string countText;   // the count member's number, for its refusal
   std::string countWhere;  // "SHOWNNAME: dcCount: "
+  bool held = false;  // given as a string: the count that the file holds, as --print=json prints
+                      // one that is no whole number from 0 to the capacity
   std::optional<std::size_t> length;
   bool refused = false;  // its array holds more entries than the list: the count is left alone
 };
+
+// Whether `text` is a number in the syntax of JSON (RFC 8259): a count in a string is written so.
+bool IsJsonNumberText(std::string_view text) {
+  std::size_t at = 0;
+  const auto digit = [&] { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+  const auto digits = [&] {
+    const std::size_t from = at;
+    while (digit()) ++at;
+    return at > from;
+  };
+  if (at < text.size() && text[at] == '-') ++at;
+  if (at < text.size() && text[at] == '0') {
+    ++at;
+  } else if (!digits()) {
+    return false;
+  }
+  if (at < text.size() && text[at] == '.' && (++at, !digits())) return false;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    if (!digits()) return false;
+  }
+  return at == text.size();
+}
 
 // The member whose value is read next: of the document's object or of an entry's.
 struct Member {
@@ -220,12 +256,7 @@ class ChangesReader final : public nlohmann::json_sax<Json> {
 
   // "line 3, column 14": where the byte at `position` (counted from 1) stands in the document.
   std::string Place(std::size_t position) const {
-    const std::size_t at = std::min(position == 0 ? 0 : position - 1, document_.size());
-    const std::string_view before = document_.substr(0, at);
-    const auto line = std::count(before.begin(), before.end(), '\n') + 1;
-    const std::size_t lineStart = before.rfind('\n');
-    const std::size_t column = at - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
-    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+    return PlaceIn(document_, position == 0 ? 0 : position - 1);
   }
 
   // What the parser says of the fault, without its heading and place and the token it read last.
@@ -363,6 +394,8 @@ class ChangesReader final : public nlohmann::json_sax<Json> {
     std::string expected = "a JSON string";
     if (member_.kind == Member::Kind::list) {
       expected = "an array of " + std::string(member_.list->entryName) + " entries";
+    } else if (member_.kind == Member::Kind::field && member_.key.field->kind == FieldKind::count) {
+      expected = "a JSON number, or a string of the count that the file holds";
     } else if (member_.kind == Member::Kind::field && HoldsNumber(*member_.key.field)) {
       expected = "a JSON number";
     }
@@ -411,7 +444,10 @@ class ChangesReader final : public nlohmann::json_sax<Json> {
         }
         break;
       case Member::Kind::field:
-        if (kind != (HoldsNumber(*member.key.field) ? ValueKind::number : ValueKind::string)) {
+        if (kind == ValueKind::string && member.key.field->kind == FieldKind::count) {
+          HeldCount(member, text);
+        } else if (kind !=
+                   (HoldsNumber(*member.key.field) ? ValueKind::number : ValueKind::string)) {
           member_ = member;
           WrongMember(kind);
         } else {
@@ -467,6 +503,29 @@ class ChangesReader final : public nlohmann::json_sax<Json> {
       }
     }
     changes_.push_back(std::move(change));
+  }
+
+  // A count given as a string, `text`: the count that the file holds, as --print=json prints
+  // one that no script may set; it stands only where the file still holds it.
+  void HeldCount(const Member& member, std::string_view text) {
+    const std::string shown = " ('" + Shown(text, encoding_) + "')";
+    if (!IsJsonNumberText(text)) {
+      Refuse(member.path,
+             "a count in a string must be a JSON number, as --print=json writes "
+             "the count that the file holds" +
+                 shown);
+      return;
+    }
+    const NumberValue number = ReadJsonNumber(text);
+    if (!number.value) {
+      Refuse(member.path, number.reason + shown);
+      return;
+    }
+    ListRead& read = ListOf(*member.key.field->counted);
+    read.count = *number.value;
+    read.countText = "\"" + Shown(text, encoding_) + "\"";
+    read.countWhere = where_ + Shown(member.path, encoding_) + ": ";
+    read.held = true;
   }
 
   // The start of an object or an array.
@@ -551,7 +610,11 @@ class ChangesReader final : public nlohmann::json_sax<Json> {
       if (read.count) {
         Change change{where_, key, *read.count, {}, {}};
         const NumberValue count = ScriptCount(NumberValue{read.count, {}}, list);
-        if (!count.value) {
+        if (read.held) {
+          change.countRefusal = read.countWhere + read.countText +
+                                " is not the count that the file holds, which a count in a "
+                                "string must be";
+        } else if (!count.value) {
           change.countRefusal = read.countWhere + count.reason + " ('" + read.countText + "')";
         }
         agrees = !read.length || EntriesInUse(*read.count, list.capacity) == *read.length;
@@ -592,6 +655,26 @@ class ChangesReader final : public nlohmann::json_sax<Json> {
 
 }  // namespace
 
+std::optional<std::string> WideUnicodeText(std::string_view text) {
+  const auto starts = [text](std::string_view bytes) { return text.starts_with(bytes); };
+  using namespace std::string_view_literals;
+  // A byte-order mark; that of UTF-32LE begins as UTF-16LE's does.
+  if (starts("\x00\x00\xFE\xFF"sv)) return "UTF-32BE (by its byte-order mark)";
+  if (starts("\xFF\xFE\x00\x00"sv)) return "UTF-32LE (by its byte-order mark)";
+  if (starts("\xFE\xFF"sv)) return "UTF-16BE (by its byte-order mark)";
+  if (starts("\xFF\xFE"sv)) return "UTF-16LE (by its byte-order mark)";
+  // Without one, by the NUL bytes of its first two characters, which JSON and key lines begin
+  // in ASCII: 00 00 00 xx, 00 xx 00 xx, xx 00 00 00 or xx 00 xx 00.
+  if (text.size() < 4) return std::nullopt;
+  const auto nul = [text](std::size_t i) { return text[i] == '\0'; };
+  constexpr const char* byNul = " (by the NUL bytes of its first characters)";
+  if (nul(0) && nul(1) && nul(2) && !nul(3)) return std::string("UTF-32BE") + byNul;
+  if (nul(0) && !nul(1) && nul(2) && !nul(3)) return std::string("UTF-16BE") + byNul;
+  if (!nul(0) && nul(1) && nul(2) && nul(3)) return std::string("UTF-32LE") + byNul;
+  if (!nul(0) && nul(1) && !nul(2) && nul(3)) return std::string("UTF-16LE") + byNul;
+  return std::nullopt;
+}
+
 bool IsJsonDocument(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   const std::size_t first = text.find_first_not_of(" \t\r\n");
@@ -601,6 +684,12 @@ bool IsJsonDocument(std::string_view text) {
 void ReadJsonChanges(std::string_view document, const std::string& shownName,
                      const TextEncoding& encoding, std::vector<Change>& changes,
                      Refusals& refusals) {
+  // The parser takes a NUL byte for the end of its input: the rest would go unread.
+  if (const std::size_t nul = document.find('\0'); nul != std::string_view::npos) {
+    refusals.Add(ExitStatus::badRequest, shownName + ": not JSON at " + PlaceIn(document, nul) +
+                                             ": a NUL byte, which no JSON text holds");
+    return;
+  }
   ChangesReader reader(document, shownName, encoding, changes, refusals);
   const bool read = Json::sax_parse(document.begin(), document.end(), &reader);
   if (!read && !reader.Refused()) {

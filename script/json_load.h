@@ -5,6 +5,7 @@
 // fields; a member that is absent is left as it is. The document is read as it streams in, so
 // that a member given twice and a nesting deeper than the format's are refused where they stand.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,12 @@ namespace vantorel {
 
 // The name and version of the JSON form of the settings, which its "format" member holds.
 inline constexpr const char* jsonFormat = "vantorel-config/1";
+
+// The name of the encoding of `text` where it is UTF-16 or UTF-32, which neither JSON (UTF-8 by
+// RFC 8259) nor key lines are read in, with how it tells: "UTF-16LE (by its byte-order mark)";
+// nothing otherwise. Without a byte-order mark, by the pattern of NUL bytes in the first four
+// bytes, as RFC 4627 finds the encoding of JSON.
+std::optional<std::string> WideUnicodeText(std::string_view text);
 
 // Whether a file of changes is a JSON document rather than key lines: its first byte other than
 // blanks and line ends (after a UTF-8 byte-order mark) is "{", which begins no key.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -167,7 +168,8 @@ void ReadChangeLines(std::string_view text, const std::string& shownName,
 namespace {
 
 // The whole content of `name` ("-": the standard input), or nothing with `error` set (EFBIG for
-// one beyond maxRequestBytes, such as a device that never ends).
+// one beyond maxRequestBytes, such as a device that never ends: a regular file that is larger
+// is refused from its size, unread).
 std::optional<std::string> ReadRequestFile(ScriptContext& context, const std::string& name,
                                            int& error) {
   if (name == "-") {
@@ -182,6 +184,12 @@ std::optional<std::string> ReadRequestFile(ScriptContext& context, const std::st
   const Opened<InputFile> in = context.files.OpenForReading(name);
   if (!in.file) {
     error = in.error;
+    return std::nullopt;
+  }
+  // A file that says it is larger is refused before a byte of it is read.
+  if (const std::optional<std::uint64_t> size = in.file->BytesLeft();
+      size && *size > maxRequestBytes) {
+    error = EFBIG;
     return std::nullopt;
   }
   try {
@@ -228,6 +236,14 @@ std::vector<Change> ReadChanges(const Options& options, ScriptContext& context,
     refusals.Add(ExitStatus::fileTrouble, shownName + ": cannot be read: " + reason);
     return changes;
   }
+  // Neither form is read in UTF-16 or UTF-32, which an editor may have saved.
+  if (const std::optional<std::string> wide = WideUnicodeText(*text)) {
+    refusals.Add(ExitStatus::badRequest,
+                 shownName + ": in " + *wide +
+                     ", which --load does not read: JSON is read in UTF-8, key lines in the "
+                     "locale's encoding");
+    return changes;
+  }
   // The document that --print=json prints, or key lines.
   if (IsJsonDocument(*text)) {
     ReadJsonChanges(*text, shownName, context.encoding, changes, refusals);
@@ -259,6 +275,18 @@ std::string NoNumberLines(const ObservedLoad& load, const std::string& shown,
     if (!HoldsNoNumber(field)) continue;
     if (only && std::find(only->begin(), only->end(), field.key) == only->end()) continue;
     lines += programName + shown + ":" + NoNumberWarning(field, KeyName(field.key)) + "\n";
+  }
+  return lines;
+}
+
+// One line for standard error for each text of `load` that --print=keys and --print=json print
+// but --load cannot take back (a double quote, a NUL byte, more than 254 characters), as an old
+// file may hold it: the output stands, and its status tells of them.
+std::string NotLoadedBackLines(const ObservedLoad& load, const std::string& shown) {
+  std::string lines;
+  for (const CollectedField& field : load.fields) {
+    if (!TextNotLoadedBack(field)) continue;
+    lines += programName + shown + ":" + NotLoadedBackWarning(field, KeyName(field.key)) + "\n";
   }
   return lines;
 }
@@ -553,7 +581,8 @@ ScriptOutcome Print(const Options& options, ScriptContext& context) {
   std::string out = options.printForm == PrintForm::json
                         ? ConfigJson(load.config)
                         : JoinedLines(KeyLines(load.config, context.encoding));
-  return PrintedWith(std::move(out), NoNumberLines(load, ShownPath(context, name)));
+  return PrintedWith(std::move(out), NoNumberLines(load, ShownPath(context, name)) +
+                                         NotLoadedBackLines(load, ShownPath(context, name)));
 }
 
 ScriptOutcome Diff(const Options& options, ScriptContext& context) {
@@ -661,8 +690,15 @@ std::vector<std::string> KeyLines(const SystemConfig& config, const TextEncoding
 // its entries after its count, each entry an object of its fields on one line.
 std::string ConfigJson(const SystemConfig& config) {
   const auto value = [&config](const ConfigKey& key) {
-    return HoldsNumber(*key.field) ? ShortestNumberText(NumberOf(config, key))
-                                   : JsonText(TextOf(config, key));
+    if (!HoldsNumber(*key.field)) return JsonText(TextOf(config, key));
+    const Real number = NumberOf(config, key);
+    // A count that no script may set (-1, 2.5), which an old file may hold, in a string: --load
+    // takes it back while the file holds it, and the array gives the entries.
+    if (key.field->kind == FieldKind::count &&
+        !ScriptCount(NumberValue{number, {}}, *key.field->counted).value) {
+      return JsonText(ShortestNumberText(number));
+    }
+    return ShortestNumberText(number);
   };
   std::string json = "{\n  \"format\": \"" + std::string(jsonFormat) + "\"";
   const FieldList* open = nullptr;  // the list whose array is open

@@ -262,7 +262,8 @@ TEST(JsonLoadTest, AHostileDocumentIsRefusedLeavingTheFileAsItWas) {
            {R"({"topEndFrequency": null})", 2,
             "standard input: topEndFrequency: must be a JSON number, not null"},
            {R"({"dcCount": true})", 2,
-            "standard input: dcCount: must be a JSON number, not true or false"},
+            "standard input: dcCount: must be a JSON number, or a string of the count that the "
+            "file holds, not true or false"},
            {R"({"dcs": {"value": 1}})", 2,
             "standard input: dcs: must be an array of DC entries, not an object"},
            {R"({"dcs": [5]})", 2,
@@ -398,9 +399,22 @@ TEST(JsonLoadTest, AFractionalCountThatTheFileHoldsGivesWayToItsArray) {
   file.replace(file.find("\r\n1\r\n8,"), 5, "\r\n1.5\r\n");
   directory.Write(configFileName, file);
   const std::string json = RunIn(directory, {"--print=json"}).out;
-  EXPECT_NE(json.find("\"dcCount\": 1.5,"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"dcCount\": \"1.5\","), std::string::npos) << json;
   const auto before = Snapshot(directory.path());
   EXPECT_EQ(RunIn(directory, {"--load", "-"}, json).status, 0);
+  EXPECT_EQ(Snapshot(directory.path()), before);
+  // As a number too, as an earlier version printed it; a count in a string must be the file's.
+  std::string number = json;
+  number.replace(number.find("\"1.5\""), 5, "1.5");
+  EXPECT_EQ(RunIn(directory, {"--load", "-"}, number).status, 0);
+  EXPECT_EQ(RunIn(directory, {"--load", "-"}, R"({"dcCount": "2.5"})").err,
+            "vantorel-config: standard input: dcCount: \"2.5\" is not the count that the file "
+            "holds, which a count in a string must be" +
+                unchanged);
+  EXPECT_EQ(RunIn(directory, {"--load", "-"}, R"({"dcCount": "1.5 "})").err,
+            "vantorel-config: standard input: dcCount: a count in a string must be a JSON number, "
+            "as --print=json writes the count that the file holds ('1.5 ')" +
+                unchanged);
   EXPECT_EQ(Snapshot(directory.path()), before);
   const std::optional<std::string> added = Through("jq '.dcs += [{\"value\": 3}]'", json);
   ASSERT_TRUE(added);
