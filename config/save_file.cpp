@@ -572,6 +572,9 @@ std::vector<std::string> SaveFileNotes(const SaveFileResult& result) {
     }
     lacks("the old file's inode flags", letters, result.flagError);
   }
+  if (!result.historyNotKept.empty()) {
+    lines.push_back("the history of saves was not kept: " + result.historyNotKept);
+  }
   return lines;
 }
 

@@ -37,6 +37,8 @@ struct SaveFileResult {
   // the like).
   unsigned flagsNotKept = 0;
   int flagError = 0;
+  // Why the history of saves (save_history.h) could not record this save; empty where it did.
+  std::string historyNotKept;
 };
 
 // Writes `config` as "QKT.CNF" in four stages, each failing with its own location:

@@ -1,0 +1,630 @@
+#include "config/save_history.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "config/config_keys.h"
+#include "config/failure.h"
+#include "storage/path_name.h"
+
+namespace vantorel {
+
+namespace {
+
+constexpr std::string_view firstLine = "vantorel-config version";
+
+constexpr std::pair<VersionKind, std::string_view> kindNames[] = {
+    {VersionKind::found, "found"},       {VersionKind::dialogue, "dialogue"},
+    {VersionKind::set, "set"},           {VersionKind::load, "load"},
+    {VersionKind::edit, "edit"},         {VersionKind::restore, "restore"},
+    {VersionKind::rollback, "rollback"},
+};
+
+std::optional<VersionKind> KindNamed(std::string_view name) {
+  for (const auto& [kind, each] : kindNames) {
+    if (each == name) return kind;
+  }
+  return std::nullopt;
+}
+
+// A whole number of digits alone, no leading zero (0 itself aside); nothing for anything else.
+std::optional<std::uint64_t> WholeNumber(std::string_view text) {
+  if (text.empty() || text.size() > 18 || (text.size() > 1 && text[0] == '0')) return std::nullopt;
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// A value as a header line holds it: printable ASCII, every other byte (the blank and the
+// backslash among them) as "\xHH".
+std::string Escaped(std::string_view bytes) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(bytes.size());
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte > 0x20 && byte < 0x7f && byte != '\\') {
+      text += c;
+      continue;
+    }
+    text += "\\x";
+    text += digits[byte >> 4];
+    text += digits[byte & 15];
+  }
+  return text;
+}
+
+std::optional<std::string> Unescaped(std::string_view text) {
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      bytes += text[i];
+      continue;
+    }
+    unsigned value = 0;
+    if (i + 4 > text.size() || text[i + 1] != 'x') return std::nullopt;
+    const auto [end, error] = std::from_chars(text.data() + i + 2, text.data() + i + 4, value, 16);
+    if (error != std::errc() || end != text.data() + i + 4) return std::nullopt;
+    bytes += static_cast<char>(value);
+    i += 3;
+  }
+  return bytes;
+}
+
+std::string ValueField(const std::optional<std::string>& value) {
+  return value ? "=" + Escaped(*value) : "-";
+}
+
+std::optional<std::optional<std::string>> ValueOfField(std::string_view field) {
+  if (field == "-") return std::optional<std::string>();
+  if (!field.starts_with('=')) return std::nullopt;
+  std::optional<std::string> value = Unescaped(field.substr(1));
+  if (!value) return std::nullopt;
+  return value;
+}
+
+std::optional<SettingChange> ChangeOfLine(std::string_view line) {
+  const std::size_t first = line.find(' ');
+  const std::size_t second = first == std::string_view::npos ? first : line.find(' ', first + 1);
+  if (second == std::string_view::npos || line.find(' ', second + 1) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::optional<std::string> key = Unescaped(line.substr(0, first));
+  const auto old = ValueOfField(line.substr(first + 1, second - first - 1));
+  const auto next = ValueOfField(line.substr(second + 1));
+  if (!key || !old || !next) return std::nullopt;
+  return SettingChange{*key, *old, *next};
+}
+
+// The text of an error number for a message.
+std::string ErrorText(int error) {
+  return std::strerror(error);
+}
+
+// A name as a message shows it: its bytes that are no printable ASCII escaped.
+std::string Shown(std::string_view name) {
+  std::string text;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    text += byte >= 0x20 && byte < 0x7f ? std::string(1, c) : Escaped(std::string_view(&c, 1));
+  }
+  return text;
+}
+
+// What of a file's status the history takes: owner, group and the bits of a file; a directory
+// is searchable where it is readable, and its owner may always work in it.
+unsigned FileBits(unsigned bits) {
+  return bits & 0666;
+}
+unsigned FolderBits(unsigned bits) {
+  return 0700 | (bits & 066) | ((bits & 044) >> 2);
+}
+
+// The temporary name of version `number` while it is made.
+std::string TemporaryName(std::uint64_t number) {
+  return "." + std::to_string(number) + ".tmp";
+}
+
+bool IsHistoryTemporary(std::string_view name) {
+  if (!name.starts_with('.') || !name.ends_with(".tmp")) return false;
+  return WholeNumber(name.substr(1, name.size() - 5)).has_value();
+}
+
+// What a history read through its folder finds: every name of a version with what stands there.
+struct Entry {
+  std::uint64_t number;
+  std::string name;
+  FileStatus status;
+  // A regular file with no other name: what a version is. Anything else is left alone.
+  bool own() const { return status.kind == FileKind::regular && status.links == 1; }
+};
+
+// The folder of the history of "QKT.CNF" held open, with the directory of the file and the
+// file's name in it.
+struct Folder {
+  std::unique_ptr<HeldDirectory> parent;
+  std::unique_ptr<HeldDirectory> folder;
+  std::string target;        // the file's name in `parent`
+  std::string name;          // the folder as messages name it
+  std::string error;         // why it could not be held; empty with no folder: there is none
+  bool unsupported = false;  // a file system that holds no directories
+};
+
+// `create`: a missing folder is made.
+Folder OpenFolder(FileSystem& files, bool create) {
+  Folder held;
+  const ResolvedName resolved = FollowLinks(files, configFileName);
+  const std::string target = resolved.error == 0 ? resolved.name : std::string(configFileName);
+  held.name = Shown(HistoryFolderOf(target));
+  held.target = BaseNameOf(target);
+  Opened<HeldDirectory> parent = files.OpenHeldDirectory(DirectoryOf(target));
+  if (!parent.file) {
+    held.unsupported = parent.error == ENOSYS;
+    held.error = Shown(DirectoryOf(target)) + ": " + ErrorText(parent.error);
+    return held;
+  }
+  const std::string folderName = BaseNameOf(HistoryFolderOf(target));
+  Opened<HeldDirectory> folder = parent.file->OpenDirectory(folderName);
+  if (!folder.file && folder.error == ENOENT && create) {
+    if (const int error = parent.file->MakeDirectory(folderName, 0700)) {
+      held.error = held.name + ": " + ErrorText(error);
+      return held;
+    }
+    folder = parent.file->OpenDirectory(folderName);
+  }
+  held.parent = std::move(parent.file);
+  if (!folder.file) {
+    if (folder.error == ENOENT && !create) return held;
+    const bool notDirectory = folder.error == ELOOP || folder.error == ENOTDIR;
+    held.error = held.name + ": " + (notDirectory ? "not a directory" : ErrorText(folder.error));
+    return held;
+  }
+  held.folder = std::move(folder.file);
+  return held;
+}
+
+// The names of versions in the folder, each with what stands there, by number; or the listing's
+// error.
+std::vector<Entry> Entries(HeldDirectory& folder, int& error, std::vector<std::string>* others) {
+  const DirectoryListing listing = folder.List();
+  error = listing.error;
+  std::vector<Entry> entries;
+  for (const std::string& name : listing.names) {
+    const std::optional<std::uint64_t> number = WholeNumber(name);
+    if (!number || *number == 0) {
+      if (others != nullptr) others->push_back(name);
+      continue;
+    }
+    const NameStatus status = folder.StatusOf(name);
+    if (!status.status) continue;
+    entries.push_back({*number, name, *status.status});
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.number < b.number; });
+  return entries;
+}
+
+// The version file `entry`, or why it is none.
+std::optional<Version> ReadEntry(HeldDirectory& folder, const Entry& entry, std::string& why) {
+  if (!entry.own()) {
+    why = entry.status.kind == FileKind::regular ? "it has another name (a hard link): left alone"
+                                                 : "not a regular file: left alone";
+    return std::nullopt;
+  }
+  const WholeFile whole = folder.ReadFile(entry.name, maxVersionBytes);
+  if (whole.error != 0) {
+    why = ErrorText(whole.error);
+    return std::nullopt;
+  }
+  if (whole.status.links != 1) {
+    why = "it has another name (a hard link): left alone";
+    return std::nullopt;
+  }
+  std::optional<Version> version = ParseVersionFile(whole.bytes, entry.number);
+  if (!version) why = "cut short or damaged";
+  return version;
+}
+
+// The settings of a file's bytes, the empty record for none; nothing where they do not load.
+std::optional<SystemConfig> RecordOf(const std::optional<std::string>& bytes) {
+  if (!bytes) return SystemConfig{};
+  try {
+    return LoadConfigFromBytes(*bytes);
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
+}
+
+std::vector<SettingChange> ChangesBetween(const std::optional<std::string>& old,
+                                          const std::string& next) {
+  const std::optional<SystemConfig> before = RecordOf(old);
+  const std::optional<SystemConfig> after = RecordOf(next);
+  if (!before || !after) return {};
+  return SettingChanges(*before, *after);
+}
+
+// Gives `folder` the owner, group and bits that the file of `status` has, as far as it may.
+void Guard(HeldDirectory& folder, const FileStatus& status) {
+  const std::optional<FileStatus> now = folder.Status();
+  unsigned bits = FolderBits(status.permissionBits);
+  if (!now || now->owner != status.owner || now->group != status.group) {
+    if (folder.ChangeOwner(status.owner, status.group) != 0 &&
+        folder.ChangeOwner(std::nullopt, status.group) != 0) {
+      bits &= ~070u;
+    }
+  }
+  if (!now || (now->permissionBits & 07777) != bits) (void)folder.SetPermissionBits(bits);
+}
+
+// Writes `version` under its number, made whole under a temporary name with the owner, group and
+// bits of the file of `status`. Gives why it could not be, or nothing.
+std::optional<std::string> Write(Folder& held, const Version& version, const FileStatus& status) {
+  HeldDirectory& folder = *held.folder;
+  const std::string name = std::to_string(version.number);
+  const std::string temporary = TemporaryName(version.number);
+  const auto failed = [&](int error) {
+    (void)folder.Remove(temporary);
+    return held.name + ": " + ErrorText(error);
+  };
+  Opened<OutputFile> made = folder.CreateExclusive(temporary, 0600 & status.permissionBits);
+  if (!made.file) return held.name + ": " + ErrorText(made.error);
+  try {
+    made.file->Write(VersionFileText(version));
+    unsigned bits = FileBits(status.permissionBits);
+    if (made.file->ChangeOwner(status.owner, status.group) != 0 &&
+        made.file->ChangeOwner(std::nullopt, status.group) != 0) {
+      bits &= ~070u;
+    }
+    if (const int error = made.file->SetPermissionBits(bits)) {
+      made.file.reset();
+      return failed(error);
+    }
+    made.file->Close();
+  } catch (const FileError& error) {
+    made.file.reset();
+    return failed(error.error);
+  }
+  if (const int error = folder.RenameNoReplace(temporary, name)) return failed(error);
+  return std::nullopt;
+}
+
+// The history made ready for a save: the folder held, its versions known, and the file on disk
+// recorded as found where the newest version is not it.
+struct Prepared {
+  Folder held;
+  std::vector<std::uint64_t> versions;  // the numbers of the versions, oldest first
+  std::uint64_t next = 1;
+  std::optional<std::string> onDisk;  // the file's bytes before the save; none where missing
+  std::string error;
+};
+
+Prepared Prepare(FileSystem& files) {
+  Prepared prepared;
+  prepared.held = OpenFolder(files, true);
+  Folder& held = prepared.held;
+  if (!held.folder) {
+    if (!held.unsupported) prepared.error = held.error;
+    return prepared;
+  }
+  const WholeFile file = held.parent->ReadFile(held.target, maxVersionBytes);
+  if (file.error != 0 && file.error != ENOENT) {
+    prepared.error = Shown(held.target) + ": " + ErrorText(file.error);
+    held.folder.reset();
+    return prepared;
+  }
+  if (file.error == 0) {
+    prepared.onDisk = file.bytes;
+    Guard(*held.folder, file.status);
+  }
+  HeldDirectory& folder = *held.folder;
+  // Under the run lock no other run makes a version: every temporary of the history's is stale.
+  int error = 0;
+  std::vector<std::string> others;
+  std::vector<Entry> entries = Entries(folder, error, &others);
+  if (error != 0) {
+    prepared.error = held.name + ": " + ErrorText(error);
+    held.folder.reset();
+    return prepared;
+  }
+  for (const std::string& name : others) {
+    if (!IsHistoryTemporary(name)) continue;
+    const NameStatus status = folder.StatusOf(name);
+    if (status.status && status.status->kind == FileKind::regular) (void)folder.Remove(name);
+  }
+  if (!entries.empty()) prepared.next = entries.back().number + 1;
+  // The newest whole version; those after it that are cut short are removed.
+  std::optional<Version> newest;
+  while (!entries.empty() && !newest) {
+    const Entry& entry = entries.back();
+    std::string why;
+    newest = ReadEntry(folder, entry, why);
+    if (!newest && entry.own()) (void)folder.Remove(entry.name);
+    if (!newest) entries.pop_back();
+  }
+  for (const Entry& entry : entries) {
+    if (entry.own()) prepared.versions.push_back(entry.number);
+  }
+  if (!prepared.onDisk || (newest && newest->bytes == *prepared.onDisk)) return prepared;
+  Version found;
+  found.number = prepared.next++;
+  found.time = file.modified;
+  found.how = VersionKind::found;
+  // The first version is where the history starts: it changed nothing that the history knows.
+  if (newest) found.changes = ChangesBetween(newest->bytes, *prepared.onDisk);
+  found.bytes = *prepared.onDisk;
+  if (std::optional<std::string> failed = Write(held, found, file.status)) {
+    prepared.error = std::move(*failed);
+    held.folder.reset();
+    return prepared;
+  }
+  prepared.versions.push_back(found.number);
+  return prepared;
+}
+
+// The save recorded, and the oldest versions beyond the number kept removed.
+std::optional<std::string> Record(Prepared& prepared, const SystemConfig& config,
+                                  const VersionOrigin& origin, const SystemConfig* before) {
+  Folder& held = prepared.held;
+  const NameStatus saved = held.parent->StatusOf(held.target);
+  if (!saved.status || saved.status->kind != FileKind::regular) {
+    return Shown(held.target) + ": " + ErrorText(saved.error != 0 ? saved.error : ENOENT);
+  }
+  Guard(*held.folder, *saved.status);
+  Version version;
+  version.number = prepared.next;
+  version.time = origin.time;
+  version.how = origin.how;
+  version.rollbackTo = origin.rollbackTo;
+  version.who = origin.who;
+  version.bytes = ConfigFileLines(config).bytes;
+  if (before != nullptr) {
+    version.changes = SettingChanges(*before, config);
+  } else {
+    version.changes = ChangesBetween(prepared.onDisk, version.bytes);
+  }
+  if (std::optional<std::string> failed = Write(held, version, *saved.status)) return failed;
+  prepared.versions.push_back(version.number);
+  std::vector<std::uint64_t>& versions = prepared.versions;
+  const std::size_t excess = versions.size() > origin.keep ? versions.size() - origin.keep : 0;
+  for (std::size_t i = 0; i < excess; ++i) {
+    const std::string name = std::to_string(versions[i]);
+    const NameStatus status = held.folder->StatusOf(name);
+    const bool own =
+        status.status && status.status->kind == FileKind::regular && status.status->links == 1;
+    if (own) (void)held.folder->Remove(name);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string_view KindName(VersionKind kind) {
+  for (const auto& [each, name] : kindNames) {
+    if (each == kind) return name;
+  }
+  return "found";
+}
+
+unsigned long VersionsKept(const char* variable) {
+  if (variable == nullptr) return defaultVersionsKept;
+  const std::optional<std::uint64_t> number = WholeNumber(variable);
+  if (!number || *number > 1000000) return defaultVersionsKept;
+  return static_cast<unsigned long>(*number);
+}
+
+VersionOrigin ThisRun(VersionKind how, unsigned long rollbackTo) {
+  VersionOrigin origin;
+  origin.how = how;
+  origin.rollbackTo = rollbackTo;
+  origin.time = static_cast<std::int64_t>(std::time(nullptr));
+  origin.keep = VersionsKept(std::getenv("VANTOREL_HISTORY"));
+  const uid_t user = ::getuid();
+  passwd entry{};
+  passwd* found = nullptr;
+  char buffer[4096];
+  if (::getpwuid_r(user, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) {
+    origin.who.login = found->pw_name;
+  } else {
+    origin.who.login = std::to_string(user);
+  }
+  if (const char* sudo = std::getenv("SUDO_USER")) origin.who.sudoUser = sudo;
+  char host[256] = {};
+  if (::gethostname(host, sizeof host - 1) == 0) origin.who.host = host;
+  return origin;
+}
+
+std::string HistoryFolderOf(const std::string& target) {
+  return JoinedPath(DirectoryOf(target), "." + BaseNameOf(target) + ".history");
+}
+
+std::string VersionFileText(const Version& version) {
+  std::string text(firstLine);
+  text += "\nnumber: " + std::to_string(version.number);
+  text += "\ntime: " + std::to_string(version.time);
+  text += "\nhow: " + std::string(KindName(version.how));
+  if (version.how == VersionKind::rollback) {
+    text += "\nrollback-to: " + std::to_string(version.rollbackTo);
+  }
+  if (version.who) {
+    text += "\noperator: " + Escaped(version.who->login);
+    if (!version.who->sudoUser.empty()) text += "\nsudo-user: " + Escaped(version.who->sudoUser);
+    if (!version.who->host.empty()) text += "\nhost: " + Escaped(version.who->host);
+  }
+  for (const SettingChange& change : version.changes) {
+    text += "\nchange: " + Escaped(change.key) + " " + ValueField(change.old) + " " +
+            ValueField(change.next);
+  }
+  text += "\nbytes: " + std::to_string(version.bytes.size()) + "\n\n";
+  return text + version.bytes;
+}
+
+std::optional<Version> ParseVersionFile(std::string_view text, unsigned long number) {
+  const std::size_t end = text.find("\n\n");
+  if (end == std::string_view::npos) return std::nullopt;
+  std::string_view header = text.substr(0, end + 1);
+  const std::string_view bytes = text.substr(end + 2);
+  Version version;
+  std::optional<std::uint64_t> size;
+  bool numbered = false;
+  bool timed = false;
+  bool made = false;
+  bool first = true;
+  while (!header.empty()) {
+    const std::size_t lineEnd = header.find('\n');
+    const std::string_view line = header.substr(0, lineEnd);
+    header.remove_prefix(lineEnd + 1);
+    if (first) {
+      if (line != firstLine) return std::nullopt;
+      first = false;
+      continue;
+    }
+    const std::size_t colon = line.find(": ");
+    if (colon == std::string_view::npos) return std::nullopt;
+    const std::string_view key = line.substr(0, colon);
+    const std::string_view value = line.substr(colon + 2);
+    const std::optional<std::uint64_t> whole = WholeNumber(value);
+    if (key == "number") {
+      if (!whole || *whole != number) return std::nullopt;
+      version.number = number;
+      numbered = true;
+    } else if (key == "time") {
+      if (!whole) return std::nullopt;
+      version.time = static_cast<std::int64_t>(*whole);
+      timed = true;
+    } else if (key == "how") {
+      const std::optional<VersionKind> kind = KindNamed(value);
+      if (!kind) return std::nullopt;
+      version.how = *kind;
+      made = true;
+    } else if (key == "rollback-to") {
+      if (!whole) return std::nullopt;
+      version.rollbackTo = static_cast<unsigned long>(*whole);
+    } else if (key == "operator" || key == "sudo-user" || key == "host") {
+      std::optional<std::string> name = Unescaped(value);
+      if (!name) return std::nullopt;
+      if (!version.who) version.who = Operator{};
+      std::string& field = key == "operator"    ? version.who->login
+                           : key == "sudo-user" ? version.who->sudoUser
+                                                : version.who->host;
+      field = std::move(*name);
+    } else if (key == "change") {
+      std::optional<SettingChange> change = ChangeOfLine(value);
+      if (!change) return std::nullopt;
+      version.changes.push_back(std::move(*change));
+    } else if (key == "bytes") {
+      size = whole;
+      if (!size) return std::nullopt;
+    }
+    // Any other key is one of a later form of the header, passed over.
+  }
+  if (!numbered || !timed || !made || !size || *size != bytes.size()) return std::nullopt;
+  version.bytes = std::string(bytes);
+  return version;
+}
+
+std::vector<SettingChange> SettingChanges(const SystemConfig& old, const SystemConfig& next) {
+  std::vector<SettingChange> changes;
+  const auto value = [](const SystemConfig& config, const ConfigKey& key) {
+    return HoldsNumber(*key.field) ? ShortestNumberText(NumberOf(config, key))
+                                   : TextOf(config, key);
+  };
+  ForEachKey([&](const ConfigKey& key) {
+    if (key.field->kind == FieldKind::stamp) return;
+    const bool inOld = InUse(old, key);
+    const bool inNext = InUse(next, key);
+    if (!inOld && !inNext) return;
+    if (inOld && inNext && SameValue(old, next, key)) return;
+    SettingChange change{KeyName(key), std::nullopt, std::nullopt};
+    if (inOld) change.old = value(old, key);
+    if (inNext) change.next = value(next, key);
+    changes.push_back(std::move(change));
+  });
+  return changes;
+}
+
+SaveFileResult SaveWithHistory(FileSystem& files, const SystemConfig& config,
+                               const std::optional<LoadedFile>& loaded, const VersionOrigin& origin,
+                               const SystemConfig* before) {
+  if (origin.keep == 0) return SaveConfigFile(files, config, loaded);
+  Prepared prepared;
+  try {
+    prepared = Prepare(files);
+  } catch (const FileError& error) {
+    prepared.error = prepared.held.name + ": " + ErrorText(error.error);
+    prepared.held.folder.reset();
+  }
+  SaveFileResult result = SaveConfigFile(files, config, loaded);
+  if (prepared.held.folder) {
+    try {
+      if (std::optional<std::string> failed = Record(prepared, config, origin, before)) {
+        prepared.error = std::move(*failed);
+      }
+    } catch (const FileError& error) {
+      prepared.error = prepared.held.name + ": " + ErrorText(error.error);
+    }
+  }
+  result.historyNotKept = prepared.error;
+  return result;
+}
+
+HistoryRead ReadHistory(FileSystem& files) {
+  HistoryRead read;
+  Folder held = OpenFolder(files, false);
+  read.folder = held.name;
+  if (!held.folder) {
+    if (!held.unsupported) read.error = held.error;
+    return read;
+  }
+  int error = 0;
+  const std::vector<Entry> entries = Entries(*held.folder, error, nullptr);
+  if (error != 0) {
+    read.error = held.name + ": " + ErrorText(error);
+    return read;
+  }
+  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+    std::string why;
+    std::optional<Version> version = ReadEntry(*held.folder, *entry, why);
+    if (version) {
+      read.versions.push_back(std::move(*version));
+    } else {
+      read.passedOver.push_back(held.name + "/" + entry->name + ": " + why);
+    }
+  }
+  return read;
+}
+
+VersionRead ReadVersion(FileSystem& files, unsigned long number) {
+  Folder held = OpenFolder(files, false);
+  const std::string name = std::to_string(number);
+  if (!held.folder) {
+    if (!held.error.empty() && !held.unsupported) return {std::nullopt, held.error};
+    return {std::nullopt, "no version " + name + " in " + held.name + " (there is no history)"};
+  }
+  const NameStatus status = held.folder->StatusOf(name);
+  if (!status.status) {
+    if (status.error != 0) return {std::nullopt, held.name + ": " + ErrorText(status.error)};
+    return {std::nullopt, "no version " + name + " in " + held.name};
+  }
+  std::string why;
+  std::optional<Version> version = ReadEntry(*held.folder, {number, name, *status.status}, why);
+  if (!version) return {std::nullopt, held.name + "/" + name + ": " + why};
+  return {std::move(version), {}};
+}
+
+std::optional<unsigned long> VersionNamed(std::string_view name) {
+  if (!name.starts_with('@')) return std::nullopt;
+  const std::optional<std::uint64_t> number = WholeNumber(name.substr(1));
+  if (!number || *number == 0 || *number > 999999999999ULL) return std::nullopt;
+  return static_cast<unsigned long>(*number);
+}
+
+}  // namespace vantorel
