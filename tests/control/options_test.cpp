@@ -63,10 +63,10 @@ TEST(OptionsTest, UsageErrors) {
            Case{{"QKT.CNF"}, "unknown argument 'QKT.CNF'"},
            Case{{"--check", "--print"},
                 "only one of --check, --print, --get, --set, --load, --diff, --restore, --keys, "
-                "--edit, --help and --version"},
+                "--edit, --history, --help and --version"},
            Case{{"--check", "--check"},
                 "only one of --check, --print, --get, --set, --load, --diff, --restore, --keys, "
-                "--edit, --help and --version"},
+                "--edit, --history, --help and --version"},
            Case{{"--check", "-C"}, "option '-C' needs a directory"},
            Case{{"--directory"}, "option '--directory' needs a directory"},
            Case{{"--check=yes"}, "option '--check' takes no value"},
@@ -271,7 +271,7 @@ TEST(OptionsTest, UsageErrorsOfTheGetoptForms) {
   };
   const std::string oneCommand =
       "only one of --check, --print, --get, --set, --load, --diff, --restore, --keys, --edit, "
-      "--help and --version";
+      "--history, --help and --version";
   const std::string seconds = "--wait takes a number of seconds, 0 or more ";
   for (const Case& c : {
            Case{{"-nx"}, "unknown argument '-x'"},
