@@ -44,6 +44,23 @@ std::optional<std::uint64_t> WholeNumber(std::string_view text) {
   return value;
 }
 
+// The digest of a version's header and bytes (FNV-1a, 64 bits), so that a version whose data a
+// power cut lost while its length was kept is no version either.
+std::uint64_t Digest(std::string_view header, std::string_view bytes) {
+  std::uint64_t digest = 14695981039346656037ull;
+  for (const std::string_view part : {header, bytes}) {
+    for (const char c : part) digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  }
+  return digest;
+}
+
+std::string HexText(std::uint64_t value) {
+  char text[17];
+  for (int i = 15; i >= 0; --i, value >>= 4) text[i] = "0123456789abcdef"[value & 15];
+  text[16] = '\0';
+  return text;
+}
+
 // A value as a header line holds it: printable ASCII, every other byte (the blank and the
 // backslash among them) as "\xHH".
 std::string Escaped(std::string_view bytes) {
@@ -463,7 +480,8 @@ std::string VersionFileText(const Version& version) {
     text += "\nchange: " + Escaped(change.key) + " " + ValueField(change.old) + " " +
             ValueField(change.next);
   }
-  text += "\nbytes: " + std::to_string(version.bytes.size()) + "\n\n";
+  text += "\nbytes: " + std::to_string(version.bytes.size()) + "\n";
+  text += "digest: " + HexText(Digest(text, version.bytes)) + "\n\n";
   return text + version.bytes;
 }
 
@@ -472,6 +490,13 @@ std::optional<Version> ParseVersionFile(std::string_view text, unsigned long num
   if (end == std::string_view::npos) return std::nullopt;
   std::string_view header = text.substr(0, end + 1);
   const std::string_view bytes = text.substr(end + 2);
+  // The digest's line is the last of the header, and covers the lines before it and the bytes.
+  const std::size_t digestLine = header.rfind("\ndigest: ");
+  if (digestLine == std::string_view::npos) return std::nullopt;
+  if (header.substr(digestLine + 9) !=
+      HexText(Digest(header.substr(0, digestLine + 1), bytes)) + "\n") {
+    return std::nullopt;
+  }
   Version version;
   std::optional<std::uint64_t> size;
   bool numbered = false;
@@ -520,6 +545,8 @@ std::optional<Version> ParseVersionFile(std::string_view text, unsigned long num
       std::optional<SettingChange> change = ChangeOfLine(value);
       if (!change) return std::nullopt;
       version.changes.push_back(std::move(*change));
+    } else if (key == "digest") {
+      // Checked above.
     } else if (key == "bytes") {
       size = whole;
       if (!size) return std::nullopt;

@@ -14,11 +14,12 @@
 //   host: planning-1
 //   change: tapCount =3 =4     (key, old and new value; "-" where the entry was not in use)
 //   bytes: 1234
+//   digest: 0123456789abcdef   (FNV-1a of the lines before it and the bytes)
 //
 // Every value is ASCII: a byte below 0x21, above 0x7e, or a backslash is written "\xHH". A
 // version is made whole under a temporary name (".N.tmp") and only then given its number, so a
 // version with its number is whole unless a power cut took what was never synced; the count of
-// bytes tells that one, and the next save removes it. Before each save the file on disk is
+// bytes and the digest tell that one, and the next save removes it. Before each save the file on disk is
 // compared with the newest whole version: where they differ, it is recorded first as a version
 // "found", with its modification time and no operator.
 //
