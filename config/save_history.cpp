@@ -156,14 +156,16 @@ bool IsHistoryTemporary(std::string_view name) {
   return WholeNumber(name.substr(1, name.size() - 5)).has_value();
 }
 
-// What a history read through its folder finds: every name of a version with what stands there.
+// A name of a version in the folder.
 struct Entry {
   std::uint64_t number;
   std::string name;
-  FileStatus status;
-  // A regular file with no other name: what a version is. Anything else is left alone.
-  bool own() const { return status.kind == FileKind::regular && status.links == 1; }
 };
+
+// A regular file with no other name: what a version is. Anything else is left alone.
+bool IsOwn(const NameStatus& status) {
+  return status.status && status.status->kind == FileKind::regular && status.status->links == 1;
+}
 
 // The folder of the history of "QKT.CNF" held open, with the directory of the file and the
 // file's name in it.
@@ -209,8 +211,7 @@ Folder OpenFolder(FileSystem& files, bool create) {
   return held;
 }
 
-// The names of versions in the folder, each with what stands there, by number; or the listing's
-// error.
+// The names of versions in the folder, by number; or the listing's error.
 std::vector<Entry> Entries(HeldDirectory& folder, int& error, std::vector<std::string>* others) {
   const DirectoryListing listing = folder.List();
   error = listing.error;
@@ -221,31 +222,33 @@ std::vector<Entry> Entries(HeldDirectory& folder, int& error, std::vector<std::s
       if (others != nullptr) others->push_back(name);
       continue;
     }
-    const NameStatus status = folder.StatusOf(name);
-    if (!status.status) continue;
-    entries.push_back({*number, name, *status.status});
+    entries.push_back({*number, name});
   }
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.number < b.number; });
   return entries;
 }
 
-// The version file `entry`, or why it is none.
-std::optional<Version> ReadEntry(HeldDirectory& folder, const Entry& entry, std::string& why) {
-  if (!entry.own()) {
-    why = entry.status.kind == FileKind::regular ? "it has another name (a hard link): left alone"
-                                                 : "not a regular file: left alone";
+// The version file `entry`, or why it is none; `own` tells whether it is a file of the history's
+// own (a regular file with one name), which may be removed.
+std::optional<Version> ReadEntry(HeldDirectory& folder, const Entry& entry, std::string& why,
+                                 bool& own) {
+  own = false;
+  const WholeFile whole = folder.ReadFile(entry.name, maxVersionBytes);
+  const int error = whole.error;
+  if (error == ELOOP || error == EPERM || error == EISDIR) {
+    why = "not a regular file: left alone";
     return std::nullopt;
   }
-  const WholeFile whole = folder.ReadFile(entry.name, maxVersionBytes);
-  if (whole.error != 0) {
-    why = ErrorText(whole.error);
+  if (error != 0) {
+    why = ErrorText(error);
     return std::nullopt;
   }
   if (whole.status.links != 1) {
     why = "it has another name (a hard link): left alone";
     return std::nullopt;
   }
+  own = true;
   std::optional<Version> version = ParseVersionFile(whole.bytes, entry.number);
   if (!version) why = "cut short or damaged";
   return version;
@@ -282,48 +285,99 @@ void Guard(HeldDirectory& folder, const FileStatus& status) {
   if (!now || (now->permissionBits & 07777) != bits) (void)folder.SetPermissionBits(bits);
 }
 
-// Writes `version` under its number, made whole under a temporary name with the owner, group and
-// bits of the file of `status`. Gives why it could not be, or nothing.
-std::optional<std::string> Write(Folder& held, const Version& version, const FileStatus& status) {
+// A version being made under its temporary name: its bytes written, its owner, bits and number
+// still to come.
+struct Pending {
+  std::unique_ptr<OutputFile> file;
+  std::string temporary;
+  std::string name;
+};
+
+// Begins version `version` under its temporary name, for the owner of the file only. Gives why
+// it could not be, or nothing.
+std::optional<std::string> Begin(Folder& held, const Version& version, unsigned bits,
+                                 Pending& pending) {
   HeldDirectory& folder = *held.folder;
-  const std::string name = std::to_string(version.number);
-  const std::string temporary = TemporaryName(version.number);
-  const auto failed = [&](int error) {
-    (void)folder.Remove(temporary);
-    return held.name + ": " + ErrorText(error);
-  };
-  Opened<OutputFile> made = folder.CreateExclusive(temporary, 0600 & status.permissionBits);
+  pending.name = std::to_string(version.number);
+  pending.temporary = TemporaryName(version.number);
+  Opened<OutputFile> made = folder.CreateExclusive(pending.temporary, 0600 & bits);
   if (!made.file) return held.name + ": " + ErrorText(made.error);
+  pending.file = std::move(made.file);
   try {
-    made.file->Write(VersionFileText(version));
-    unsigned bits = FileBits(status.permissionBits);
-    if (made.file->ChangeOwner(status.owner, status.group) != 0 &&
-        made.file->ChangeOwner(std::nullopt, status.group) != 0) {
-      bits &= ~070u;
-    }
-    if (const int error = made.file->SetPermissionBits(bits)) {
-      made.file.reset();
-      return failed(error);
-    }
-    made.file->Close();
+    pending.file->Write(VersionFileText(version));
   } catch (const FileError& error) {
-    made.file.reset();
-    return failed(error.error);
+    pending.file.reset();
+    (void)folder.Remove(pending.temporary);
+    return held.name + ": " + ErrorText(error.error);
   }
-  if (const int error = folder.RenameNoReplace(temporary, name)) return failed(error);
   return std::nullopt;
 }
 
-// The history made ready for a save: the folder held, its versions known, and the file on disk
-// recorded as found where the newest version is not it.
+// Gives the pending version the owner, group and bits of the file of `status` and then its
+// number. Gives why it could not be, or nothing; the temporary is then gone.
+std::optional<std::string> Finish(Folder& held, Pending& pending, const FileStatus& status) {
+  HeldDirectory& folder = *held.folder;
+  const auto failed = [&](int error) {
+    pending.file.reset();
+    (void)folder.Remove(pending.temporary);
+    return held.name + ": " + ErrorText(error);
+  };
+  try {
+    unsigned bits = FileBits(status.permissionBits);
+    if (pending.file->ChangeOwner(status.owner, status.group) != 0 &&
+        pending.file->ChangeOwner(std::nullopt, status.group) != 0) {
+      bits &= ~070u;
+    }
+    if (const int error = pending.file->SetPermissionBits(bits)) return failed(error);
+    pending.file->Close();
+    pending.file.reset();
+  } catch (const FileError& error) {
+    return failed(error.error);
+  }
+  if (const int error = folder.RenameNoReplace(pending.temporary, pending.name)) {
+    return failed(error);
+  }
+  return std::nullopt;
+}
+
+// A version written whole under its number.
+std::optional<std::string> Write(Folder& held, const Version& version, const FileStatus& status) {
+  Pending pending;
+  if (std::optional<std::string> failed = Begin(held, version, status.permissionBits, pending)) {
+    return failed;
+  }
+  return Finish(held, pending, status);
+}
+
 struct Prepared {
   Folder held;
   std::vector<std::uint64_t> versions;  // the numbers of the versions, oldest first
   std::uint64_t next = 1;
   std::optional<std::string> onDisk;  // the file's bytes before the save; none where missing
+  std::optional<FileStatus> onDiskStatus;
+  Pending pending;  // the save's own version, begun before the save and numbered after it
   std::string error;
 };
 
+// The file on disk recorded as a version found: it is not the newest version.
+void RecordFound(Prepared& prepared, const std::optional<Version>& newest, const WholeFile& file) {
+  Folder& held = prepared.held;
+  Version found;
+  found.number = prepared.next++;
+  found.time = file.modified;
+  found.how = VersionKind::found;
+  // The first version is where the history starts: it changed nothing that the history knows.
+  if (newest) found.changes = ChangesBetween(newest->bytes, *prepared.onDisk);
+  found.bytes = *prepared.onDisk;
+  if (std::optional<std::string> failed = Write(held, found, file.status)) {
+    prepared.error = std::move(*failed);
+    held.folder.reset();
+    return;
+  }
+  prepared.versions.push_back(found.number);
+}
+
+// The history held for a save, its versions known, the file on disk recorded where it is new.
 Prepared Prepare(FileSystem& files) {
   Prepared prepared;
   prepared.held = OpenFolder(files, true);
@@ -340,7 +394,7 @@ Prepared Prepare(FileSystem& files) {
   }
   if (file.error == 0) {
     prepared.onDisk = file.bytes;
-    Guard(*held.folder, file.status);
+    prepared.onDiskStatus = file.status;
   }
   HeldDirectory& folder = *held.folder;
   // Under the run lock no other run makes a version: every temporary of the history's is stale.
@@ -363,39 +417,32 @@ Prepared Prepare(FileSystem& files) {
   while (!entries.empty() && !newest) {
     const Entry& entry = entries.back();
     std::string why;
-    newest = ReadEntry(folder, entry, why);
-    if (!newest && entry.own()) (void)folder.Remove(entry.name);
+    bool own = false;
+    newest = ReadEntry(folder, entry, why, own);
+    if (!newest && own) (void)folder.Remove(entry.name);
     if (!newest) entries.pop_back();
   }
-  for (const Entry& entry : entries) {
-    if (entry.own()) prepared.versions.push_back(entry.number);
+  // Each is looked at only when the bound takes it.
+  for (const Entry& entry : entries) prepared.versions.push_back(entry.number);
+  if (prepared.onDisk && (!newest || newest->bytes != *prepared.onDisk)) {
+    RecordFound(prepared, newest, file);
   }
-  if (!prepared.onDisk || (newest && newest->bytes == *prepared.onDisk)) return prepared;
-  Version found;
-  found.number = prepared.next++;
-  found.time = file.modified;
-  found.how = VersionKind::found;
-  // The first version is where the history starts: it changed nothing that the history knows.
-  if (newest) found.changes = ChangesBetween(newest->bytes, *prepared.onDisk);
-  found.bytes = *prepared.onDisk;
-  if (std::optional<std::string> failed = Write(held, found, file.status)) {
-    prepared.error = std::move(*failed);
-    held.folder.reset();
-    return prepared;
-  }
-  prepared.versions.push_back(found.number);
   return prepared;
 }
 
-// The save recorded, and the oldest versions beyond the number kept removed.
-std::optional<std::string> Record(Prepared& prepared, const SystemConfig& config,
-                                  const VersionOrigin& origin, const SystemConfig* before) {
+// The save's version taken back: the save failed.
+void Discard(Prepared& prepared) {
+  if (!prepared.pending.file) return;
+  prepared.pending.file.reset();
+  (void)prepared.held.folder->Remove(prepared.pending.temporary);
+}
+
+// The save's version begun, from the record it saves and the changes from `before` (or the file
+// found), and the oldest versions removed that the bound leaves no room for beside it: the file
+// steps that make and free names run before the save, whose sync takes them along.
+void BeginSave(Prepared& prepared, const SystemConfig& config, const VersionOrigin& origin,
+               const SystemConfig* before) {
   Folder& held = prepared.held;
-  const NameStatus saved = held.parent->StatusOf(held.target);
-  if (!saved.status || saved.status->kind != FileKind::regular) {
-    return Shown(held.target) + ": " + ErrorText(saved.error != 0 ? saved.error : ENOENT);
-  }
-  Guard(*held.folder, *saved.status);
   Version version;
   version.number = prepared.next;
   version.time = origin.time;
@@ -408,18 +455,33 @@ std::optional<std::string> Record(Prepared& prepared, const SystemConfig& config
   } else {
     version.changes = ChangesBetween(prepared.onDisk, version.bytes);
   }
-  if (std::optional<std::string> failed = Write(held, version, *saved.status)) return failed;
-  prepared.versions.push_back(version.number);
-  std::vector<std::uint64_t>& versions = prepared.versions;
-  const std::size_t excess = versions.size() > origin.keep ? versions.size() - origin.keep : 0;
-  for (std::size_t i = 0; i < excess; ++i) {
-    const std::string name = std::to_string(versions[i]);
-    const NameStatus status = held.folder->StatusOf(name);
-    const bool own =
-        status.status && status.status->kind == FileKind::regular && status.status->links == 1;
-    if (own) (void)held.folder->Remove(name);
+  const unsigned bits = prepared.onDiskStatus ? prepared.onDiskStatus->permissionBits : 0600;
+  if (std::optional<std::string> failed = Begin(held, version, bits, prepared.pending)) {
+    prepared.error = std::move(*failed);
+    held.folder.reset();
+    return;
   }
-  return std::nullopt;
+  // A name that is no version of the history's own is left alone.
+  const std::vector<std::uint64_t>& versions = prepared.versions;
+  const std::size_t excess =
+      versions.size() + 1 > origin.keep ? versions.size() + 1 - origin.keep : 0;
+  for (std::size_t i = 0; i < excess && i < versions.size(); ++i) {
+    const std::string name = std::to_string(versions[i]);
+    if (IsOwn(held.folder->StatusOf(name))) (void)held.folder->Remove(name);
+  }
+}
+
+// The save's version given its number once the save has made the file, with the new file's
+// owner, group and bits, which the folder takes too.
+std::optional<std::string> FinishSave(Prepared& prepared) {
+  Folder& held = prepared.held;
+  const NameStatus saved = held.parent->StatusOf(held.target);
+  if (!saved.status || saved.status->kind != FileKind::regular) {
+    Discard(prepared);
+    return Shown(held.target) + ": " + ErrorText(saved.error != 0 ? saved.error : ENOENT);
+  }
+  Guard(*held.folder, *saved.status);
+  return Finish(held, prepared.pending, *saved.status);
 }
 
 }  // namespace
@@ -444,14 +506,22 @@ VersionOrigin ThisRun(VersionKind how, unsigned long rollbackTo) {
   origin.rollbackTo = rollbackTo;
   origin.time = static_cast<std::int64_t>(std::time(nullptr));
   origin.keep = VersionsKept(std::getenv("VANTOREL_HISTORY"));
-  const uid_t user = ::getuid();
-  passwd entry{};
-  passwd* found = nullptr;
-  char buffer[4096];
-  if (::getpwuid_r(user, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) {
-    origin.who.login = found->pw_name;
+  // The login name as the system set it at the login (LOGNAME, which su and sudo set to the
+  // user they run as); the user database only where it is unset, for its lookup costs more than
+  // the history's own file steps.
+  const char* login = std::getenv("LOGNAME");
+  if (login != nullptr && *login != '\0') {
+    origin.who.login = login;
   } else {
-    origin.who.login = std::to_string(user);
+    const uid_t user = ::getuid();
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(user, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) {
+      origin.who.login = found->pw_name;
+    } else {
+      origin.who.login = std::to_string(user);
+    }
   }
   if (const char* sudo = std::getenv("SUDO_USER")) origin.who.sudoUser = sudo;
   char host[256] = {};
@@ -585,19 +655,21 @@ SaveFileResult SaveWithHistory(FileSystem& files, const SystemConfig& config,
   Prepared prepared;
   try {
     prepared = Prepare(files);
+    if (prepared.held.folder) BeginSave(prepared, config, origin, before);
   } catch (const FileError& error) {
     prepared.error = prepared.held.name + ": " + ErrorText(error.error);
     prepared.held.folder.reset();
   }
-  SaveFileResult result = SaveConfigFile(files, config, loaded);
-  if (prepared.held.folder) {
-    try {
-      if (std::optional<std::string> failed = Record(prepared, config, origin, before)) {
-        prepared.error = std::move(*failed);
-      }
-    } catch (const FileError& error) {
-      prepared.error = prepared.held.name + ": " + ErrorText(error.error);
-    }
+  SaveFileResult result;
+  try {
+    result = SaveConfigFile(files, config, loaded);
+  } catch (...) {
+    if (prepared.held.folder) Discard(prepared);
+    throw;
+  }
+  if (prepared.held.folder && prepared.pending.file) {
+    if (std::optional<std::string> failed = FinishSave(prepared))
+      prepared.error = std::move(*failed);
   }
   result.historyNotKept = prepared.error;
   return result;
@@ -619,7 +691,8 @@ HistoryRead ReadHistory(FileSystem& files) {
   }
   for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
     std::string why;
-    std::optional<Version> version = ReadEntry(*held.folder, *entry, why);
+    bool own = false;
+    std::optional<Version> version = ReadEntry(*held.folder, *entry, why, own);
     if (version) {
       read.versions.push_back(std::move(*version));
     } else {
@@ -642,7 +715,8 @@ VersionRead ReadVersion(FileSystem& files, unsigned long number) {
     return {std::nullopt, "no version " + name + " in " + held.name};
   }
   std::string why;
-  std::optional<Version> version = ReadEntry(*held.folder, {number, name, *status.status}, why);
+  bool own = false;
+  std::optional<Version> version = ReadEntry(*held.folder, {number, name}, why, own);
   if (!version) return {std::nullopt, held.name + "/" + name + ": " + why};
   return {std::move(version), {}};
 }

@@ -19,9 +19,9 @@
 // Every value is ASCII: a byte below 0x21, above 0x7e, or a backslash is written "\xHH". A
 // version is made whole under a temporary name (".N.tmp") and only then given its number, so a
 // version with its number is whole unless a power cut took what was never synced; the count of
-// bytes and the digest tell that one, and the next save removes it. Before each save the file on disk is
-// compared with the newest whole version: where they differ, it is recorded first as a version
-// "found", with its modification time and no operator.
+// bytes and the digest tell that one, and the next save removes it. Before each save the file on
+// disk is compared with the newest whole version: where they differ, it is recorded first as a
+// version "found", with its modification time and no operator.
 //
 // The folder and every version take the owner, group and permission bits of the file (a
 // directory also searchable where it is readable), never wider: where the group cannot be given,
@@ -91,8 +91,8 @@ struct VersionOrigin {
 // `defaultVersionsKept` where it is unset, empty or no such number.
 unsigned long VersionsKept(const char* variable);
 
-// This run's origin for a save of kind `how`: the login name of the real user, SUDO_USER, the
-// host's name, the time now and VANTOREL_HISTORY.
+// This run's origin for a save of kind `how`: the login name (LOGNAME, or the real user's name
+// where it is unset), SUDO_USER, the host's name, the time now and VANTOREL_HISTORY.
 VersionOrigin ThisRun(VersionKind how, unsigned long rollbackTo = 0);
 
 // The history folder of the file `target` (a name with its links followed).

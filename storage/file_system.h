@@ -187,7 +187,8 @@ class HeldDirectory {
   // from: ELOOP for a link, EISDIR for a directory, EPERM for anything else, EFBIG beyond `most`
   // bytes. Opening never waits.
   virtual WholeFile ReadFile(const std::string& name, std::size_t most) = 0;
-  // A new, empty file with exactly `permissionBits`; EEXIST when `name` is taken (a link too).
+  // A new, empty file with `permissionBits` less the umask; EEXIST when `name` is taken (a link
+  // too).
   virtual Opened<OutputFile> CreateExclusive(const std::string& name, unsigned permissionBits) = 0;
   // Moves `from` to `to` in this directory only when no file has the name `to`; EEXIST otherwise.
   [[nodiscard]] virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;

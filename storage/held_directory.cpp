@@ -190,15 +190,9 @@ class PosixHeldDirectory final : public HeldDirectory {
   }
 
   Opened<OutputFile> CreateExclusive(const std::string& name, unsigned permissionBits) override {
-    const int fd = OpenAt(fd_, name, O_WRONLY | O_CREAT | O_EXCL, 0600 & permissionBits);
+    const int fd = OpenAt(fd_, name, O_WRONLY | O_CREAT | O_EXCL, permissionBits);
     if (fd < 0) return {nullptr, -fd};
-    auto file = std::make_unique<HeldOutputFile>(fd);
-    if (const int error = file->SetPermissionBits(permissionBits)) {
-      file.reset();
-      (void)::unlinkat(fd_, name.c_str(), 0);
-      return {nullptr, error};
-    }
-    return {std::move(file), 0};
+    return {std::make_unique<HeldOutputFile>(fd), 0};
   }
 
   int RenameNoReplace(const std::string& from, const std::string& to) override {

@@ -40,7 +40,9 @@ Launch WithEnvironment(std::vector<std::string> environment) {
   return launch;
 }
 
+// The login name that a save records: LOGNAME, or the user's name where it is unset.
 std::string Login() {
+  if (const char* login = std::getenv("LOGNAME"); login != nullptr && *login != '\0') return login;
   const passwd* entry = ::getpwuid(::getuid());
   return entry != nullptr ? entry->pw_name : std::to_string(::getuid());
 }
