@@ -121,6 +121,12 @@ case $group in
     expect '-C net2 --set tapC' tapCount
     expect '--get -f net2/QKT.CNF taps.2.v' taps.2.value
     expect '--get taps.3.v' taps.3.value
+    # After -f, --restore and --diff, the versions that the directory's history keeps too.
+    $program -C $work/net2 --set systemFile=NORTH >/dev/null 2>&1 ||
+      { print -r -- "FAIL: cannot save $work/net2/QKT.CNF"; (( failures++ )) }
+    expect '-C net2 --restore @' @1 @2
+    expect '-C net2 --diff @' @1 @2
+    expect '-C net2 --print -f @2' @2
     ;;
 esac
 exit $(( failures > 0 ))
