@@ -507,9 +507,11 @@ std::string StampLine(const Date& date, const std::string& systemFile) {
 }
 
 SaveFileResult SaveConfigFile(FileSystem& files, const SystemConfig& config,
-                              const std::optional<LoadedFile>& loaded) {
+                              const std::optional<LoadedFile>& loaded,
+                              const std::function<void(const std::string&)>& resolved) {
   const ConfigText text = ConfigFileLines(config);
   const Target target = ResolveTarget(files, loaded);
+  if (resolved) resolved(target.name);
   BackupMade backup = KeepFirstBackup(files, target);
   SaveFileResult result = target.found;
   std::unique_ptr<OutputFile> inPlace;

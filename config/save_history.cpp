@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <new>
 
 #include "config/config_keys.h"
 #include "config/failure.h"
@@ -174,15 +175,21 @@ struct Folder {
   std::unique_ptr<HeldDirectory> folder;
   std::string target;        // the file's name in `parent`
   std::string name;          // the folder as messages name it
+  std::string folderName;    // its name in `parent`
   std::string error;         // why it could not be held; empty with no folder: there is none
   bool unsupported = false;  // a file system that holds no directories
 };
 
-// `create`: a missing folder is made.
-Folder OpenFolder(FileSystem& files, bool create) {
-  Folder held;
+// "QKT.CNF" with its links followed, for the commands that read the history (which may follow
+// any link: what they show goes to the operator).
+std::string LinkTarget(FileSystem& files) {
   const ResolvedName resolved = FollowLinks(files, configFileName);
-  const std::string target = resolved.error == 0 ? resolved.name : std::string(configFileName);
+  return resolved.error == 0 ? resolved.name : std::string(configFileName);
+}
+
+// The folder beside `target`, "QKT.CNF" with its links followed, where there is one.
+Folder OpenFolder(FileSystem& files, const std::string& target) {
+  Folder held;
   held.name = Shown(HistoryFolderOf(target));
   held.target = BaseNameOf(target);
   Opened<HeldDirectory> parent = files.OpenHeldDirectory(DirectoryOf(target));
@@ -191,18 +198,11 @@ Folder OpenFolder(FileSystem& files, bool create) {
     held.error = Shown(DirectoryOf(target)) + ": " + ErrorText(parent.error);
     return held;
   }
-  const std::string folderName = BaseNameOf(HistoryFolderOf(target));
-  Opened<HeldDirectory> folder = parent.file->OpenDirectory(folderName);
-  if (!folder.file && folder.error == ENOENT && create) {
-    if (const int error = parent.file->MakeDirectory(folderName, 0700)) {
-      held.error = held.name + ": " + ErrorText(error);
-      return held;
-    }
-    folder = parent.file->OpenDirectory(folderName);
-  }
+  held.folderName = BaseNameOf(HistoryFolderOf(target));
+  Opened<HeldDirectory> folder = parent.file->OpenDirectory(held.folderName);
   held.parent = std::move(parent.file);
   if (!folder.file) {
-    if (folder.error == ENOENT && !create) return held;
+    if (folder.error == ENOENT) return held;
     const bool notDirectory = folder.error == ELOOP || folder.error == ENOTDIR;
     held.error = held.name + ": " + (notDirectory ? "not a directory" : ErrorText(folder.error));
     return held;
@@ -285,44 +285,45 @@ void Guard(HeldDirectory& folder, const FileStatus& status) {
   if (!now || (now->permissionBits & 07777) != bits) (void)folder.SetPermissionBits(bits);
 }
 
-// A version being made under its temporary name: its bytes written, its owner, bits and number
-// still to come.
+// A version being made: its name taken under the temporary name, empty; its bytes, owner, bits
+// and number still to come, once the save has made the file. An empty file costs the disk no
+// space that the save might need.
 struct Pending {
   std::unique_ptr<OutputFile> file;
   std::string temporary;
   std::string name;
+  std::string text;  // what the version's file is to hold
 };
 
 // Begins version `version` under its temporary name, for the owner of the file only. Gives why
 // it could not be, or nothing.
 std::optional<std::string> Begin(Folder& held, const Version& version, unsigned bits,
                                  Pending& pending) {
-  HeldDirectory& folder = *held.folder;
   pending.name = std::to_string(version.number);
   pending.temporary = TemporaryName(version.number);
-  Opened<OutputFile> made = folder.CreateExclusive(pending.temporary, 0600 & bits);
+  pending.text = VersionFileText(version);
+  Opened<OutputFile> made = held.folder->CreateExclusive(pending.temporary, 0600 & bits);
   if (!made.file) return held.name + ": " + ErrorText(made.error);
   pending.file = std::move(made.file);
-  try {
-    pending.file->Write(VersionFileText(version));
-  } catch (const FileError& error) {
-    pending.file.reset();
-    (void)folder.Remove(pending.temporary);
-    return held.name + ": " + ErrorText(error.error);
-  }
   return std::nullopt;
 }
 
-// Gives the pending version the owner, group and bits of the file of `status` and then its
-// number. Gives why it could not be, or nothing; the temporary is then gone.
+// Removes a pending version's temporary.
+void Discard(Folder& held, Pending& pending) {
+  if (!pending.file) return;
+  pending.file.reset();
+  (void)held.folder->Remove(pending.temporary);
+}
+
+// Writes the pending version, gives it the owner, group and bits of the file of `status` and then
+// its number. Gives why it could not be, or nothing; the temporary is then gone.
 std::optional<std::string> Finish(Folder& held, Pending& pending, const FileStatus& status) {
-  HeldDirectory& folder = *held.folder;
   const auto failed = [&](int error) {
-    pending.file.reset();
-    (void)folder.Remove(pending.temporary);
+    Discard(held, pending);
     return held.name + ": " + ErrorText(error);
   };
   try {
+    pending.file->Write(pending.text);
     unsigned bits = FileBits(status.permissionBits);
     if (pending.file->ChangeOwner(status.owner, status.group) != 0 &&
         pending.file->ChangeOwner(std::nullopt, status.group) != 0) {
@@ -330,23 +331,15 @@ std::optional<std::string> Finish(Folder& held, Pending& pending, const FileStat
     }
     if (const int error = pending.file->SetPermissionBits(bits)) return failed(error);
     pending.file->Close();
-    pending.file.reset();
   } catch (const FileError& error) {
     return failed(error.error);
   }
-  if (const int error = folder.RenameNoReplace(pending.temporary, pending.name)) {
-    return failed(error);
+  pending.file.reset();
+  if (const int error = held.folder->RenameNoReplace(pending.temporary, pending.name)) {
+    (void)held.folder->Remove(pending.temporary);
+    return held.name + ": " + ErrorText(error);
   }
   return std::nullopt;
-}
-
-// A version written whole under its number.
-std::optional<std::string> Write(Folder& held, const Version& version, const FileStatus& status) {
-  Pending pending;
-  if (std::optional<std::string> failed = Begin(held, version, status.permissionBits, pending)) {
-    return failed;
-  }
-  return Finish(held, pending, status);
 }
 
 struct Prepared {
@@ -355,21 +348,25 @@ struct Prepared {
   std::uint64_t next = 1;
   std::optional<std::string> onDisk;  // the file's bytes before the save; none where missing
   std::optional<FileStatus> onDiskStatus;
-  Pending pending;  // the save's own version, begun before the save and numbered after it
+  std::int64_t onDiskModified = 0;
+  bool folderMissing = false;  // made after the save, which the first version then follows
+  Pending found;               // the file on disk, where it is not the newest version
+  Pending pending;             // the save's own version
   std::string error;
 };
 
-// The file on disk recorded as a version found: it is not the newest version.
-void RecordFound(Prepared& prepared, const std::optional<Version>& newest, const WholeFile& file) {
+// The file on disk to be recorded as a version found: it is not the newest version.
+void RecordFound(Prepared& prepared, const std::optional<Version>& newest) {
   Folder& held = prepared.held;
   Version found;
   found.number = prepared.next++;
-  found.time = file.modified;
+  found.time = prepared.onDiskModified;
   found.how = VersionKind::found;
   // The first version is where the history starts: it changed nothing that the history knows.
   if (newest) found.changes = ChangesBetween(newest->bytes, *prepared.onDisk);
   found.bytes = *prepared.onDisk;
-  if (std::optional<std::string> failed = Write(held, found, file.status)) {
+  if (std::optional<std::string> failed =
+          Begin(held, found, prepared.onDiskStatus->permissionBits, prepared.found)) {
     prepared.error = std::move(*failed);
     held.folder.reset();
     return;
@@ -377,12 +374,13 @@ void RecordFound(Prepared& prepared, const std::optional<Version>& newest, const
   prepared.versions.push_back(found.number);
 }
 
-// The history held for a save, its versions known, the file on disk recorded where it is new.
-Prepared Prepare(FileSystem& files) {
+// The history held for a save of `target`, its versions known, the file on disk recorded where
+// it is new.
+Prepared Prepare(FileSystem& files, const std::string& target) {
   Prepared prepared;
-  prepared.held = OpenFolder(files, true);
+  prepared.held = OpenFolder(files, target);
   Folder& held = prepared.held;
-  if (!held.folder) {
+  if (!held.parent) {
     if (!held.unsupported) prepared.error = held.error;
     return prepared;
   }
@@ -395,6 +393,12 @@ Prepared Prepare(FileSystem& files) {
   if (file.error == 0) {
     prepared.onDisk = file.bytes;
     prepared.onDiskStatus = file.status;
+    prepared.onDiskModified = file.modified;
+  }
+  if (!held.folder) {
+    prepared.error = held.error;
+    prepared.folderMissing = held.error.empty();
+    return prepared;
   }
   HeldDirectory& folder = *held.folder;
   // Under the run lock no other run makes a version: every temporary of the history's is stale.
@@ -425,21 +429,37 @@ Prepared Prepare(FileSystem& files) {
   // Each is looked at only when the bound takes it.
   for (const Entry& entry : entries) prepared.versions.push_back(entry.number);
   if (prepared.onDisk && (!newest || newest->bytes != *prepared.onDisk)) {
-    RecordFound(prepared, newest, file);
+    RecordFound(prepared, newest);
   }
   return prepared;
 }
 
-// The save's version taken back: the save failed.
+// A folder made for the first version, after the first save: a save that fails leaves no new
+// name beside the file.
+void MakeFolder(Prepared& prepared) {
+  Folder& held = prepared.held;
+  if (const int error = held.parent->MakeDirectory(held.folderName, 0700)) {
+    prepared.error = held.name + ": " + ErrorText(error);
+    return;
+  }
+  Opened<HeldDirectory> folder = held.parent->OpenDirectory(held.folderName);
+  if (!folder.file) {
+    prepared.error = held.name + ": " + ErrorText(folder.error);
+    return;
+  }
+  held.folder = std::move(folder.file);
+  if (prepared.onDisk) RecordFound(prepared, std::nullopt);
+}
+
+// The versions taken back: the save failed.
 void Discard(Prepared& prepared) {
-  if (!prepared.pending.file) return;
-  prepared.pending.file.reset();
-  (void)prepared.held.folder->Remove(prepared.pending.temporary);
+  Discard(prepared.held, prepared.found);
+  Discard(prepared.held, prepared.pending);
 }
 
 // The save's version begun, from the record it saves and the changes from `before` (or the file
-// found), and the oldest versions removed that the bound leaves no room for beside it: the file
-// steps that make and free names run before the save, whose sync takes them along.
+// found), and the oldest versions removed that the bound leaves no room for beside it: the
+// names are made and freed before the save, whose sync takes them along; the bytes come after.
 void BeginSave(Prepared& prepared, const SystemConfig& config, const VersionOrigin& origin,
                const SystemConfig* before) {
   Folder& held = prepared.held;
@@ -458,21 +478,27 @@ void BeginSave(Prepared& prepared, const SystemConfig& config, const VersionOrig
   const unsigned bits = prepared.onDiskStatus ? prepared.onDiskStatus->permissionBits : 0600;
   if (std::optional<std::string> failed = Begin(held, version, bits, prepared.pending)) {
     prepared.error = std::move(*failed);
+    Discard(prepared);
     held.folder.reset();
     return;
   }
-  // A name that is no version of the history's own is left alone.
-  const std::vector<std::uint64_t>& versions = prepared.versions;
+  // The oldest go that the bound leaves no room for beside the new ones (the file found, where it
+  // is, and the save's); where it keeps one only, the file found goes too. A name that is no
+  // version of the history's own is left alone.
+  std::vector<std::uint64_t> versions = prepared.versions;
+  if (prepared.found.file) versions.pop_back();
+  const std::size_t added = prepared.found.file ? 2 : 1;
   const std::size_t excess =
-      versions.size() + 1 > origin.keep ? versions.size() + 1 - origin.keep : 0;
+      versions.size() + added > origin.keep ? versions.size() + added - origin.keep : 0;
   for (std::size_t i = 0; i < excess && i < versions.size(); ++i) {
     const std::string name = std::to_string(versions[i]);
     if (IsOwn(held.folder->StatusOf(name))) (void)held.folder->Remove(name);
   }
+  if (excess > versions.size()) Discard(held, prepared.found);
 }
 
-// The save's version given its number once the save has made the file, with the new file's
-// owner, group and bits, which the folder takes too.
+// The versions written once the save has made the file: the file found with what it was, the
+// save's with the new file's owner, group and bits, which the folder takes too.
 std::optional<std::string> FinishSave(Prepared& prepared) {
   Folder& held = prepared.held;
   const NameStatus saved = held.parent->StatusOf(held.target);
@@ -481,6 +507,13 @@ std::optional<std::string> FinishSave(Prepared& prepared) {
     return Shown(held.target) + ": " + ErrorText(saved.error != 0 ? saved.error : ENOENT);
   }
   Guard(*held.folder, *saved.status);
+  if (prepared.found.file) {
+    if (std::optional<std::string> failed =
+            Finish(held, prepared.found, prepared.onDiskStatus.value_or(*saved.status))) {
+      Discard(prepared);
+      return failed;
+    }
+  }
   return Finish(held, prepared.pending, *saved.status);
 }
 
@@ -653,31 +686,48 @@ SaveFileResult SaveWithHistory(FileSystem& files, const SystemConfig& config,
                                const SystemConfig* before) {
   if (origin.keep == 0) return SaveConfigFile(files, config, loaded);
   Prepared prepared;
-  try {
-    prepared = Prepare(files);
-    if (prepared.held.folder) BeginSave(prepared, config, origin, before);
-  } catch (const FileError& error) {
-    prepared.error = prepared.held.name + ": " + ErrorText(error.error);
-    prepared.held.folder.reset();
-  }
+  // Each step gives up the folder where it fails, with the reason.
+  const auto step = [&](const auto& run) {
+    try {
+      run();
+    } catch (const FileError& error) {
+      prepared.error = prepared.held.name + ": " + ErrorText(error.error);
+    } catch (const std::bad_alloc&) {
+      prepared.error = prepared.held.name + ": " + ErrorText(ENOMEM);
+    }
+    if (!prepared.error.empty()) prepared.held.folder.reset();
+  };
+  // Only once the save has accepted its target (a file, through a link it may follow) is anything
+  // read or written beside it.
+  const auto record = [&](const std::string& target) {
+    step([&] {
+      prepared = Prepare(files, target);
+      if (prepared.held.folder) BeginSave(prepared, config, origin, before);
+    });
+  };
   SaveFileResult result;
   try {
-    result = SaveConfigFile(files, config, loaded);
+    result = SaveConfigFile(files, config, loaded, record);
   } catch (...) {
     if (prepared.held.folder) Discard(prepared);
     throw;
   }
-  if (prepared.held.folder && prepared.pending.file) {
-    if (std::optional<std::string> failed = FinishSave(prepared))
-      prepared.error = std::move(*failed);
-  }
+  step([&] {
+    if (prepared.folderMissing) MakeFolder(prepared);
+    if (prepared.held.folder && !prepared.pending.file) BeginSave(prepared, config, origin, before);
+    if (prepared.held.folder && prepared.pending.file) {
+      if (std::optional<std::string> failed = FinishSave(prepared)) {
+        prepared.error = std::move(*failed);
+      }
+    }
+  });
   result.historyNotKept = prepared.error;
   return result;
 }
 
 HistoryRead ReadHistory(FileSystem& files) {
   HistoryRead read;
-  Folder held = OpenFolder(files, false);
+  Folder held = OpenFolder(files, LinkTarget(files));
   read.folder = held.name;
   if (!held.folder) {
     if (!held.unsupported) read.error = held.error;
@@ -703,7 +753,7 @@ HistoryRead ReadHistory(FileSystem& files) {
 }
 
 VersionRead ReadVersion(FileSystem& files, unsigned long number) {
-  Folder held = OpenFolder(files, false);
+  Folder held = OpenFolder(files, LinkTarget(files));
   const std::string name = std::to_string(number);
   if (!held.folder) {
     if (!held.error.empty() && !held.unsupported) return {std::nullopt, held.error};
