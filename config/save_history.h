@@ -19,9 +19,13 @@
 // Every value is ASCII: a byte below 0x21, above 0x7e, or a backslash is written "\xHH". A
 // version is made whole under a temporary name (".N.tmp") and only then given its number, so a
 // version with its number is whole unless a power cut took what was never synced; the count of
-// bytes and the digest tell that one, and the next save removes it. Before each save the file on
-// disk is compared with the newest whole version: where they differ, it is recorded first as a
-// version "found", with its modification time and no operator.
+// bytes and the digest tell that one, and the next save removes it. Once the save has accepted
+// its target, the file on disk is compared with the newest whole version: where they differ, it
+// is recorded as a version "found", with its modification time and no operator, before the
+// save's own. The versions' temporaries are made (empty) and the oldest pruned before the save,
+// so that its sync takes those names along; their bytes and numbers come only once the save has
+// completed, and a save that fails leaves neither. The folder itself is made only after the
+// first save that completes.
 //
 // The folder and every version take the owner, group and permission bits of the file (a
 // directory also searchable where it is readable), never wider: where the group cannot be given,
