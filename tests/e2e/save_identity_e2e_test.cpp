@@ -150,8 +150,7 @@ TEST_F(SaveIdentityTest, AWriteProtectedFileWithNoBackupYetBecomesTheBackup) {
   const std::string saved = ReadFileBytes(InWork("QKT.CNF"));
   EXPECT_TRUE(Saved(saved));
   EXPECT_EQ(StatOf(InWork("QKT.CNF")).st_mode & 07777, 0644u);
-  EXPECT_EQ(Names(Work()),
-            (std::vector<std::string>{".QKT.CNF.history", "QKT.CNF", "QKTCNF.BAK"}));
+  EXPECT_EQ(Names(Work()), (std::vector<std::string>{".QKT.CNF.history", "QKT.CNF", "QKTCNF.BAK"}));
 
   ASSERT_EQ(::chmod(InWork("QKT.CNF").c_str(), 0444), 0);
   run = RunProgram(saveAsLoaded, asNobody);
@@ -178,8 +177,7 @@ TEST_F(SaveIdentityTest, InAStickyDirectoryAnotherUsersFileIsWrittenInPlace) {
   EXPECT_TRUE(Saved(ReadFileBytes(InWork("QKT.CNF"))));
   EXPECT_EQ(ReadFileBytes(InWork("QKTCNF.BAK")), ExampleConfig() + std::string(3000, ' '));
   EXPECT_NE(StatOf(InWork("QKTCNF.BAK")).st_ino, before.st_ino);
-  EXPECT_EQ(Names(Work()),
-            (std::vector<std::string>{".QKT.CNF.history", "QKT.CNF", "QKTCNF.BAK"}));
+  EXPECT_EQ(Names(Work()), (std::vector<std::string>{".QKT.CNF.history", "QKT.CNF", "QKTCNF.BAK"}));
   // The history could not be given root's group: the group gets no bits of it.
   EXPECT_EQ(StatOf(InWork(".QKT.CNF.history")).st_mode & 07777, 0707u);
 }
