@@ -2,7 +2,8 @@
 // same process: one --set in a directory (the lock, the load, the checks, the stamp and the safe
 // save) against the bare write, fsync, rename and directory fsync of the same bytes; and the
 // program's --print=json of a file with every list full against cat(1) of that file; and --load
-// of that file's JSON against --load of its key lines, checked only (-n) and saved. Figures are
+// of that file's JSON against --load of its key lines, checked only (-n) and saved; and one --set
+// with the history of saves against one without (VANTOREL_HISTORY=0). Figures are
 // medians of alternated pairs; TMPDIR chooses the file system they run on.
 
 #include <benchmark/benchmark.h>
@@ -176,6 +177,56 @@ double RunToEnd(const std::vector<std::string>& arguments) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
   return elapsed;
 }
+
+// One --set with the history of saves (the newest 50 versions kept, as by default) against one
+// with VANTOREL_HISTORY=0, each in a directory of its own, alternated in one run: in process,
+// where the history's file steps stand beside the save's alone, and as the program runs. The
+// history's directory holds its 50 versions from the start, so that each save also prunes one.
+void SetWithHistory(benchmark::State& state, const std::string& bytes, bool inProcess) {
+  bench::ScratchDirectory kept("");
+  bench::ScratchDirectory none("");
+  for (const bench::ScratchDirectory* directory : {&kept, &none}) {
+    std::ofstream(directory->path() + "/QKT.CNF", std::ios::binary) << bytes;
+  }
+  const auto set = [inProcess](const std::string& directory, bool history, int run) {
+    if (history) {
+      ::unsetenv("VANTOREL_HISTORY");
+    } else {
+      ::setenv("VANTOREL_HISTORY", "0", 1);
+    }
+    if (inProcess) return SetOnce(directory, run);
+    return RunToEnd({bench::ProgramPath(), "-C", directory, "--set",
+                     "topEndFrequency=" + std::to_string(500 + run % 2)});
+  };
+  int keptRun = 0;
+  int noneRun = 0;
+  for (int i = 0; i < 60; ++i) set(kept.path(), true, keptRun++);
+  set(none.path(), false, noneRun++);
+  bench::Pairs result;
+  for (auto _ : state) {
+    result = bench::AlternatedPairs(
+        41, [&] { return set(none.path(), false, noneRun++); },
+        [&] { return set(kept.path(), true, keptRun++); });
+    state.SetIterationTime(bench::Median(result.subject) / 1000.0);
+  }
+  ::unsetenv("VANTOREL_HISTORY");
+  state.counters["file_bytes"] = static_cast<double>(bytes.size());
+  state.counters["without_ms"] = bench::Median(result.baseline);
+  state.counters["with_ms"] = bench::Median(result.subject);
+  state.counters["ratio"] = bench::Median(result.ratio);
+}
+BENCHMARK_CAPTURE(SetWithHistory, program_example, ReadAll(VANTOREL_EXAMPLE_CONFIG), false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(SetWithHistory, program_every_list_full, ConfigFileText(FullConfig()), false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(SetWithHistory, in_process_example, ReadAll(VANTOREL_EXAMPLE_CONFIG), true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void PrintJsonAgainstCat(benchmark::State& state) {
   bench::ScratchDirectory directory("");

@@ -589,9 +589,11 @@ std::string StampLine(const Date& date, const std::string& systemFile) {
 }
 
 SaveFileResult SaveConfigFile(FileSystem& files, const SystemConfig& config,
-                              const std::optional<LoadedFile>& loaded) {
+                              const std::optional<LoadedFile>& loaded,
+                              const std::function<void(const std::string&)>& resolved) {
   const ConfigText text = ConfigFileLines(config);
   const Target target = ResolveTarget(files, loaded);
+  if (resolved) resolved(target.name);
   BackupMade backup = KeepFirstBackup(files, target);
   SaveFileResult result = target.found;
   std::unique_ptr<OutputFile> inPlace;
@@ -682,6 +684,9 @@ std::vector<std::string> SaveFileNotes(const SaveFileResult& result) {
   if (result.directorySyncError != 0) {
     lines.push_back("the change is made, but not known to be on disk: the directory of " +
                     configName + " failed to sync: " + std::strerror(result.directorySyncError));
+  }
+  if (!result.historyNotKept.empty()) {
+    lines.push_back("the history of saves was not kept: " + result.historyNotKept);
   }
   return lines;
 }

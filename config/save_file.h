@@ -1,6 +1,7 @@
 #pragma once
 // The file side of a save: the stamp line, the backup "QKTCNF.BAK" and the new "QKT.CNF".
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +57,8 @@ struct SaveFileResult {
   // The new file has its name, but the directory failed to sync after the rename (EIO): the
   // change is made and not known to be on disk.
   int directorySyncError = 0;
+  // Why the history of saves (save_history.h) could not record this save; empty where it did.
+  std::string historyNotKept;
 };
 
 // Writes `config` as "QKT.CNF" in four stages, each failing with its own location:
@@ -75,8 +78,11 @@ struct SaveFileResult {
 //  4. the write in place, only where the directory refuses the new file or its name and the
 //     file itself may be written, putting the old content back where it fails.
 // A failure throws Failure with its code and the location of the step.
+// `resolved`, where given, is told the target once stage 1 has accepted it, before anything is
+// written (the history of saves records what it finds there); it must not throw.
 SaveFileResult SaveConfigFile(FileSystem& files, const SystemConfig& config,
-                              const std::optional<LoadedFile>& loaded = std::nullopt);
+                              const std::optional<LoadedFile>& loaded = std::nullopt,
+                              const std::function<void(const std::string&)>& resolved = {});
 
 // Whether anything stands under the name "QKTCNF.BAK" (true where it cannot be told), so that
 // the next save keeps no backup.

@@ -39,6 +39,7 @@ enum OptionCode : int {
   restoreCode,
   keysCode,
   editCode,
+  historyCode,
   helpCode,
   versionCode,
 };
@@ -64,21 +65,22 @@ constexpr option longOptions[] = {
     {"restore", optional_argument, nullptr, restoreCode},
     {"keys", no_argument, nullptr, keysCode},
     {"edit", no_argument, nullptr, editCode},
+    {"history", no_argument, nullptr, historyCode},
     {"help", no_argument, nullptr, helpCode},
     {"version", no_argument, nullptr, versionCode},
     {nullptr, 0, nullptr, 0},
 };
 
 constexpr std::pair<int, Command> commandCodes[] = {
-    {checkCode, Command::check},     {printCode, Command::print},     {getCode, Command::get},
-    {setCode, Command::set},         {loadCode, Command::load},       {diffCode, Command::diff},
-    {restoreCode, Command::restore}, {keysCode, Command::keys},       {editCode, Command::edit},
-    {helpCode, Command::help},       {versionCode, Command::version},
+    {checkCode, Command::check},     {printCode, Command::print}, {getCode, Command::get},
+    {setCode, Command::set},         {loadCode, Command::load},   {diffCode, Command::diff},
+    {restoreCode, Command::restore}, {keysCode, Command::keys},   {editCode, Command::edit},
+    {historyCode, Command::history}, {helpCode, Command::help},   {versionCode, Command::version},
 };
 
 constexpr const char* oneCommand =
     "only one of --check, --print, --get, --set, --load, --diff, --restore, --keys, --edit, "
-    "--help and --version";
+    "--history, --help and --version";
 
 std::optional<Command> CommandOf(int code) {
   for (const auto& [commandCode, command] : commandCodes) {
@@ -152,7 +154,12 @@ std::string Mismatch(const Options& options, bool fileGiven) {
       command != Command::keys) {
     return "option '-f' is for --get, --print and --keys";
   }
-  if ((options.dryRun || options.verbose || options.create) && !Changes(command)) {
+  if (command == Command::history && options.printForm != PrintForm::plain &&
+      options.printForm != PrintForm::json) {
+    return "--history prints plain or json";
+  }
+  const bool verboseToo = command == Command::history && !options.dryRun && !options.create;
+  if ((options.dryRun || options.verbose || options.create) && !Changes(command) && !verboseToo) {
     return "options '-n', '-v' and '--create' are for --set, --load, --restore and --edit";
   }
   if (options.withStamp && command != Command::diff) return "option '--stamp' is for --diff";
@@ -269,9 +276,12 @@ Options ParseOptions(const std::vector<std::string_view>& arguments) {
     }
     // --get and --set add up: their operands go to the one command.
     const bool adds = *command == Command::get || *command == Command::set;
-    if (commandGiven && !(adds && options.command == *command)) fail(oneCommand);
+    // --history takes --print's form: --history --print=json.
+    const bool history = (*command == Command::history && options.command == Command::print) ||
+                         (*command == Command::print && options.command == Command::history);
+    if (commandGiven && !(adds && options.command == *command) && !history) fail(oneCommand);
     commandGiven = true;
-    options.command = *command;
+    if (!history || *command == Command::history) options.command = *command;
     if (optarg == nullptr) continue;
     if (*command == Command::print) {
       const std::optional<PrintForm> form = PrintFormNamed(value);

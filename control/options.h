@@ -29,6 +29,8 @@ inline constexpr const char* usageText =
     "  --keys     print every key, one a line; with -f FILE those it has in use\n"
     "  --edit     every setting in the editor ($VISUAL, $EDITOR, vi) as KEY=VALUE\n"
     "             lines, checked, then saved in one save\n"
+    "  --history  the versions that the saves recorded, newest first; -v each\n"
+    "             change, --print=json as JSON; @N names version N as a FILE\n"
     "  -f FILE    --get, --print and --keys read FILE instead of QKT.CNF\n"
     "  -n, --dry-run  check and show the changes; write nothing\n"
     "  -v, --verbose  show the changes made\n"

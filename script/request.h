@@ -22,6 +22,7 @@ enum class Command {
   restore,  // --restore FILE: a whole file's settings, in one save
   keys,     // --keys: every key of the key space, or with -f those a file has in use
   edit,     // --edit: every setting in the operator's editor, then one save
+  history,  // --history: the versions that the saves recorded
 };
 
 // The forms of --print; the schema is that of the JSON form, and reads no file.

@@ -15,11 +15,13 @@
 #include "config/config_file.h"
 #include "config/config_keys.h"
 #include "config/failure.h"
+#include "config/save_history.h"
 #include "script/check_backup.h"
 #include "script/check_config.h"
 #include "script/edit_command.h"
 #include "script/edit_form.h"
 #include "script/escaped_text.h"
+#include "script/history_command.h"
 #include "script/json_load.h"
 #include "script/json_schema.h"
 #include "script/link_refusal.h"
@@ -373,7 +375,8 @@ ScriptOutcome Save(const Options& options, ScriptContext& context, const Base& b
   SaveFileResult result;
   const bool firstSave = !BackupNameTaken(context.files);
   try {
-    result = SaveConfigFile(context.files, next, base.loaded);
+    result = SaveWithHistory(context.files, next, base.loaded, SaveOrigin(options),
+                             base.config ? &*base.config : nullptr);
   } catch (const Failure& failure) {
     // A file that someone else changed is the failure itself (51, which the system did not
     // refuse): it is named as such, and the file is theirs, not unchanged.
@@ -649,13 +652,16 @@ bool IsScriptCommand(Command command) {
     case Command::restore:
     case Command::keys:
     case Command::edit:
+    case Command::history:
       return true;
     default:
       return false;
   }
 }
 
-ScriptOutcome RunScriptCommand(const Options& options, ScriptContext& context) {
+namespace {
+
+ScriptOutcome RunCommand(const Options& options, ScriptContext& context) {
   switch (options.command) {
     case Command::get:
       return Get(options, context);
@@ -673,10 +679,20 @@ ScriptOutcome RunScriptCommand(const Options& options, ScriptContext& context) {
     case Command::edit:
       if (context.edit != nullptr) return EditSettings(options, context, *context.edit);
       break;
+    case Command::history:
+      return ListHistory(options, context);
     default:
       break;
   }
   return {StatusOf(ExitStatus::badRequest), {}, "vantorel-config: not a script command\n"};
+}
+
+}  // namespace
+
+ScriptOutcome RunScriptCommand(const Options& options, ScriptContext& context) {
+  // A version named "@N" is read before the command reads any file.
+  if (NamesVersion(options)) return WithVersions(options, context, RunCommand);
+  return RunCommand(options, context);
 }
 
 std::vector<std::string> KeyLines(const SystemConfig& config, const TextEncoding& encoding) {

@@ -190,6 +190,40 @@ class LockableFile {
   virtual std::optional<int> Holder() { return std::nullopt; }
 };
 
+// A directory held open: the names given are taken in it, whatever becomes of the directory's
+// own name meanwhile, and no symbolic link under them is followed.
+struct [[nodiscard]] WholeFile {
+  std::string bytes;
+  FileStatus status;
+  std::int64_t modified = 0;  // the modification time, in seconds since 1970 (UTC)
+  int error = 0;
+};
+
+class HeldDirectory {
+ public:
+  virtual ~HeldDirectory() = default;
+  // The directory itself.
+  virtual std::optional<FileStatus> Status() = 0;
+  virtual DirectoryListing List() = 0;
+  virtual NameStatus StatusOf(const std::string& name) = 0;
+  // The whole of the regular file `name`, read through one descriptor that its status is taken
+  // from: ELOOP for a link, EISDIR for a directory, EPERM for anything else, EFBIG beyond `most`
+  // bytes. Opening never waits.
+  virtual WholeFile ReadFile(const std::string& name, std::size_t most) = 0;
+  // A new, empty file with `permissionBits` less the umask; EEXIST when `name` is taken (a link
+  // too).
+  virtual Opened<OutputFile> CreateExclusive(const std::string& name, unsigned permissionBits) = 0;
+  // Moves `from` to `to` in this directory only when no file has the name `to`; EEXIST otherwise.
+  [[nodiscard]] virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;
+  [[nodiscard]] virtual int Remove(const std::string& name) = 0;
+  [[nodiscard]] virtual int MakeDirectory(const std::string& name, unsigned permissionBits) = 0;
+  // The directory `name` in this one, held open; ELOOP or ENOTDIR where it is none.
+  virtual Opened<HeldDirectory> OpenDirectory(const std::string& name) = 0;
+  // The directory's own owner and group, and its permission bits.
+  [[nodiscard]] virtual int ChangeOwner(std::optional<unsigned> owner, unsigned group) = 0;
+  [[nodiscard]] virtual int SetPermissionBits(unsigned bits) = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -253,6 +287,9 @@ class FileSystem {
   // file is ENOENT.
   virtual Opened<LockableFile> OpenFileForLocking(const std::string& name,
                                                   std::optional<unsigned> createBits);
+  // The directory `name`, its links followed, held open; ENOSYS where this file system holds
+  // none (files kept in memory).
+  virtual Opened<HeldDirectory> OpenHeldDirectory(const std::string& name);
 };
 
 // A name with its symbolic links followed to the end, and what stands there (nothing when the
@@ -292,6 +329,7 @@ class PosixFileSystem final : public FileSystem {
   Opened<LockableFile> OpenDirectoryForLocking(const std::string& name) override;
   Opened<LockableFile> OpenFileForLocking(const std::string& name,
                                           std::optional<unsigned> createBits) override;
+  Opened<HeldDirectory> OpenHeldDirectory(const std::string& name) override;
 
  private:
   std::string Path(const std::string& name) const;

@@ -153,7 +153,7 @@ TEST(ConcurrentSaveTest, RunsThatWaitForTheLockAllLand) {
     EXPECT_EQ(got.out, std::to_string(i + 1) + "\n") << keys[i];
   }
   EXPECT_EQ(RunConfigProgram(directory.path(), {"--check"}).status, 0);
-  EXPECT_EQ(directory.Names(), (Names{"QKT.CNF", "QKTCNF.BAK"}));
+  EXPECT_EQ(directory.Names(), (Names{".QKT.CNF.history", "QKT.CNF", "QKTCNF.BAK"}));
 }
 
 }  // namespace

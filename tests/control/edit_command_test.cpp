@@ -631,7 +631,8 @@ TEST_F(EditCommandTest, AFormSavedByRenameIsTaken) {
              }}});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(LoadConfigFromBytes(directory.Read(configFileName)).topEndFrequency, 550);
-  EXPECT_EQ(directory.Names(), (std::vector<std::string>{"QKT.CNF", "QKTCNF.BAK"}));
+  EXPECT_EQ(directory.Names(),
+            (std::vector<std::string>{".QKT.CNF.history", "QKT.CNF", "QKTCNF.BAK"}));
 }
 
 // The refusals go into the very file that was read: another file put under the form's name

@@ -136,7 +136,7 @@ TEST(GuardProcessTest, AFileRemovedDuringTheDialogueIsSavedAndTheLostBackupSaid)
   EXPECT_EQ(outcome.err,
             "vantorel-config: no backup was kept: 'QKT.CNF' was removed by someone else since it "
             "was loaded\n");
-  EXPECT_EQ(directory.Names(), Lines{"QKT.CNF"});
+  EXPECT_EQ(directory.Names(), (Lines{".QKT.CNF.history", "QKT.CNF"}));
 }
 
 // Two directories whose "QKT.CNF" are links to one file: the second run is kept out as from the

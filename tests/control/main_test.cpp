@@ -80,8 +80,8 @@ TEST(MainTest, ExitStatusesOfARun) {
     Names files;
   };
   for (const Case& c : {
-           Case{"saved", true, "2\n4\n", 0, {"QKT.CNF", "QKTCNF.BAK"}},
-           Case{"created", false, "y\n2\n4\n", 0, {"QKT.CNF"}},
+           Case{"saved", true, "2\n4\n", 0, {".QKT.CNF.history", "QKT.CNF", "QKTCNF.BAK"}},
+           Case{"created", false, "y\n2\n4\n", 0, {".QKT.CNF.history", "QKT.CNF"}},
            Case{"failure reported", false, "n", 1, {}},
            Case{"overflow reported", true, "1E39\n", 1, {"QKT.CNF"}},
            Case{"input ended", true, "2\n", 130, {"QKT.CNF"}},
@@ -131,7 +131,7 @@ TEST(MainTest, TheCreateAnswerTakesItsLineAndTheNextLineChoosesReviewAll) {
   TempDirectory directory;
   Outcome outcome = RunProgramIn(directory, {}, "y\n1\n" + std::string(30, '\n'));
   EXPECT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(directory.Names(), Names{configFileName});
+  EXPECT_EQ(directory.Names(), (Names{".QKT.CNF.history", configFileName}));
   EXPECT_EQ(directory.Read(configFileName).rfind("\"\"\r\n0\r\n0,0,0,0,0,0\r\n", 0), 0u);
   const std::size_t question = outcome.out.find("Would you like to create a configuration file \n");
   const std::size_t choice =

@@ -64,10 +64,10 @@ TEST(OptionsTest, UsageErrors) {
            Case{{"QKT.CNF"}, "unknown argument 'QKT.CNF'"},
            Case{{"--check", "--print"},
                 "only one of --check, --print, --get, --set, --load, --diff, --restore, --keys, "
-                "--edit, --help and --version"},
+                "--edit, --history, --help and --version"},
            Case{{"--check", "--check"},
                 "only one of --check, --print, --get, --set, --load, --diff, --restore, --keys, "
-                "--edit, --help and --version"},
+                "--edit, --history, --help and --version"},
            Case{{"--check", "-C"}, "option '-C' needs a directory"},
            Case{{"--directory"}, "option '--directory' needs a directory"},
            Case{{"--check=yes"}, "option '--check' takes no value"},
@@ -80,6 +80,46 @@ TEST(OptionsTest, UsageErrors) {
 }
 
 // The commands for scripts take their operands; after "--" every argument is one.
+// --history takes -v and --print's form, before it or after it, and no other form or option.
+TEST(OptionsTest, HistoryTakesVerboseAndThePrintForm) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    PrintForm form;
+    bool verbose;
+  };
+  for (const Case& c : {
+           Case{{"--history"}, PrintForm::plain, false},
+           Case{{"--history", "-v"}, PrintForm::plain, true},
+           Case{{"--history", "--print=json"}, PrintForm::json, false},
+           Case{{"--print=json", "--history"}, PrintForm::json, false},
+           Case{{"-C", "net", "--hist", "--print"}, PrintForm::plain, false},
+       }) {
+    const Options options = ParseOptions(c.arguments);
+    EXPECT_EQ(options.error, "") << c.arguments.front();
+    EXPECT_EQ(options.command, Command::history);
+    EXPECT_EQ(options.printForm, c.form);
+    EXPECT_EQ(options.verbose, c.verbose);
+  }
+  struct Refused {
+    std::vector<std::string_view> arguments;
+    std::string error;
+  };
+  for (const Refused& c : {
+           Refused{{"--history", "--print=keys"}, "--history prints plain or json"},
+           Refused{{"--history", "--print=schema"}, "--history prints plain or json"},
+           Refused{{"--history", "-n"},
+                   "options '-n', '-v' and '--create' are for --set, --load, --restore and "
+                   "--edit"},
+           Refused{{"--history", "-f", "@3"}, "option '-f' is for --get, --print and --keys"},
+           Refused{{"--history", "@3"}, "unknown argument '@3'"},
+           Refused{{"--history", "--check"},
+                   "only one of --check, --print, --get, --set, --load, --diff, --restore, "
+                   "--keys, --edit, --history, --help and --version"},
+       }) {
+    EXPECT_EQ(ParseOptions(c.arguments).error, c.error) << c.arguments.back();
+  }
+}
+
 TEST(OptionsTest, ScriptCommandsAndTheEndOfTheOptions) {
   struct Case {
     std::vector<std::string_view> arguments;
@@ -274,7 +314,7 @@ TEST(OptionsTest, UsageErrorsOfTheGetoptForms) {
   };
   const std::string oneCommand =
       "only one of --check, --print, --get, --set, --load, --diff, --restore, --keys, --edit, "
-      "--help and --version";
+      "--history, --help and --version";
   const std::string seconds = "--wait takes a number of seconds, 0 or more ";
   for (const Case& c : {
            Case{{"-nx"}, "unknown argument '-x'"},

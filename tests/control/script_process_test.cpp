@@ -339,7 +339,7 @@ TEST(ScriptProcessTest, ConcurrentScriptsSaveWholeOrNotAtAll) {
   const Real last = LoadConfigFromBytes(directory.Read(configFileName)).topEndFrequency;
   EXPECT_NE(std::find(saved.begin(), saved.end(), last), saved.end());
   EXPECT_EQ(directory.Read(backupFileName), ExampleConfig());
-  EXPECT_EQ(directory.Names(), (Names{configFileName, backupFileName}));
+  EXPECT_EQ(directory.Names(), (Names{".QKT.CNF.history", configFileName, backupFileName}));
 }
 
 TEST(ScriptProcessTest, AScriptedSaveKeepsTheLinkOwnerAndMode) {
@@ -525,6 +525,8 @@ TEST(ScriptProcessTest, AnotherUsersDirectoryRefusesOrIsWrittenInPlace) {
   EXPECT_EQ(written.status, 0) << written.err;
   EXPECT_EQ(written.err,
             "vantorel-config: no backup was kept: it could not be made: Permission denied\n"
+            "vantorel-config: the history of saves was not kept: .QKT.CNF.history: Permission "
+            "denied\n"
             "vantorel-config: QKT.CNF was written over in place, not replaced in one step: the "
             "directory refuses a new file\n");
   EXPECT_EQ(LoadConfigFromBytes(directory.Read(configFileName)).topEndFrequency, 550);

@@ -266,7 +266,7 @@ TEST(ScriptFileTest, AMissingFileIsMadeOnlyWithCreate) {
   outcome = RunIn(directory, {"--set", "--create", "topEndFrequency=0"});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(directory.Read(configFileName), SavedToday(SystemConfig{}));
-  EXPECT_EQ(directory.Names(), Names{configFileName});
+  EXPECT_EQ(directory.Names(), (Names{".QKT.CNF.history", configFileName}));
 }
 
 // The example file with `from` written as `to`.

@@ -249,6 +249,10 @@ TEST_F(FileSystemFaultTest, ADirectoryTheUserMayNotWriteHasTheFileWrittenInPlace
   Screen shown = AfterTheSave();
   shown.PrintText("vantorel-config: no backup was kept: it could not be made: Permission denied");
   shown.EndLine();
+  // Longer than a row: it goes on at the start of the next one, as the terminal wraps it.
+  shown.Write(
+      "vantorel-config: the history of saves was not kept: .QKT.CNF.history: Permission denied");
+  shown.EndLine();
   EXPECT_TRUE(ShowsAfterTheEnd(shown));
   ExpectSettingsRestored();
   EXPECT_EQ(ReadFileBytes(file), model.saved);

@@ -151,11 +151,41 @@ std::string WithoutDates(const std::string& bytes) {
 
 // Every name in `directory` but the lock file (made only where not every user may read the
 // directory, as the directory's mode on that file system says) with its bytes, dates masked.
+// A version of the history without the lines that tell when it was made, and the digest over
+// them.
+std::string WithoutTimes(const std::string& version) {
+  std::string kept;
+  std::size_t start = 0;
+  while (start < version.size()) {
+    std::size_t end = version.find('\n', start);
+    end = end == std::string::npos ? version.size() : end + 1;
+    const std::string_view line(version.data() + start, end - start);
+    if (line.starts_with("time: ")) {
+      kept += "time: -\n";
+    } else if (line.starts_with("digest: ")) {
+      kept += "digest: -\n";
+    } else {
+      kept += line;
+    }
+    start = end;
+  }
+  return WithoutDates(kept);
+}
+
+// Every file of `directory` with its bytes, the dates of the stamps masked; the versions of the
+// history folder among them.
 std::vector<std::pair<std::string, std::string>> Contents(const std::string& directory) {
   std::vector<std::pair<std::string, std::string>> contents;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {
     const std::string name = entry.path().filename().string();
     if (name == ".QKT.CNF.lock") continue;
+    if (entry.is_directory()) {
+      for (const auto& version : std::filesystem::directory_iterator(entry.path())) {
+        contents.emplace_back(name + "/" + version.path().filename().string(),
+                              WithoutTimes(ReadFileBytes(version.path().string())));
+      }
+      continue;
+    }
     contents.emplace_back(name, WithoutDates(ReadFileBytes(entry.path().string())));
   }
   std::sort(contents.begin(), contents.end());
@@ -480,8 +510,14 @@ TEST_P(CaseIgnoredTest, NamesInSmallLettersAreTheFilesWhereTheCaseIsIgnored) {
     if (name != ".QKT.CNF.LOCK") names.push_back(name);
   }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"QKT.CNF", "QKTCNF.BAK"}));
+  EXPECT_EQ(names, (std::vector<std::string>{".QKT.CNF.HISTORY", "QKT.CNF", "QKTCNF.BAK"}));
   EXPECT_EQ(ReadFileBytes(work + "/QKTCNF.BAK"), ExampleConfig());
+  // The history holds the file as it was found and the save.
+  const Outcome history = RunConfigProgram(work, {"--history"}, "", launch);
+  EXPECT_EQ(history.status, 0) << history.err;
+  EXPECT_TRUE(history.out.starts_with("2  ")) << history.out;
+  EXPECT_NE(history.out.find("\n1  "), std::string::npos) << history.out;
+  EXPECT_NE(history.out.find("found"), std::string::npos) << history.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, FileSystemWorkTest,

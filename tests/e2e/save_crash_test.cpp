@@ -154,7 +154,21 @@ void ExpectOldOrNewFileAfterTheKill(const TempDirectory& directory, const SaveOu
   EXPECT_LE(TemporaryNames(directory).size(), 1u);
   ASSERT_EQ(RunPlain(directory, saveAsLoaded), 0);
   EXPECT_EQ(directory.Read("QKT.CNF"), keptOld ? files.oldSavedAgain : files.changed);
-  EXPECT_EQ(directory.Names(), (std::vector<std::string>{"QKT.CNF", "QKTCNF.BAK", "input"}));
+  EXPECT_EQ(directory.Names(),
+            (std::vector<std::string>{".QKT.CNF.history", "QKT.CNF", "QKTCNF.BAK", "input"}));
+  // The history lists only what the file held: every version whole, and one of the three.
+  for (const auto& entry :
+       std::filesystem::directory_iterator(directory.PathOf(".QKT.CNF.history"))) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(name.find_first_not_of("0123456789"), std::string::npos) << name;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t start = text.find("\n\n");
+    ASSERT_NE(start, std::string::npos) << name;
+    const std::string bytes = text.substr(start + 2);
+    EXPECT_TRUE(bytes == files.old || bytes == files.changed || bytes == files.oldSavedAgain)
+        << name << ": " << bytes;
+  }
 }
 
 // The kill points are dealt out over the slices, which run as tests of their own, side by side.

@@ -104,7 +104,8 @@ TEST_F(SaveIdentityTest, ALinkStaysALinkToTheUpdatedTargetAndTheBackupIsAFile) {
   EXPECT_TRUE(S_ISREG(StatOf(InWork("QKTCNF.BAK")).st_mode));
   EXPECT_EQ(ReadFileBytes(InWork("QKTCNF.BAK")), ExampleConfig());
   EXPECT_EQ(Names(Work()), (std::vector<std::string>{"QKT.CNF", "QKTCNF.BAK", "site"}));
-  EXPECT_EQ(Names(InWork("site")), std::vector<std::string>{"main.cnf"});
+  // The history stands beside the file that the save wrote, under that file's name.
+  EXPECT_EQ(Names(InWork("site")), (std::vector<std::string>{".main.cnf.history", "main.cnf"}));
 }
 
 TEST_F(SaveIdentityTest, AnotherOwnersFileKeepsItsOwnerGroupAndMode) {
@@ -125,7 +126,11 @@ TEST_F(SaveIdentityTest, ANewFileIsMadeWithTheUmask) {
   RunResult run = RunProgram("y\n2\n4\n", "", 077);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(StatOf(InWork("QKT.CNF")).st_mode & 07777, 0600u);
-  EXPECT_EQ(Names(Work()), std::vector<std::string>{"QKT.CNF"});
+  EXPECT_EQ(Names(Work()), (std::vector<std::string>{".QKT.CNF.history", "QKT.CNF"}));
+  // The history is no wider than the file: its folder for the owner alone, its version too.
+  EXPECT_EQ(StatOf(InWork(".QKT.CNF.history")).st_mode & 07777, 0700u);
+  EXPECT_EQ(Names(InWork(".QKT.CNF.history")), std::vector<std::string>{"1"});
+  EXPECT_EQ(StatOf(InWork(".QKT.CNF.history/1")).st_mode & 07777, 0600u);
 }
 
 // A write-protected "QKT.CNF" of the user's own, no backup yet: the old file becomes the backup
@@ -145,7 +150,7 @@ TEST_F(SaveIdentityTest, AWriteProtectedFileWithNoBackupYetBecomesTheBackup) {
   const std::string saved = ReadFileBytes(InWork("QKT.CNF"));
   EXPECT_TRUE(Saved(saved));
   EXPECT_EQ(StatOf(InWork("QKT.CNF")).st_mode & 07777, 0644u);
-  EXPECT_EQ(Names(Work()), (std::vector<std::string>{"QKT.CNF", "QKTCNF.BAK"}));
+  EXPECT_EQ(Names(Work()), (std::vector<std::string>{".QKT.CNF.history", "QKT.CNF", "QKTCNF.BAK"}));
 
   ASSERT_EQ(::chmod(InWork("QKT.CNF").c_str(), 0444), 0);
   run = RunProgram(saveAsLoaded, asNobody);
@@ -172,7 +177,9 @@ TEST_F(SaveIdentityTest, InAStickyDirectoryAnotherUsersFileIsWrittenInPlace) {
   EXPECT_TRUE(Saved(ReadFileBytes(InWork("QKT.CNF"))));
   EXPECT_EQ(ReadFileBytes(InWork("QKTCNF.BAK")), ExampleConfig() + std::string(3000, ' '));
   EXPECT_NE(StatOf(InWork("QKTCNF.BAK")).st_ino, before.st_ino);
-  EXPECT_EQ(Names(Work()), (std::vector<std::string>{"QKT.CNF", "QKTCNF.BAK"}));
+  EXPECT_EQ(Names(Work()), (std::vector<std::string>{".QKT.CNF.history", "QKT.CNF", "QKTCNF.BAK"}));
+  // The history could not be given root's group: the group gets no bits of it.
+  EXPECT_EQ(StatOf(InWork(".QKT.CNF.history")).st_mode & 07777, 0707u);
 }
 
 TEST_F(SaveIdentityTest, ABackupNameThatIsNoRegularFileIsToldOnTheErrorOutput) {

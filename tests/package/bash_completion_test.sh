@@ -174,6 +174,15 @@ case $group in
     expect "-C $work/net1 --get -f ../net\\ 3/QKT.CNF taps.2" ""
     # Where the file does not load, every key.
     expect "-C $work/net2 --get taps.12.loL" taps.12.loLoss4Port taps.12.loLoss2Port
+    # After -f, --restore and --diff, the versions that the directory's history keeps too; not
+    # after --load, whose file holds changes.
+    "$program" -C "$work/net1" --set systemFile=NORTH >/dev/null 2>&1 ||
+      { echo "FAIL: cannot save $work/net1/QKT.CNF"; failures=$((failures + 1)); }
+    expect "-C $work/net1 --restore @" @1 @2
+    expect "-C $work/net1 --diff QKTCNF.BAK @" @1 @2
+    expect "-C $work/net1 --print -f @2" @2
+    expect "-C $work/net1 --restore=@1" @1
+    expect "-C $work/net1 --load @" ""
     ;;
 esac
 exit $((failures > 0))

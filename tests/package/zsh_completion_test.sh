@@ -138,6 +138,12 @@ case $group in
     expect '--set=tapC' tapCount
     expect '-C net2 --get=taps.2.v' taps.2.value
     expect '--set=topEndFrequency=' ''
+    # After -f, --restore and --diff, the versions that the directory's history keeps too.
+    $program -C $work/net2 --set systemFile=NORTH >/dev/null 2>&1 ||
+      { print -r -- "FAIL: cannot save $work/net2/QKT.CNF"; (( failures++ )) }
+    expect '-C net2 --restore @' @1 @2
+    expect '-C net2 --diff @' @1 @2
+    expect '-C net2 --print -f @2' @2
     ;;
 esac
 exit $(( failures > 0 ))
