@@ -89,41 +89,12 @@ test-package:
 	$(MAKE) --no-print-directory package && cd $(PACKAGE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Every fuzz target for FUZZ_SECONDS from its seed corpus, all at once, each in its own process
-# with its output in $(FUZZ_BUILD)/logs/<target>.log. One line for each tells how it ended; the
-# logs of those that failed follow, and then the step fails. What they find goes to $(FUZZ_BUILD).
+# with its output in $(FUZZ_BUILD)/logs/<target>.log (tools/run_fuzz.sh). One line for each tells
+# how it ended; the logs of those that failed follow, and then the step fails. What they find goes
+# to $(FUZZ_BUILD).
 test-fuzz:
-	@if ! command -v clang++ >/dev/null; then echo "test-fuzz: skipped, clang++ is not installed"; exit 0; fi; \
-	set -e; \
-	$(INSTALL_PACKAGES) build; \
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DVANTOREL_FUZZ=ON \
-	  -DVANTOREL_TESTS=OFF -DVANTOREL_BENCH=OFF $(CMAKE_FLAGS); \
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS)); \
-	logs=$(FUZZ_BUILD)/logs; \
-	mkdir -p $$logs $(FUZZ_BUILD)/artifacts; \
-	for t in $(FUZZ_TARGETS); do \
-	  mkdir -p $(FUZZ_BUILD)/corpus/$$t; \
-	  rm -f $$logs/$$t.log $$logs/$$t.status; \
-	  if $(FUZZ_BUILD)/tests/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
-	      -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$t- \
-	      $(FUZZ_BUILD)/corpus/$$t tests/fuzz/corpus/$$t >$$logs/$$t.log 2>&1; \
-	  then echo 0 >$$logs/$$t.status; else echo $$? >$$logs/$$t.status; fi & \
-	done; \
-	wait; \
-	failed=; names=; \
-	for t in $(FUZZ_TARGETS); do \
-	  status=$$(cat $$logs/$$t.status 2>/dev/null || echo none); \
-	  if [ "$$status" = 0 ]; then \
-	    runs=$$(sed -n 's/^stat::number_of_executed_units: *//p' $$logs/$$t.log); \
-	    echo "test-fuzz: fuzz_$$t passed, $$runs runs in $(FUZZ_SECONDS) s ($$logs/$$t.log)"; \
-	  else \
-	    echo "test-fuzz: fuzz_$$t FAILED, exit status $$status ($$logs/$$t.log)"; \
-	    failed="$$failed $$t"; names="$$names fuzz_$$t"; \
-	  fi; \
-	done; \
-	[ -z "$$failed" ] && exit 0; \
-	for t in $$failed; do echo "test-fuzz: the log of fuzz_$$t:" >&2; cat $$logs/$$t.log >&2; done; \
-	echo "test-fuzz: failed:$$names" >&2; \
-	exit 1
+	@FUZZ_TARGETS='$(FUZZ_TARGETS)' FUZZ_BUILD='$(FUZZ_BUILD)' FUZZ_SECONDS='$(FUZZ_SECONDS)' \
+	  JOBS='$(JOBS)' CMAKE_FLAGS='$(CMAKE_FLAGS)' sh tools/run_fuzz.sh
 
 # Every benchmark, one after another: they time whole programs, so nothing else of this build runs
 # meanwhile.
