@@ -181,11 +181,15 @@ bool SameValue(const SystemConfig& a, const SystemConfig& b, const ConfigKey& ke
 std::string ShortestNumberText(Real value) {
   if (value == 0 || !std::isfinite(value)) return value == 0 ? "0" : NumberText(value);
   // The fewest significant digits that read back to the value.
-  const NumberDigits shortest = ShortestDigitsOf(value).value_or(NumberDigits{});
+  return ShortestNumberText(ShortestDigitsOf(value).value_or(NumberDigits{}));
+}
+
+std::string ShortestNumberText(const NumberDigits& shortest) {
+  if (shortest.count == 0) return "0";
   const std::string digits(shortest.digits.data(), static_cast<std::size_t>(shortest.count));
   const int exponent = shortest.exponent;
   const int count = shortest.count;
-  const std::string sign = value < 0 ? "-" : "";
+  const std::string sign = shortest.negative ? "-" : "";
 
   // Fixed and exponent notation; the shorter is taken, fixed where they are as long.
   std::string fixed;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "config/config_fields.h"
+#include "config/number_text.h"
 #include "config/system_config.h"
 
 namespace vantorel {
@@ -52,6 +53,8 @@ bool SameValue(const SystemConfig& a, const SystemConfig& b, const ConfigKey& ke
 
 // The shortest decimal text that reads back to the same Real: "0.5", "9.99", "1E+38".
 std::string ShortestNumberText(Real value);
+// The same text, from the value's fewest digits (ShortestDigitsOf).
+std::string ShortestNumberText(const NumberDigits& shortest);
 
 // A script's number: one number in the syntax the file reads (blanks around it allowed),
 // rounded to a Real as the dialogue stores it; or why it is refused.

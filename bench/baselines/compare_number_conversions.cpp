@@ -1,6 +1,6 @@
 // The program's number conversions (std::to_chars and std::from_chars) against the same
-// conversions made through the C library (bench/c_library_number_conversions.h), over every one
-// of the 2^32 bit patterns of a Real:
+// conversions made through the C library (bench/baselines/c_library_number_conversions.h), over
+// every one of the 2^32 bit patterns of a Real:
 //   - the 16 digits (NumberDigitsOf) and the file's text (NumberText);
 //   - the file's text of every finite Real read back (ScanNumber), which must give that Real;
 //   - the shortest text (ShortestNumberText), which may only be shorter, and must read back;
@@ -28,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/c_library_number_conversions.h"
+#include "bench/baselines/c_library_number_conversions.h"
 #include "config/config_keys.h"
 #include "config/failure.h"
 #include "config/number_text.h"

@@ -2,9 +2,8 @@
 // The number conversions as they were made through the C library (printf, strtod and strtof),
 // kept for the benchmarks and the exhaustive comparison only: the writer's 16 digits from printf
 // "%.15e", the reader's rounding by strtod with strtof's halfway correction, and the shortest
-// text from printf tries at 1 to 9 digits, each read back by strtof. The file's text is made
-// from those digits by the program's own NumberText; the shortest text is laid out here as
-// ShortestNumberText lays it out.
+// digits from printf tries at 1 to 9 digits, each read back by strtof. The texts are made from
+// those digits by the program's own NumberText and ShortestNumberText.
 
 #include <algorithm>
 #include <array>
@@ -19,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/config_keys.h"
 #include "config/number_text.h"
 
 namespace vantorel::bench::clib {
@@ -146,37 +146,37 @@ inline NumberScan ScanNumber(std::string_view text) {
   return scan;
 }
 
-// ShortestNumberText with printf tries at increasing precision, each read back by strtof.
-inline std::string ShortestNumberText(Real value) {
-  if (value == 0 || !std::isfinite(value)) return value == 0 ? "0" : NumberText(value);
+// The digits of ShortestDigitsOf from printf tries at increasing precision, each read back by
+// strtof: the first that reads back, its trailing zeros dropped. Nothing for an infinity or NaN.
+inline std::optional<NumberDigits> ShortestDigitsOf(Real value) {
+  NumberDigits number;
+  number.digits.fill('0');
+  if (value == 0) return number;
+  if (!std::isfinite(value)) return std::nullopt;
   char scientific[32];
-  for (int digits = 1; digits <= 9; ++digits) {
-    std::snprintf(scientific, sizeof scientific, "%.*e", digits - 1, static_cast<double>(value));
-    if (std::strtof(scientific, nullptr) == value) break;
+  for (int precision = 1; precision <= 9; ++precision) {
+    std::snprintf(scientific, sizeof scientific, "%.*e", precision - 1,
+                  static_cast<double>(std::fabs(value)));
+    if (std::strtof(scientific, nullptr) == std::fabs(value)) break;
   }
-  std::string digits;
   const char* p = scientific;
   for (; *p != '\0' && *p != 'e'; ++p) {
-    if (*p >= '0' && *p <= '9') digits += *p;
+    if (IsDigit(*p) && number.count < 16) {
+      number.digits[static_cast<std::size_t>(number.count++)] = *p;
+    }
   }
-  const int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
-  digits.erase(digits.find_last_not_of('0') + 1);
-  const int count = static_cast<int>(digits.size());
-  const std::string sign = value < 0 ? "-" : "";
+  while (number.count > 1 && number.digits[static_cast<std::size_t>(number.count - 1)] == '0') {
+    number.digits[static_cast<std::size_t>(--number.count)] = '0';
+  }
+  number.negative = value < 0;
+  number.exponent = *p == 'e' ? std::atoi(p + 1) : 0;
+  return number;
+}
 
-  std::string fixed;
-  if (exponent >= count - 1) {
-    fixed = digits + std::string(static_cast<std::size_t>(exponent - count + 1), '0');
-  } else if (exponent >= 0) {
-    fixed = digits.substr(0, exponent + 1) + "." + digits.substr(exponent + 1);
-  } else {
-    fixed = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-  }
-  char power[16];
-  std::snprintf(power, sizeof power, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-  const std::string exponential =
-      digits.substr(0, 1) + (count > 1 ? "." + digits.substr(1) : "") + power;
-  return sign + (exponential.size() < fixed.size() ? exponential : fixed);
+// ShortestNumberText with those digits, laid out by the program's own ShortestNumberText.
+inline std::string ShortestNumberText(Real value) {
+  if (value == 0 || !std::isfinite(value)) return value == 0 ? "0" : NumberText(value);
+  return vantorel::ShortestNumberText(*ShortestDigitsOf(value));
 }
 
 }  // namespace vantorel::bench::clib

@@ -1,11 +1,11 @@
 // Speed of the configuration file: the number conversions against the bare standard conversions
-// and against the same conversions through the C library (bench/c_library_number_conversions.h;
-// the counter "ratio" is their time over the baseline's, measured in the same iterations, and
-// "speedup" the C library's time over theirs); loading and writing a configuration with every
-// list full in memory; and a load and a save on the disk, of the example file and of a file with
-// every list full, against the least a safe replacement of the same bytes does: write, fsync,
-// rename, fsync of the directory. The disk figures are medians of alternated pairs; TMPDIR
-// chooses the file system they run on.
+// and against the same conversions through the C library
+// (bench/baselines/c_library_number_conversions.h; the counter "ratio" is their time over the
+// baseline's, measured in the same iterations, and "speedup" the C library's time over theirs);
+// loading and writing a configuration with every list full in memory; and a load and a save on
+// the disk, of the example file and of a file with every list full, against the least a safe
+// replacement of the same bytes does: write, fsync, rename, fsync of the directory. The disk
+// figures are medians of alternated pairs; TMPDIR chooses the file system they run on.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/baselines/c_library_number_conversions.h"
 #include "bench/bench_records.h"
 #include "bench/bench_session_pty.h"
-#include "bench/c_library_number_conversions.h"
 #include "config/config_file.h"
 #include "config/config_keys.h"
 #include "config/number_text.h"
