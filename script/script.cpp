@@ -152,8 +152,8 @@ void ReadChangeLines(std::string_view text, const std::string& shownName,
                      std::size_t linesBefore) {
   std::size_t lineNumber = linesBefore;
   // A byte-order mark that an editor put before the first line is no part of it.
-  const std::size_t first = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-  for (std::size_t start = first; start < text.size();) {
+  const std::size_t textStart = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  for (std::size_t start = textStart; start < text.size();) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     std::string_view line = text.substr(start, end - start);

@@ -375,8 +375,8 @@ TEST_P(TerminalTypeTest, EveryListedStringIsOneInput) {
 INSTANTIATE_TEST_SUITE_P(InstalledTypes, TerminalTypeTest,
                          ::testing::Values("xterm-256color", "screen", "tmux-256color", "vt100",
                                            "vt220", "linux", "rxvt-unicode-256color"),
-                         [](const auto& info) {
-                           std::string name = info.param;
+                         [](const auto& instance) {
+                           std::string name = instance.param;
                            for (char& c : name) {
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            }

@@ -50,11 +50,11 @@ class EmulatedTerminal {
   // Rows 1 to `count`, columns 1 to 80, trailing blanks removed.
   std::vector<std::string> Rows(int count) const {
     std::vector<std::string> rows;
-    for (int row = 1; row <= count; ++row) {
+    for (int shown = 1; shown <= count; ++shown) {
       std::string text;
       int end = screenColumns;
-      while (end > 0 && At(row, end) == " ") --end;
-      for (int column = 1; column <= end; ++column) text += At(row, column);
+      while (end > 0 && At(shown, end) == " ") --end;
+      for (int at = 1; at <= end; ++at) text += At(shown, at);
       rows.push_back(text);
     }
     return rows;

@@ -719,11 +719,11 @@ TEST_F(EditCommandTest, FormsThatEndedEditsLeftAreRemovedAsWrittenAndNamedChange
     left.push_back("QKTCNF5.EDT");
   }
   const auto names = [&] {
-    std::vector<std::string> forms;
+    std::vector<std::string> formNames;
     for (const std::string& name : directory.Names()) {
-      if (name.starts_with("QKTCNF") && name.ends_with(".EDT")) forms.push_back(name);
+      if (name.starts_with("QKTCNF") && name.ends_with(".EDT")) formNames.push_back(name);
     }
-    return forms;
+    return formNames;
   };
 
   PosixFileSystem files(directory.path());

@@ -78,8 +78,8 @@ std::optional<ElfFacts> ReadElf(const std::string& path) {
     const auto segment = At<Elf64_Phdr>(bytes, header->e_phoff + i * header->e_phentsize);
     if (!segment) return std::nullopt;
     if (segment->p_type != PT_INTERP) continue;
-    const std::string path = CString(bytes, segment->p_offset);
-    facts.interpreter = path.substr(path.rfind('/') + 1);
+    const std::string loader = CString(bytes, segment->p_offset);
+    facts.interpreter = loader.substr(loader.rfind('/') + 1);
   }
   std::vector<Elf64_Shdr> headers;
   for (std::size_t i = 0; i < header->e_shnum; ++i) {

@@ -56,8 +56,8 @@ TEST_P(WholeRunCaseTest, EndsAsItsFilesSay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WholeRunCaseTest, ::testing::ValuesIn(WholeRunCaseNames()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           return info.param;
+                         [](const ::testing::TestParamInfo<std::string>& instance) {
+                           return instance.param;
                          });
 
 // No file: "y" creates it, review-all mode walks every category over the empty record, counts

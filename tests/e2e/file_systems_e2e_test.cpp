@@ -523,14 +523,14 @@ TEST_P(CaseIgnoredTest, NamesInSmallLettersAreTheFilesWhereTheCaseIsIgnored) {
 INSTANTIATE_TEST_SUITE_P(FileSystems, FileSystemWorkTest,
                          ::testing::Values("ext4", "xfs", "btrfs", "tmpfs", "overlay", "fat",
                                            "ntfs", "sshfs"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param);
+                         [](const ::testing::TestParamInfo<const char*>& instance) {
+                           return std::string(instance.param);
                          });
 
 // The file systems here that may ignore the case of names.
 INSTANTIATE_TEST_SUITE_P(FileSystems, CaseIgnoredTest, ::testing::Values("fat", "ntfs"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param);
+                         [](const ::testing::TestParamInfo<const char*>& instance) {
+                           return std::string(instance.param);
                          });
 
 }  // namespace

@@ -221,8 +221,8 @@ TEST_P(SaveCrashSlice, KilledAtEverySystemCallOfTheSaveLeavesTheOldOrTheNewFileW
 }
 
 INSTANTIATE_TEST_SUITE_P(Slices, SaveCrashSlice, ::testing::Range(0, sliceCount),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return std::to_string(info.param + 1) + "Of" +
+                         [](const ::testing::TestParamInfo<int>& instance) {
+                           return std::to_string(instance.param + 1) + "Of" +
                                   std::to_string(sliceCount);
                          });
 

@@ -94,8 +94,8 @@ TEST_P(WholeProgramCaseTest, ShowsEveryScreenOfTheInProcessRunAndEndsAsItsFilesS
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WholeProgramCaseTest, ::testing::ValuesIn(WholeRunCaseNames()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           return info.param;
+                         [](const ::testing::TestParamInfo<std::string>& instance) {
+                           return instance.param;
                          });
 
 TEST_F(WholeProgramTest, TitleScreenStandsWhileTheFileIsReadThenTheModeMenu) {

@@ -216,9 +216,9 @@ TEST_P(Overflow, FailsWithTheRowsLocationAndSavesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryNumberRow, Overflow, ::testing::ValuesIn(overflowCases),
-                         [](const auto& info) {
-                           return std::to_string(info.param.location) + "_" +
-                                  std::to_string(info.param.prompt);
+                         [](const auto& instance) {
+                           return std::to_string(instance.param.location) + "_" +
+                                  std::to_string(instance.param.prompt);
                          });
 
 }  // namespace

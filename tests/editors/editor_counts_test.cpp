@@ -111,7 +111,7 @@ TEST_P(ListCounts, TypedCountBoundsTheWalkAndTheSave) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, ListCounts, ::testing::ValuesIn(listCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 // Raising the count shows a new coupler as zeros; lowering it clears nothing, and raising it
 // again brings the old values back. Only the couplers up to the count are saved.

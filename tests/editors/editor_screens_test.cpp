@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Categories, MenuModeScreens,
                          ::testing::Values(MenuCase{"GlobalDefaults", 1, &globalDefaultsRows, 6},
                                            MenuCase{"Passives", 2, &passiveCategory, 18},
                                            MenuCase{"Actives", 3, &activeCategory, 18}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 // In review-all mode every editor goes on where the previous output ended, one scrolling screen
 // from the first global default to the save's confirmation.
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReturnCase{"Taps", EditTaps, &tapRows},
                       ReturnCase{"Bridgers", EditBridgersAndAmpModules, &bridgerAndModuleRows},
                       ReturnCase{"Stations", EditStationsLevelsAndFwdEqs, &stationLevelAndEqRows}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 }  // namespace vantorel::testing
