@@ -457,8 +457,12 @@ TEST_F(SaveFileTest, ABackupNameThatIsNoRegularFileIsReported) {
   }
 }
 
-// The stamp holds the system file name as the file holds it and reads back whole.
-TEST(StampLineTest, IsCutAndMendedLikeEveryText) {
+// The stamp: the date with its leading zeros, and the system file name as the file holds it,
+// which reads back whole.
+TEST(StampLineTest, TheDateAndTheSystemFileCutAndMendedLikeEveryText) {
+  EXPECT_EQ(StampLine({3, 7, 1991}, "MAINLINE"), "Conf. on 03-07-1991 for MAINLINE");
+  EXPECT_EQ(StampLine({12, 31, 2026}, ""), "Conf. on 12-31-2026 for ");
+  EXPECT_EQ(StampLine({1, 1, 900}, "A, B "), "Conf. on 01-01-0900 for A, B ");
   const std::string longName(300, 'N');
   const std::string stamp = StampLine({3, 7, 1991}, longName);
   EXPECT_EQ(stamp.size(), 254u);

@@ -604,27 +604,50 @@ TEST_F(SaveGuardTest, AFileWrittenInPlaceLacksNothing) {
   }
 }
 
-// Where the file system keeps no inode flags, there are none to keep and nothing to say; flags
-// that cannot even be read are said.
+// Where the file system keeps no inode flags, there are none to keep and nothing to say, as on a
+// ramfs, which keeps none at all, and as for each refusal that says so; flags that cannot even be
+// read are said.
 TEST_F(SaveGuardTest, AFileSystemWithoutInodeFlagsIsPassedOverInSilence) {
   struct Case {
-    int error;
+    const char* what;
+    int error;  // the refusal of the flags' reading; 0: a ramfs refuses it itself
     Names notes;
   };
   const Case cases[] = {
-      {ENOTTY, {}},
-      {EOPNOTSUPP, {}},
-      {EINVAL, {}},
-      {EACCES, {"the new 'QKT.CNF' lacks the old file's inode flags: Permission denied"}},
+      {"a ramfs", 0, {}},
+      {"ENOTTY", ENOTTY, {}},
+      {"EOPNOTSUPP", EOPNOTSUPP, {}},
+      {"EINVAL", EINVAL, {}},
+      {"EACCES", EACCES, {"the new 'QKT.CNF' lacks the old file's inode flags: Permission denied"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::strerror(c.error));
+    SCOPED_TRACE(c.what);
     CaseDirectory one;
-    one.watched.FailAt(FileOperation::inodeFlags, 0, c.error);
+    struct Unmount {
+      std::string path;
+      ~Unmount() {
+        if (!path.empty()) ::umount2(path.c_str(), MNT_DETACH);
+      }
+    } unmount;
+    if (c.error != 0) {
+      one.watched.FailAt(FileOperation::inodeFlags, 0, c.error);
+    } else if (::geteuid() != 0) {
+      std::printf("skipped %s: mounting a ramfs needs root\n", c.what);
+      continue;
+    } else if (::mount("vantorel-test", one.d.path().c_str(), "ramfs", MS_NOSUID | MS_NODEV,
+                       nullptr) != 0) {
+      std::printf("skipped %s: mounting a ramfs was refused: %s\n", c.what, std::strerror(errno));
+      continue;
+    } else {
+      unmount.path = one.d.path();
+      one.d.Write(configFileName, example);
+      ASSERT_NE(FlagsOf(one.d.PathOf(configFileName)).error, 0);
+    }
     const SaveFileResult result = SaveConfigFile(one.watched, config);
     EXPECT_EQ(SaveFileNotes(result), c.notes);
     EXPECT_EQ(one.watched.Count(FileOperation::setInodeFlags), 0);
     EXPECT_EQ(one.d.Read(configFileName), ConfigFileText(config));
+    EXPECT_EQ(one.d.Read(backupFileName), example);
   }
 }
 
@@ -718,25 +741,6 @@ TEST_F(SaveGuardTest, AnImmutableOrAppendOnlyFileIsLeftAsItWas) {
     // the flag that keeps a file from being removed.
     EXPECT_EQ(d.Names(), Names{"QKT.CNF"});
   }
-}
-
-// A file system that keeps no inode flags at all (ramfs): the save goes through in silence.
-TEST_F(SaveGuardTest, ASaveOnAFileSystemWithoutInodeFlagsSaysNothingOfThem) {
-  if (::geteuid() != 0) GTEST_SKIP() << "skipped: mounting a ramfs needs root";
-  if (::mount("vantorel-test", directory.path().c_str(), "ramfs", MS_NOSUID | MS_NODEV, nullptr) !=
-      0) {
-    GTEST_SKIP() << "skipped: mounting a ramfs was refused: " << std::strerror(errno);
-  }
-  struct Unmount {
-    std::string path;
-    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-  } unmount{directory.path()};
-  directory.Write(configFileName, example);
-  ASSERT_NE(FlagsOf(directory.PathOf(configFileName)).error, 0);
-  const SaveFileResult result = SaveConfigFile(files, config);
-  EXPECT_EQ(SaveFileNotes(result), Names{});
-  EXPECT_EQ(directory.Read(configFileName), ConfigFileText(config));
-  EXPECT_EQ(directory.Read(backupFileName), example);
 }
 
 }  // namespace

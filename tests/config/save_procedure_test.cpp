@@ -109,12 +109,6 @@ class SaveProcedureTest : public ::testing::Test {
   Session session;
 };
 
-TEST(StampLineTest, DateWithLeadingZerosAndTheSystemFile) {
-  EXPECT_EQ(StampLine({3, 7, 1991}, "MAINLINE"), "Conf. on 03-07-1991 for MAINLINE");
-  EXPECT_EQ(StampLine({12, 31, 2026}, ""), "Conf. on 12-31-2026 for ");
-  EXPECT_EQ(StampLine({1, 1, 900}, "A, B "), "Conf. on 01-01-0900 for A, B ");
-}
-
 TEST_F(SaveProcedureTest, FirstSaveKeepsTheOldFileAsTheBackup) {
   WriteOldFile(0640);
   Save(session);
