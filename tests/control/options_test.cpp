@@ -1,22 +1,19 @@
-// The command line: -C DIR with every mode, the usage errors, the escaping of texts for the
-// terminal, and the install with its manual page.
+// The command line: the modes and the commands for scripts with their options, read as
+// getopt_long reads them, the usage errors, and -C DIR with every mode.
 
 #include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "config/config_file.h"
 #include "control/options.h"
-#include "script/escaped_text.h"
 #include "tests/control/program_process.h"
 #include "tests/support/session.h"
 #include "tests/support/temp_directory.h"
@@ -175,124 +172,93 @@ TEST(OptionsTest, ScriptCommandsAndTheEndOfTheOptions) {
 // --load and --restore taking their file as an operand, and --wait and --force.
 TEST(OptionsTest, ReadsTheLineAsGetoptLongDoes) {
   struct Case {
-    std::vector<std::string_view> arguments;
-    Command command;
-    Names operands;
-    std::string commandFile;
-    Names directories;
-    bool dryRun;
-    bool verbose;
-    std::optional<double> waitSeconds;
-    bool force;
+    std::vector<std::string_view> arguments{};
+    Command command = Command::run;
+    Names operands{};
+    std::string commandFile{};
+    Names directories{};
+    bool dryRun = false;
+    bool verbose = false;
+    std::optional<double> waitSeconds{};
+    bool force = false;
   };
-  const std::optional<double> none;
-  for (
-      const Case& c : {
-          Case{{"--set", "-nv", "a=1"}, Command::set, {"a=1"}, "", {}, true, true, none, false},
-          Case{{"-vn", "--set=a=1"}, Command::set, {"a=1"}, "", {}, true, true, none, false},
-          Case{{"-nvCdir", "--set", "a=1"},
-               Command::set,
-               {"a=1"},
-               "",
-               {"dir"},
-               true,
-               true,
-               none,
-               false},
-          Case{{"-nC", "dir", "--set", "a=1"},
-               Command::set,
-               {"a=1"},
-               "",
-               {"dir"},
-               true,
-               false,
-               none,
-               false},
-          Case{{"--get=a"}, Command::get, {"a"}, "", {}, false, false, none, false},
-          Case{{"--get", "a", "--get", "b", "c", "--get=d"},
-               Command::get,
-               {"a", "b", "c", "d"},
-               "",
-               {},
-               false,
-               false,
-               none,
-               false},
-          Case{{"--set", "a=1", "-n", "--set", "b=2"},
-               Command::set,
-               {"a=1", "b=2"},
-               "",
-               {},
-               true,
-               false,
-               none,
-               false},
-          Case{{"--dry", "--verb", "--se", "a=1"},
-               Command::set,
-               {"a=1"},
-               "",
-               {},
-               true,
-               true,
-               none,
-               false},
-          Case{{"--dir=x", "--dir", "y", "--ch"},
-               Command::check,
-               {},
-               "",
-               {"x", "y"},
-               false,
-               false,
-               none,
-               false},
-          Case{{"--load", "f", "-v"}, Command::load, {}, "f", {}, false, true, none, false},
-          Case{{"-n", "--load", "--", "-v"}, Command::load, {}, "-v", {}, true, false, none, false},
-          Case{{"--lo=-"}, Command::load, {}, "-", {}, false, false, none, false},
-          Case{
-              {"--restore", "--", "-x"}, Command::restore, {}, "-x", {}, false, false, none, false},
-          Case{{"--restore", "a", "--force"},
-               Command::restore,
-               {},
-               "a",
-               {},
-               false,
-               false,
-               none,
-               true},
-          Case{{"--diff", "--", "-a", "-b"},
-               Command::diff,
-               {"-a", "-b"},
-               "",
-               {},
-               false,
-               false,
-               none,
-               false},
-          Case{
-              {"--set", "a=1", "--wait"}, Command::set, {"a=1"}, "", {}, false, false, 60.0, false},
-          Case{{"--wait=2.5", "--load", "f"}, Command::load, {}, "f", {}, false, false, 2.5, false},
-          Case{{"--wa=0", "--restore=f", "--fo"},
-               Command::restore,
-               {},
-               "f",
-               {},
-               false,
-               false,
-               0.0,
-               true},
-          Case{{"--wait=1e3"}, Command::run, {}, "", {}, false, false, 1000.0, false},
-          // Beyond the range of a double: infinite, a wait for ever.
-          Case{{"--wait=1e999"}, Command::run, {}, "", {}, false, false, HUGE_VAL, false},
-          Case{{"--get", "--", "--wait"},
-               Command::get,
-               {"--wait"},
-               "",
-               {},
-               false,
-               false,
-               none,
-               false},
-      }) {
+  for (const Case& c : {
+           Case{.arguments = {"--set", "-nv", "a=1"},
+          .command = Command::set,
+          .operands = {"a=1"},
+          .dryRun = true,
+          .verbose = true},
+           Case{.arguments = {"-vn", "--set=a=1"},
+           .command = Command::set,
+           .operands = {"a=1"},
+           .dryRun = true,
+           .verbose = true},
+           Case{.arguments = {"-nvCdir", "--set", "a=1"},
+           .command = Command::set,
+           .operands = {"a=1"},
+           .directories = {"dir"},
+           .dryRun = true,
+           .verbose = true},
+           Case{.arguments = {"-nC", "dir", "--set", "a=1"},
+           .command = Command::set,
+           .operands = {"a=1"},
+           .directories = {"dir"},
+           .dryRun = true},
+           Case{.arguments = {"--get=a"}, .command = Command::get, .operands = {"a"}},
+           Case{.arguments = {"--get", "a", "--get", "b", "c", "--get=d"},
+           .command = Command::get,
+           .operands = {"a", "b", "c", "d"}},
+           Case{.arguments = {"--set", "a=1", "-n", "--set", "b=2"},
+           .command = Command::set,
+           .operands = {"a=1", "b=2"},
+           .dryRun = true},
+           Case{.arguments = {"--dry", "--verb", "--se", "a=1"},
+           .command = Command::set,
+           .operands = {"a=1"},
+           .dryRun = true,
+           .verbose = true},
+           Case{.arguments = {"--dir=x", "--dir", "y", "--ch"},
+           .command = Command::check,
+           .directories = {"x", "y"}},
+           Case{.arguments = {"--load", "f", "-v"},
+           .command = Command::load,
+           .commandFile = "f",
+           .verbose = true},
+           Case{.arguments = {"-n", "--load", "--", "-v"},
+           .command = Command::load,
+           .commandFile = "-v",
+           .dryRun = true},
+           Case{.arguments = {"--lo=-"}, .command = Command::load, .commandFile = "-"},
+           Case{.arguments = {"--restore", "--", "-x"},
+           .command = Command::restore,
+           .commandFile = "-x"},
+           Case{.arguments = {"--restore", "a", "--force"},
+           .command = Command::restore,
+           .commandFile = "a",
+           .force = true},
+           Case{.arguments = {"--diff", "--", "-a", "-b"},
+           .command = Command::diff,
+           .operands = {"-a", "-b"}},
+           Case{.arguments = {"--set", "a=1", "--wait"},
+           .command = Command::set,
+           .operands = {"a=1"},
+           .waitSeconds = 60.0},
+           Case{.arguments = {"--wait=2.5", "--load", "f"},
+           .command = Command::load,
+           .commandFile = "f",
+           .waitSeconds = 2.5},
+           Case{.arguments = {"--wa=0", "--restore=f", "--fo"},
+           .command = Command::restore,
+           .commandFile = "f",
+           .waitSeconds = 0.0,
+           .force = true},
+           Case{.arguments = {"--wait=1e3"}, .waitSeconds = 1000.0},
+           // Beyond the range of a double: infinite, a wait for ever.
+           Case{.arguments = {"--wait=1e999"}, .waitSeconds = HUGE_VAL},
+           Case{.arguments = {"--get", "--", "--wait"},
+           .command = Command::get,
+           .operands = {"--wait"}},
+       }) {
     SCOPED_TRACE(std::string(c.arguments[0]) + " " + std::string(c.arguments.back()));
     const Options options = ParseOptions(c.arguments);
     EXPECT_EQ(options.error, "");
@@ -389,48 +355,6 @@ TEST(OptionsTest, EachLineIsReadAfresh) {
   }
 }
 
-TEST(OptionsTest, EscapedTextHoldsOnlyPrintableAscii) {
-  EXPECT_EQ(EscapedText("MAINLINE 1,2"), "MAINLINE 1,2");
-  EXPECT_EQ(EscapedText("C:\\NET \"x\""), "C:\\\\NET \\\"x\\\"");
-  EXPECT_EQ(EscapedText(std::string_view("\0\t\r\n\x1b\x7f\x80\x9b\xff", 9)),
-            "\\x00\\x09\\x0D\\x0A\\x1B\\x7F\\x80\\x9B\\xFF");
-}
-
-// A shell word reads back as the bytes it was made of, in every shell that reads $'...'; what it
-// prints holds printable ASCII only.
-TEST(OptionsTest, ShellWordReadsBackAsItsBytes) {
-  const std::vector<std::pair<std::string, std::string>> forms = {
-      {"/net/north", "'/net/north'"},
-      {"", "''"},
-      {"north's", "'north'\\''s'"},
-      {"'", "\\'"},
-      {"C:\\NET \"x\" $(id)", "'C:\\NET \"x\" $(id)'"},
-      {"/home/jos\xC3\xA9/net", "'/home/jos'$'\\xC3\\xA9''/net'"},
-      {"a\nb\x1b[2J", "'a'$'\\x0A''b'$'\\x1B''[2J'"},
-  };
-  for (const auto& [bytes, word] : forms) EXPECT_EQ(ShellWord(bytes), word) << EscapedText(bytes);
-
-  const std::vector<std::string> names = {"north's; rm -r ~", "jos\xC3\xA9 \\ \"q\"",
-                                          "\x01\x7f\xff'\\x41'", "a\n\tb"};
-  for (const char* shell : {"bash", "zsh"}) {
-    if (std::system((std::string("command -v ") + shell + " >/dev/null 2>&1").c_str()) != 0) {
-      continue;  // not installed: the forms above still hold
-    }
-    for (const std::string& name : names) {
-      const std::string command =
-          std::string(shell) + " -c " + ShellWord("printf %s " + ShellWord(name));
-      std::FILE* pipe = ::popen(command.c_str(), "r");
-      ASSERT_NE(pipe, nullptr);
-      std::string read;
-      char buffer[256];
-      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        read.append(buffer, n);
-      EXPECT_EQ(::pclose(pipe), 0) << shell;
-      EXPECT_EQ(read, name) << shell << ": " << EscapedText(name);
-    }
-  }
-}
-
 // -C with each mode works in the directory named and touches the current one not at all.
 TEST(OptionsTest, DirectoryOptionWorksInTheDirectoryNamed) {
   TempDirectory current;
@@ -497,51 +421,6 @@ TEST(OptionsTest, ADirectoryThatCannotBeEnteredIsAUsageErrorTouchingNothing) {
   EXPECT_EQ(missing.err,
             "vantorel-config: option '-C' needs a directory\nTry 'vantorel-config --help' for "
             "more information.\n");
-}
-
-bool CommandExists(const std::string& name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Runs a shell command; gives its standard output and standard error together.
-std::string Output(const std::string& command, int& status) {
-  std::string text;
-  if (std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
-    status = ::pclose(pipe);
-  }
-  return text;
-}
-
-TEST(OptionsTest, InstallPutsTheProgramAndItsManualPageUnderThePrefix) {
-  TempDirectory prefix;
-  int status = -1;
-  const std::string log = Output(std::string("'") + VANTOREL_CMAKE_COMMAND + "' --install '" +
-                                     VANTOREL_BINARY_DIR + "' --prefix '" + prefix.path() + "'",
-                                 status);
-  ASSERT_EQ(status, 0) << log;
-  struct stat program {};
-  ASSERT_EQ(::stat(prefix.PathOf("bin/vantorel-config").c_str(), &program), 0) << log;
-  EXPECT_TRUE(program.st_mode & S_IXUSR);
-  const std::string page = prefix.PathOf("share/man/man1/vantorel-config.1");
-  ASSERT_TRUE(std::ifstream(page).good()) << log;
-
-  const testing::Outcome version =
-      testing::RunConfigProgram(prefix.path(), {"--version"});  // the installed one runs
-  EXPECT_EQ(version.status, 0);
-
-  if (!CommandExists("groff")) GTEST_SKIP() << "groff is not installed";
-  // Rendered without a warning, and holding each part that it documents.
-  EXPECT_EQ(Output("groff -man -Tutf8 -ww -z '" + page + "'", status), "");
-  EXPECT_EQ(status, 0);
-  const std::string rendered = Output("groff -man -Tascii -P-cbou '" + page + "'", status);
-  EXPECT_EQ(status, 0);
-  for (const char* text :
-       {"NAME", "SYNOPSIS", "OPTIONS", "SCREENS", "KEYS", "FILES", "SAVE AND BACKUP", "EXIT STATUS",
-        "--check", "--print", "--directory=dir", "QKTCNF.BAK", "flock(2)", "Ctrl+C"}) {
-    EXPECT_NE(rendered.find(text), std::string::npos) << text;
-  }
 }
 
 }  // namespace

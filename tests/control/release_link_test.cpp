@@ -1,7 +1,7 @@
 // The program as it is linked and installed: in a normal build it needs neither the shared C++
 // runtime nor libm, nor libtinfo at start-up, it links no iostreams nor the locale's facets, its
 // debug information stays in the build, and the installed program is stripped of it and of its
-// symbol table.
+// symbol table, with its manual page beside it.
 
 #include <cxxabi.h>
 #include <elf.h>
@@ -195,6 +195,8 @@ TEST(ReleaseLinkTest, TheInstallStripsTheProgramAndTheBuildKeepsItsDebugInformat
   EXPECT_FALSE(installed->HasSection(".symtab"));
   EXPECT_EQ(installed->needed, built->needed);
   EXPECT_EQ(testing::RunConfigProgram(prefix.path(), {"--version"}).status, 0);
+  // Its manual page beside it (tests/package/manual_page_test.sh checks the page itself).
+  EXPECT_TRUE(std::ifstream(prefix.PathOf("share/man/man1/vantorel-config.1")).good());
 }
 
 }  // namespace
