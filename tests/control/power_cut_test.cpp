@@ -314,7 +314,9 @@ class PowerCutTest : public ::testing::TestWithParam<PowerCutModel> {};
 
 INSTANTIATE_TEST_SUITE_P(Models, PowerCutTest,
                          ::testing::Values(PowerCutModel::strict, PowerCutModel::ordered),
-                         [](const auto& info) { return std::string(ModelName(info.param)); });
+                         [](const auto& instance) {
+                           return std::string(ModelName(instance.param));
+                         });
 
 TEST_P(PowerCutTest, EverySaveLeavesTheOldFileOrTheNewOne) {
   for (const Work& work : Works()) {
