@@ -204,16 +204,24 @@ TEST(WriteConfigFileTest, TheExampleFileIsWhatTheWriterWrites) {
 
 // A record with one entry in every list, so that every line of the layout occurs once.
 SystemConfig OneOfEach() {
-  SystemConfig config = ExampleRecord();
-  config.tapCount = 1;
-  config.taps[1] = {20, 1, 2, 3, 4};
-  config.stationCount = 1;
-  config.stations[1].name = "HEAD END";
-  config.fwdEqCount = 1;
-  config.fwdEqs[1] = {"FEQ-6", 6, 1};
-  config.bridgerCount = 1;
-  config.bridgers[1] = {"BS-2", 3.5f, 3.25f};
-  return config;
+  return testing::RecordOf(ExampleRecord(), {
+                                                "tapCount=1",
+                                                "taps.1.value=20",
+                                                "taps.1.hiLoss4Port=1",
+                                                "taps.1.loLoss4Port=2",
+                                                "taps.1.hiLoss2Port=3",
+                                                "taps.1.loLoss2Port=4",
+                                                "stationCount=1",
+                                                "stations.1.name=HEAD END",
+                                                "fwdEqCount=1",
+                                                "fwdEqs.1.name=FEQ-6",
+                                                "fwdEqs.1.hiAtten=6",
+                                                "fwdEqs.1.loAtten=1",
+                                                "bridgerCount=1",
+                                                "bridgers.1.id=BS-2",
+                                                "bridgers.1.hiAtten=3.5",
+                                                "bridgers.1.loAtten=3.25",
+                                            });
 }
 
 TEST(WriteConfigFileTest, AFailingWriteCarriesItsLinesLocation) {

@@ -61,11 +61,14 @@ inline void SetKeyLine(SystemConfig& config, std::string_view line) {
   NumberAt(config, *lookup.key) = *number.value;
 }
 
-// A record built from KEY=VALUE lines (SetKeyLine), everything else as a new record has it.
+// A record built from KEY=VALUE lines (SetKeyLine), everything else as `base` has it (a new
+// record: as a new record has it).
+inline SystemConfig RecordOf(SystemConfig base, std::initializer_list<std::string_view> lines) {
+  for (const std::string_view line : lines) SetKeyLine(base, line);
+  return base;
+}
 inline SystemConfig RecordOf(std::initializer_list<std::string_view> lines) {
-  SystemConfig config;
-  for (const std::string_view line : lines) SetKeyLine(config, line);
-  return config;
+  return RecordOf(SystemConfig{}, lines);
 }
 
 // The record that the example configuration, examples/QKT.CNF, stores.

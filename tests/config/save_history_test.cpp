@@ -10,6 +10,7 @@
 #include <string>
 
 #include "config/config_file.h"
+#include "tests/config/config_test_support.h"
 #include "tests/support/temp_directory.h"
 
 namespace vantorel {
@@ -95,7 +96,7 @@ TEST(SaveHistoryTest, AVersionWithAnyByteChangedIsNoVersion) {
 }
 
 TEST(SaveHistoryTest, TheChangesAreTheSettingsThatDifferTheStampLeftOut) {
-  const SystemConfig old = LoadConfigFromBytes(testing::ExampleConfig());
+  const SystemConfig old = testing::ExampleRecord();
   SystemConfig next = old;
   next.stampLine = "Conf. on 01-01-2027 for MAINLINE";
   EXPECT_TRUE(SettingChanges(old, next).empty());

@@ -25,6 +25,7 @@
 #include "script/edit_command.h"
 #include "script/edit_form.h"
 #include "script/script.h"
+#include "tests/config/config_test_support.h"
 #include "tests/support/fault_file_system.h"
 #include "tests/support/temp_directory.h"
 
@@ -142,7 +143,7 @@ TEST_F(EditCommandTest, ValuesChangedInTheFormAreSavedInOneSave) {
   }}});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(outcome.out + outcome.err, "");
-  SystemConfig expected = LoadConfigFromBytes(ExampleConfig());
+  SystemConfig expected = testing::ExampleRecord();
   expected.topEndFrequency = 550;
   expected.dcs[1].hiLoss = 1.75f;
   expected.systemFile = "SOUTH";
@@ -187,7 +188,7 @@ TEST_F(EditCommandTest, TheFormTellsOfSettingsASaveWritesOtherwise) {
             std::string::npos)
       << forms[0];
   EXPECT_NE(forms[0].find("\ntopEndFrequency=0\n"), std::string::npos);
-  SystemConfig expected = LoadConfigFromBytes(ExampleConfig());
+  SystemConfig expected = testing::ExampleRecord();
   expected.topEndFrequency = 0;
   expected.dcs[1].value = 9;
   EXPECT_EQ(directory.Read(configFileName), SavedToday(expected));
@@ -210,7 +211,7 @@ TEST_F(EditCommandTest, RemovedLinesStayAndRaisedCountsTakeTheirEntries) {
 
   const ScriptOutcome outcome = Edit({{raise}});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
-  SystemConfig expected = LoadConfigFromBytes(ExampleConfig());
+  SystemConfig expected = testing::ExampleRecord();
   expected.dcCount = 2;
   expected.dcs[2] = {12, 2.5f, 1};
   EXPECT_EQ(directory.Read(configFileName), SavedToday(expected));
@@ -321,7 +322,7 @@ TEST_F(EditCommandTest, ARefusedFormOpensAgainWithItsRefusalsUntilItIsGood) {
   for (int line = 1; line < 15; ++line) lineStart = forms[1].find('\n', lineStart) + 1;
   EXPECT_TRUE(forms[1].substr(lineStart).starts_with("topEndFrequency=abc\n"));
   EXPECT_NE(forms[1].find("\nsystemFile=SOUTH\n"), std::string::npos);
-  SystemConfig expected = LoadConfigFromBytes(ExampleConfig());
+  SystemConfig expected = testing::ExampleRecord();
   expected.topEndFrequency = 550;
   expected.systemFile = "SOUTH";
   EXPECT_EQ(directory.Read(configFileName), SavedToday(expected));
@@ -370,7 +371,7 @@ TEST_F(EditCommandTest, ARefusedFormIsKeptWhereItIsNotEditedAgain) {
   ScriptContext context{files, directory.path(), [] { return today; }, {}, {}, {}};
   const ScriptOutcome loaded = RunScriptCommand(ParseOptions({"--load", "QKTCNF.EDT"}), context);
   EXPECT_EQ(loaded.status, 0) << loaded.err;
-  SystemConfig expected = LoadConfigFromBytes(ExampleConfig());
+  SystemConfig expected = testing::ExampleRecord();
   expected.dcs[1].value = 9;
   EXPECT_EQ(directory.Read(configFileName), SavedToday(expected));
 }
@@ -427,7 +428,7 @@ TEST_F(EditCommandTest, ALoweredCountDropsItsEntriesAndAFormWithoutChangesSavesN
     EXPECT_TRUE(outcome.err.starts_with(c.err)) << outcome.err;
     EXPECT_EQ(outcome.err.empty(), c.err.empty()) << outcome.err;
     if (c.saved) {
-      SystemConfig expected = LoadConfigFromBytes(ExampleConfig());
+      SystemConfig expected = testing::ExampleRecord();
       expected.dcCount = 0;
       EXPECT_EQ(directory.Read(configFileName), SavedToday(expected));
       directory.Write(configFileName, ExampleConfig());

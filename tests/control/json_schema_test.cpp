@@ -111,7 +111,7 @@ TEST(JsonSchemaTest, EveryPrintedDocumentIsValidAndMisshapenOnesAreNot) {
     expected += name + (valid ? " valid\n" : " invalid\n");
   };
   std::mt19937 random(2032);
-  std::vector<SystemConfig> records = {LoadConfigFromBytes(ExampleConfig()), testing::FullRecord()};
+  std::vector<SystemConfig> records = {testing::ExampleRecord(), testing::FullRecord()};
   for (int i = 0; i < 20; ++i) records.push_back(testing::RandomRecord(random));
   for (std::size_t i = 0; i < records.size(); ++i) {
     TempDirectory source;

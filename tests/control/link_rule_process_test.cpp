@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "config/config_file.h"
+#include "tests/config/config_test_support.h"
 #include "tests/control/program_process.h"
 #include "tests/support/temp_directory.h"
 
@@ -55,7 +56,7 @@ int RunAsOther(const std::string& directory, std::vector<std::string> command) {
 }
 
 std::string WithSystemFile(const std::string& name) {
-  SystemConfig config = LoadConfigFromBytes(testing::ExampleConfig());
+  SystemConfig config = testing::ExampleRecord();
   config.systemFile = name;
   return ConfigFileText(config);
 }

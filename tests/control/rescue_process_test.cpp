@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "config/config_file.h"
+#include "tests/config/config_test_support.h"
 #include "tests/control/program_process.h"
 #include "tests/support/session.h"
 #include "tests/support/temp_directory.h"
@@ -89,7 +90,7 @@ TEST_F(RescueProcessTest, TheCopyIsTheFileASaveWouldHaveWritten) {
   const Outcome outcome = RunConfigProgram(directory.path(), {}, aChange + "1E39\n");
   ASSERT_EQ(outcome.status, 1);
   const SystemConfig rescued = LoadConfigFromBytes(directory.Read("QKTCNF.SAV"));
-  SystemConfig expected = LoadConfigFromBytes(exampleConfigFile);
+  SystemConfig expected = testing::ExampleRecord();
   expected.systemFile = "NEWNAME";
   expected.stampLine = rescued.stampLine;
   EXPECT_EQ(rescued, expected);

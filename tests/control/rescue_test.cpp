@@ -15,6 +15,7 @@
 #include "config/config_file.h"
 #include "control/rescue.h"
 #include "control/startup.h"
+#include "tests/config/config_test_support.h"
 #include "tests/support/session.h"
 #include "tests/support/temp_directory.h"
 
@@ -27,14 +28,10 @@ using testing::Session;
 using testing::TempDirectory;
 using Names = std::vector<std::string>;
 
-SystemConfig Example() {
-  return LoadConfigFromBytes(exampleConfigFile);
-}
-
 TEST(RescueTest, AChangeIsWhatASaveWouldWriteDifferently) {
   TempDirectory directory;
   PosixFileSystem files(directory.path());
-  const SystemConfig loaded = Example();
+  const SystemConfig loaded = testing::ExampleRecord();
   SystemConfig restamped = loaded;
   restamped.stampLine = "Conf. on 12-24-2026 for MAINLINE";
   SystemConfig renamed = loaded;
@@ -92,12 +89,12 @@ class RescueRunTest : public ::testing::Test {
 
 TEST_F(RescueRunTest, AnOverflowAfterAChangeIsRescuedStampedAsASaveWould) {
   ASSERT_EQ(Run("2\r1\rNEWNAME\r1E39\r"), ExitStatus::failureReported);
-  EXPECT_EQ(loaded, Example());
+  EXPECT_EQ(loaded, testing::ExampleRecord());
   ASSERT_TRUE(HasUnsavedChanges(loaded, session->dialogue.config, session->files));
   const RescueCopy copy = Rescue();
   const std::string here = session->directory.path();
   EXPECT_EQ(copy.path, here + "/QKTCNF.SAV");
-  SystemConfig expected = Example();
+  SystemConfig expected = testing::ExampleRecord();
   expected.systemFile = "NEWNAME";
   expected.stampLine = "Conf. on 03-07-1991 for NEWNAME";
   EXPECT_EQ(session->directory.Read("QKTCNF.SAV"), ConfigFileText(expected));

@@ -21,6 +21,7 @@
 #include "config/system_config.h"
 #include "control/options.h"
 #include "script/script.h"
+#include "tests/config/config_test_support.h"
 #include "tests/support/temp_directory.h"
 
 namespace vantorel::testing {
@@ -111,10 +112,6 @@ inline ScriptOutcome RunScript(const TempDirectory& directory,
                         [input](int&) { return std::optional<std::string>(input); },
                         {}};
   return RunScriptCommand(options, context);
-}
-
-inline SystemConfig ExampleRecord() {
-  return LoadConfigFromBytes(ExampleConfig());
 }
 
 // The file a save of `config` writes on the day of the commands run in process.

@@ -9,6 +9,7 @@
 #include "config/config_file.h"
 #include "control/version.h"
 #include "editors/save_config.h"
+#include "tests/config/config_test_support.h"
 #include "tests/support/session.h"
 
 namespace vantorel {
@@ -70,7 +71,7 @@ TEST(RunMenusTest, AnyOtherAnswerShowsTheCategoryMenu) {
 TEST(RunMenusTest, ReviewAllGoesThroughEveryCategoryIntoTheSave) {
   MenuSession s("1\r" + Enters(80));
   EXPECT_EQ(s.Run(), ExitStatus::saved);
-  SystemConfig expected = LoadConfigFromBytes(testing::ExampleConfig());
+  SystemConfig expected = testing::ExampleRecord();
   EXPECT_EQ(s.directory.Read(configFileName), ConfigFileText(expected));
   EXPECT_EQ(s.directory.Read(backupFileName), testing::ExampleConfig());
   EXPECT_TRUE(s.ShowedRow(1, banner));
@@ -131,7 +132,7 @@ TEST(RunMenusTest, EachCategoryComesBackToTheMenuAndCanBeChosenAgain) {
   MenuSession s("2\r1\rNEWNAME\r" + Enters(10) + "3\r" + Enters(40) + "2\r" + Enters(40) + "1\r\r" +
                 Enters(10) + "4\r");
   EXPECT_EQ(s.Run(), ExitStatus::saved);
-  SystemConfig expected = LoadConfigFromBytes(testing::ExampleConfig());
+  SystemConfig expected = testing::ExampleRecord();
   expected.systemFile = "NEWNAME";
   expected.stampLine = "Conf. on 03-07-1991 for NEWNAME";
   EXPECT_EQ(LoadConfig(s.disk), expected);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "config/config_file.h"
+#include "tests/config/config_test_support.h"
 #include "tests/support/session.h"
 
 namespace vantorel {
@@ -22,7 +23,7 @@ using Names = std::vector<std::string>;
 const std::string confirmation = "  Configuration file saved to Disk. Old file named to *.bak";
 
 SystemConfig SavedExample(const std::string& systemFile = "MAINLINE") {
-  SystemConfig config = LoadConfigFromBytes(testing::ExampleConfig());
+  SystemConfig config = testing::ExampleRecord();
   config.systemFile = systemFile;
   config.stampLine = "Conf. on 03-07-1991 for " + systemFile;
   return config;
