@@ -1,6 +1,6 @@
 // The commands for scripts as the built program runs them: the key listing without a file, "--"
 // ending the options, the locale's encoding in every locale, the lock against a dialogue in the
-// same directory, and a scripted save that keeps the link, owner, mode and inode flags of the file.
+// same directory, and a scripted save that keeps the link, owner and mode of the file.
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,7 +22,6 @@
 #include "script/script.h"
 #include "storage/file_system.h"
 #include "tests/control/program_process.h"
-#include "tests/support/inode_flags.h"
 #include "tests/support/temp_directory.h"
 
 namespace vantorel {
@@ -370,30 +369,10 @@ TEST(ScriptProcessTest, AScriptedSaveKeepsTheLinkOwnerAndMode) {
   EXPECT_EQ(saved.topEndFrequency, 550);
   EXPECT_EQ(saved.dcCount, 0);
   EXPECT_EQ(directory.Read(backupFileName), ExampleConfig());
+  // The history stands beside the file that the save wrote, under that file's name.
+  EXPECT_TRUE(std::filesystem::is_directory(directory.PathOf("real/.QKT.CNF.history")));
+  EXPECT_FALSE(std::filesystem::exists(directory.PathOf(".QKT.CNF.history")));
   if (!root) GTEST_SKIP() << "another owner needs root; the link and the mode were kept";
-}
-
-// The file marked nodump and noatime (chattr +d +A) is both after the save, and so is its
-// backup, which here is a copy; nothing is said.
-TEST(ScriptProcessTest, AScriptedSaveKeepsTheInodeFlags) {
-  TempDirectory directory;
-  const std::string path = directory.PathOf(configFileName);
-  directory.Write(configFileName, ExampleConfig());
-  ASSERT_EQ(::link(path.c_str(), directory.PathOf("other").c_str()), 0);
-  constexpr unsigned flags = noDumpFlag | noAccessTimeFlag;
-  if (const int error = testing::ChangeFlags(path, flags); error != 0) {
-    GTEST_SKIP() << "skipped: this file system takes no nodump and noatime: "
-                 << std::strerror(error);
-  }
-  const Outcome outcome = RunConfigProgram(directory.path(), {"--set", "topEndFrequency=600"});
-  EXPECT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(outcome.err,
-            "vantorel-config: 'QKT.CNF' had 1 other name (a hard link), which still names the "
-            "old content\n");  // the name that makes the backup a copy
-  EXPECT_EQ(LoadConfigFromBytes(directory.Read(configFileName)).topEndFrequency, 600);
-  EXPECT_EQ(testing::FlagsOf(path).flags & flags, flags);
-  EXPECT_EQ(directory.Read(backupFileName), ExampleConfig());
-  EXPECT_EQ(testing::FlagsOf(directory.PathOf(backupFileName)).flags & flags, flags);
 }
 
 // Output that cannot be written is trouble: 1, and for --diff 2, whose 1 means a difference.

@@ -1,8 +1,10 @@
-// Saves of the built program on the real file system where the file's identity is the point: a
-// symbolic link "QKT.CNF", another owner, the umask, a write-protected file, a sticky directory
-// and a backup name taken by something that is no regular file. The program runs in its plain
-// form, its keys on the standard input; runs as another user go through setpriv and are skipped
-// with a message where the machine does not allow them.
+// Saves of the built program on the real file system where the file's identity is the point and
+// only the whole program shows it: the umask it runs under, a write-protected file and a sticky
+// directory as the system refuses them to another user, and a backup name taken by something
+// that is no regular file, told on the error output. The program runs in its plain form, its
+// keys on the standard input; runs as another user go through setpriv and are skipped with a
+// message where the machine does not allow them. (A link, another owner and a long system file
+// name are the save's own: tests/config/save_file_test.)
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -91,37 +93,6 @@ class SaveIdentityTest : public ::testing::Test {
   TempDirectory directory;
 };
 
-TEST_F(SaveIdentityTest, ALinkStaysALinkToTheUpdatedTargetAndTheBackupIsAFile) {
-  std::filesystem::create_directory(InWork("site"));
-  WriteFile(InWork("site/main.cnf"), ExampleConfig(), 0640);
-  ASSERT_EQ(::symlink("site/main.cnf", InWork("QKT.CNF").c_str()), 0);
-  RunResult run = RunProgram(saveAsLoaded);
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(S_ISLNK(StatOf(InWork("QKT.CNF")).st_mode));
-  EXPECT_EQ(std::filesystem::read_symlink(InWork("QKT.CNF")), "site/main.cnf");
-  EXPECT_TRUE(Saved(ReadFileBytes(InWork("site/main.cnf"))));
-  EXPECT_EQ(StatOf(InWork("site/main.cnf")).st_mode & 07777, 0640u);
-  EXPECT_TRUE(S_ISREG(StatOf(InWork("QKTCNF.BAK")).st_mode));
-  EXPECT_EQ(ReadFileBytes(InWork("QKTCNF.BAK")), ExampleConfig());
-  EXPECT_EQ(Names(Work()), (std::vector<std::string>{"QKT.CNF", "QKTCNF.BAK", "site"}));
-  // The history stands beside the file that the save wrote, under that file's name.
-  EXPECT_EQ(Names(InWork("site")), (std::vector<std::string>{".main.cnf.history", "main.cnf"}));
-}
-
-TEST_F(SaveIdentityTest, AnotherOwnersFileKeepsItsOwnerGroupAndMode) {
-  if (::geteuid() != 0) GTEST_SKIP() << "skipped: giving a file to another owner needs root";
-  WriteFile(InWork("QKT.CNF"), ExampleConfig(), 0640);
-  ASSERT_EQ(::chown(InWork("QKT.CNF").c_str(), 1234, 5678), 0);
-  RunResult run = RunProgram(saveAsLoaded);
-  ASSERT_EQ(run.status, 0) << run.err;
-  struct stat saved = StatOf(InWork("QKT.CNF"));
-  EXPECT_EQ(saved.st_uid, 1234u);
-  EXPECT_EQ(saved.st_gid, 5678u);
-  EXPECT_EQ(saved.st_mode & 07777, 0640u);
-  EXPECT_TRUE(Saved(ReadFileBytes(InWork("QKT.CNF"))));
-  EXPECT_EQ(StatOf(InWork("QKTCNF.BAK")).st_uid, 1234u);
-}
-
 TEST_F(SaveIdentityTest, ANewFileIsMadeWithTheUmask) {
   RunResult run = RunProgram("y\n2\n4\n", "", 077);
   ASSERT_EQ(run.status, 0) << run.err;
@@ -194,22 +165,6 @@ TEST_F(SaveIdentityTest, ABackupNameThatIsNoRegularFileIsToldOnTheErrorOutput) {
   run = RunProgram(saveAsLoaded);
   ASSERT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-}
-
-// The stamp holds the system file name as the file holds it, cut like every text, so that what
-// a save writes reads back whole.
-TEST_F(SaveIdentityTest, ALongSystemFileNameGivesAFileThatChecksClean) {
-  WriteFile(InWork("QKT.CNF"), ExampleConfig(), 0644);
-  for (std::size_t length : {231u, 255u, 300u}) {
-    SCOPED_TRACE(length);
-    RunResult run = RunProgram("2\n1\n" + std::string(length, 'N') + "\n\n\n\n\n\n4\n");
-    ASSERT_EQ(run.status, 0) << run.err;
-    directory.Write("input", "");
-    std::string command = "cd '" + Work() + "' && '" VANTOREL_PROGRAM "' --check >../out 2>&1";
-    int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << directory.Read("out");
-    EXPECT_EQ(directory.Read("out"), "QKT.CNF: loads cleanly; a save keeps every value as it is\n");
-  }
 }
 
 }  // namespace
