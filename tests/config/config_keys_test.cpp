@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "config/config_keys.h"
+#include "tests/config/config_test_support.h"
 
 namespace vantorel {
 namespace {
@@ -36,10 +37,8 @@ TEST(ConfigKeysTest, OneKeyForEveryFieldInFileOrder) {
 }
 
 TEST(ConfigKeysTest, KeysInUseFollowTheCounts) {
-  SystemConfig config;
-  config.dcCount = 2.5f;  // entries 1 and 2
-  config.tapCount = 12;
-  config.stationCount = -1;
+  const SystemConfig config =
+      testing::RecordOf({"dcCount=2.5", "tapCount=12", "stationCount=-1"});  // dcs 1 and 2
   std::vector<std::string> names;
   ForEachKeyInUse(config, [&](const ConfigKey& key) { names.push_back(KeyName(key)); });
   EXPECT_EQ(names.size(), 22u + 2 * 3 + 12 * 5);

@@ -88,6 +88,29 @@ inline SystemConfig ExampleRecord() {
   });
 }
 
+// Every list at its capacity, every text at its longest, every number the least normal one: a
+// key line for every key.
+inline SystemConfig FullRecord() {
+  SystemConfig full;
+  ForEachKey([&](const ConfigKey& key) {
+    const std::string line = KeyName(key) + "=";
+    switch (key.field->kind) {
+      case FieldKind::count:
+        SetKeyLine(full, line + std::to_string(key.field->counted->capacity));
+        break;
+      case FieldKind::text:
+        SetKeyLine(full, line + std::string(254, 'W'));
+        break;
+      case FieldKind::number:
+        SetKeyLine(full, line + "-1.17549435E-38");
+        break;
+      case FieldKind::stamp:
+        break;
+    }
+  });
+  return full;
+}
+
 // The lines of examples/QKT.CNF, without their line ends.
 inline std::vector<std::string> ExampleLines() {
   const std::string text = ExampleConfig();

@@ -523,8 +523,7 @@ TEST_F(EditCommandTest, AMissingFileIsEditedOnlyWithCreate) {
       Edit({{[](const std::string& form) { return WithValue(form, "topEndFrequency", "750"); }}},
            {}, true, {"--create"});
   EXPECT_EQ(created.status, 0) << created.err;
-  SystemConfig expected;
-  expected.topEndFrequency = 750;
+  const SystemConfig expected = testing::RecordOf({"topEndFrequency=750"});
   EXPECT_EQ(directory.Read(configFileName), SavedToday(expected));
 }
 

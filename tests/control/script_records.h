@@ -1,7 +1,7 @@
 #pragma once
-// The records that the tests of the commands for scripts load and print: one with every list at
-// its capacity, records of random values, and what a load of a record gives; and a command run
-// in process on a temporary directory, on one fixed day.
+// The records that the tests of the commands for scripts load and print: records of random
+// values, and what a load of a record gives; and a command run in process on a temporary
+// directory, on one fixed day.
 
 #include <bit>
 #include <cmath>
@@ -25,21 +25,6 @@
 #include "tests/support/temp_directory.h"
 
 namespace vantorel::testing {
-
-// Every list at its capacity, every text at its longest, every number the least normal one.
-inline SystemConfig FullRecord() {
-  SystemConfig full;
-  ForEachKey([&](const ConfigKey& key) {
-    if (key.field->kind == FieldKind::count) {
-      NumberAt(full, key) = static_cast<Real>(key.field->counted->capacity);
-    } else if (key.field->kind == FieldKind::text) {
-      TextAt(full, key) = std::string(254, 'W');
-    } else if (key.field->kind == FieldKind::number) {
-      NumberAt(full, key) = -1.17549435E-38f;
-    }
-  });
-  return full;
-}
 
 // A record of random values: numbers of every kind, texts of any byte that a script may set (all
 // that the file holds but NUL, which a load takes for damage).

@@ -11,6 +11,7 @@
 #include "control/startup.h"
 #include "control/version.h"
 #include "editors/save_config.h"
+#include "tests/config/config_test_support.h"
 #include "tests/support/session.h"
 
 namespace vantorel {
@@ -80,8 +81,7 @@ TEST(RunStartupTest, MissingFileAndYesCreatesTheFileOnTheEmptyRecord) {
   Session s("y2\r4\r");
   EXPECT_EQ(s.Run(), ExitStatus::saved);
   EXPECT_TRUE(ShownModeMenu(s));
-  SystemConfig created;
-  created.stampLine = "Conf. on 03-07-1991 for ";
+  const SystemConfig created = testing::RecordOf({"stampLine=Conf. on 03-07-1991 for "});
   std::string text = s.directory.Read(configFileName);
   EXPECT_EQ(text, ConfigFileText(created));
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13);

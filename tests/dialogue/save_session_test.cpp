@@ -23,10 +23,9 @@ using Names = std::vector<std::string>;
 const std::string confirmation = "  Configuration file saved to Disk. Old file named to *.bak";
 
 SystemConfig SavedExample(const std::string& systemFile = "MAINLINE") {
-  SystemConfig config = testing::ExampleRecord();
-  config.systemFile = systemFile;
-  config.stampLine = "Conf. on 03-07-1991 for " + systemFile;
-  return config;
+  return testing::RecordOf(
+      testing::ExampleRecord(),
+      {"systemFile=" + systemFile, "stampLine=Conf. on 03-07-1991 for " + systemFile});
 }
 
 struct SaveSession : Session {
