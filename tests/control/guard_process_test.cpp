@@ -89,36 +89,29 @@ TEST(GuardProcessTest, ANameThatIsNoRegularFileIsNeitherLoadedNorSaved) {
   }
 }
 
-// Another program rewrites or replaces "QKT.CNF" while the dialogue is open: the save replaces
-// nothing, the report has the code of a sharing conflict at the save's opening, the run's
-// changes go to the rescue copy, and standard error says why.
+// Another program replaces "QKT.CNF" while the dialogue is open: the save replaces nothing, the
+// report has the code of a sharing conflict at the save's opening, the run's changes go to the
+// rescue copy, and standard error says why. (That a change in place is found as surely is the
+// save's own: tests/config/save_guard_test.)
 TEST(GuardProcessTest, AFileChangedDuringTheDialogueIsNotOverwritten) {
-  for (const bool byRename : {false, true}) {
-    SCOPED_TRACE(byRename ? "replaced by a rename" : "rewritten in place");
-    TempDirectory directory;
-    directory.Write(configFileName, example);
-    RunningProgram program(directory.path(), {});
-    ASSERT_TRUE(program.WaitForOutput(modeMenu));
-    if (byRename) {
-      directory.Write("edited", othersEdit);
-      std::filesystem::rename(directory.PathOf("edited"), directory.PathOf(configFileName));
-    } else {
-      directory.Write(configFileName, othersEdit);
-    }
-    const Outcome outcome = program.Finish(changeAndSave);
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_NE(outcome.out.find("\n 51           in line# 2120\n"), std::string::npos)
-        << outcome.out;
-    EXPECT_EQ(outcome.err,
-              "vantorel-config: 'QKT.CNF' was changed by someone else since it was loaded; this "
-              "run did not save over it\n"
-              "vantorel-config: the changes of this run were not saved; they are in " +
-                  directory.path() + "/QKTCNF.SAV: vantorel-config -C '" + directory.path() +
-                  "' --restore '" + directory.path() + "/QKTCNF.SAV' puts them in place\n");
-    EXPECT_EQ(directory.Read(configFileName), othersEdit);
-    EXPECT_EQ(LoadConfigFromBytes(directory.Read("QKTCNF.SAV")).systemFile, "NEWNAME");
-    EXPECT_EQ(directory.Names(), (Lines{"QKT.CNF", "QKTCNF.SAV"}));
-  }
+  TempDirectory directory;
+  directory.Write(configFileName, example);
+  RunningProgram program(directory.path(), {});
+  ASSERT_TRUE(program.WaitForOutput(modeMenu));
+  directory.Write("edited", othersEdit);
+  std::filesystem::rename(directory.PathOf("edited"), directory.PathOf(configFileName));
+  const Outcome outcome = program.Finish(changeAndSave);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.out.find("\n 51           in line# 2120\n"), std::string::npos) << outcome.out;
+  EXPECT_EQ(outcome.err,
+            "vantorel-config: 'QKT.CNF' was changed by someone else since it was loaded; this "
+            "run did not save over it\n"
+            "vantorel-config: the changes of this run were not saved; they are in " +
+                directory.path() + "/QKTCNF.SAV: vantorel-config -C '" + directory.path() +
+                "' --restore '" + directory.path() + "/QKTCNF.SAV' puts them in place\n");
+  EXPECT_EQ(directory.Read(configFileName), othersEdit);
+  EXPECT_EQ(LoadConfigFromBytes(directory.Read("QKTCNF.SAV")).systemFile, "NEWNAME");
+  EXPECT_EQ(directory.Names(), (Lines{"QKT.CNF", "QKTCNF.SAV"}));
 }
 
 // A file removed while the dialogue is open: the save writes the new one, with the confirmation
