@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "config/config_keys.h"
+#include "tests/config/config_test_support.h"
 #include "tests/e2e/program_pane.h"
 
 namespace vantorel::testing {
@@ -96,26 +98,33 @@ void FillDisk(const std::string& path) {
   ::close(fd);
 }
 
-// A configuration with every list full and every number long: well over one block.
+// A configuration with every list full and every number long: well over one block. Its key lines:
+// the counts at their capacity, every number of an entry a third, the texts of the entries named
+// by their list and number.
 std::string FullConfig() {
-  SystemConfig config;
-  config.systemFile = "A SYSTEM FILE NAME OF SOME LENGTH";
-  config.topEndFrequency = 550;
-  Real value = 1.0f / 3;
-  config.dcCount = listCapacity;
-  for (std::size_t i = 1; i <= listCapacity; ++i) config.dcs[i] = {value, value, value};
-  config.tapCount = tapCapacity;
-  for (std::size_t i = 1; i <= tapCapacity; ++i)
-    config.taps[i] = {value, value, value, value, value};
-  config.ampModuleCount = config.stationCount = config.fwdEqCount = config.bridgerCount =
-      listCapacity;
-  for (std::size_t i = 1; i <= listCapacity; ++i) {
-    config.ampModules[i] = {"MODULE " + std::to_string(i), value};
-    config.stations[i] = {"STATION " + std::to_string(i)};
-    config.fwdEqs[i] = {"EQUALIZER " + std::to_string(i), value, value};
-    config.bridgers[i] = {"BRIDGER " + std::to_string(i), value, value};
-  }
-  config.stampLine = "Conf. on 03-07-1991 for A SYSTEM FILE NAME OF SOME LENGTH";
+  SystemConfig config = RecordOf({
+      "systemFile=A SYSTEM FILE NAME OF SOME LENGTH",
+      "topEndFrequency=550",
+      "stampLine=Conf. on 03-07-1991 for A SYSTEM FILE NAME OF SOME LENGTH",
+  });
+  const std::string third = ShortestNumberText(1.0f / 3);
+  ForEachKey([&](const ConfigKey& key) {
+    const std::string line = KeyName(key) + "=";
+    if (key.field->kind == FieldKind::count) {
+      SetKeyLine(config, line + std::to_string(key.field->counted->capacity));
+    } else if (key.list == nullptr) {
+      return;  // the record's own fields are set above or stay 0
+    } else if (HoldsNumber(*key.field)) {
+      SetKeyLine(config, line + third);
+    } else {
+      const std::string_view list = key.list->name;
+      const char* word = list == "ampModules" ? "MODULE "
+                         : list == "stations" ? "STATION "
+                         : list == "fwdEqs"   ? "EQUALIZER "
+                                              : "BRIDGER ";
+      SetKeyLine(config, line + word + std::to_string(key.entry));
+    }
+  });
   return ConfigFileText(config);
 }
 
