@@ -27,10 +27,6 @@ constexpr const char* saveAsLoaded = "2\n4\n";  // the category menu, then quit 
 constexpr const char* asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
 constexpr unsigned nobody = 65534;
 
-std::string ExampleConfig() {
-  return ReadFileBytes(VANTOREL_EXAMPLE_CONFIG);
-}
-
 struct RunResult {
   int status = -1;
   std::string err;
