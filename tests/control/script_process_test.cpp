@@ -1,6 +1,7 @@
 // The commands for scripts as the built program runs them: the key listing without a file, "--"
 // ending the options, the locale's encoding in every locale, the lock against a dialogue in the
-// same directory, and a scripted save that keeps the link, owner and mode of the file.
+// same directory, and a scripted save that keeps the link, owner and mode of the file and tells
+// what it could not keep.
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -347,6 +348,10 @@ TEST(ScriptProcessTest, AScriptedSaveKeepsTheLinkOwnerAndMode) {
   directory.Write("real/QKT.CNF", ExampleConfig());
   ASSERT_EQ(::chmod(directory.PathOf("real/QKT.CNF").c_str(), 0640), 0);
   ASSERT_EQ(::symlink("real/QKT.CNF", directory.PathOf(configFileName).c_str()), 0);
+  // A second name of the file, which keeps the old content and is told of.
+  ASSERT_EQ(
+      ::link(directory.PathOf("real/QKT.CNF").c_str(), directory.PathOf("real/OTHER.CNF").c_str()),
+      0);
   const bool root = ::geteuid() == 0;
   if (root) {
     ASSERT_EQ(::chown(directory.PathOf("real/QKT.CNF").c_str(), 65534, 65534), 0);
@@ -355,6 +360,11 @@ TEST(ScriptProcessTest, AScriptedSaveKeepsTheLinkOwnerAndMode) {
   const Outcome outcome =
       RunConfigProgram(directory.path(), {"--set", "topEndFrequency=550", "dcCount=0"});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err,
+            "vantorel-config: 'QKTCNF.BAK' is a copy that only its owner may read: 'QKT.CNF' "
+            "leads into another directory, whose permissions it does not share\n"
+            "vantorel-config: 'QKT.CNF' had 1 other name (a hard link), which still names the "
+            "old content\n");
   struct stat link {};
   ASSERT_EQ(::lstat(directory.PathOf(configFileName).c_str(), &link), 0);
   EXPECT_TRUE(S_ISLNK(link.st_mode));
@@ -369,6 +379,7 @@ TEST(ScriptProcessTest, AScriptedSaveKeepsTheLinkOwnerAndMode) {
   EXPECT_EQ(saved.topEndFrequency, 550);
   EXPECT_EQ(saved.dcCount, 0);
   EXPECT_EQ(directory.Read(backupFileName), ExampleConfig());
+  EXPECT_EQ(directory.Read("real/OTHER.CNF"), ExampleConfig());
   // The history stands beside the file that the save wrote, under that file's name.
   EXPECT_TRUE(std::filesystem::is_directory(directory.PathOf("real/.QKT.CNF.history")));
   EXPECT_FALSE(std::filesystem::exists(directory.PathOf(".QKT.CNF.history")));
