@@ -1,6 +1,6 @@
 #include "editors/editors.h"
 
-#include <utility>
+#include <string>
 
 #include "console/number_format.h"
 
@@ -21,8 +21,8 @@ void WalkEditor(const Editor& editor, const SystemConfig& config,
     // The rows of each entry: up to the one of the list's last entry field.
     const FieldList& list = *step.field->counted;
     const std::size_t first = at;
-    for (std::size_t fields = 0; at < rows.size() && fields < list.entryFields.size(); ++at) {
-      if (rows[at].field != nullptr) ++fields;
+    for (std::size_t taken = 0; at < rows.size() && taken < list.entryFields.size(); ++at) {
+      if (rows[at].field != nullptr) ++taken;
     }
     const std::size_t inUse = EntriesInUse(*step.field->number.of(config, 0), list.capacity);
     for (std::size_t entry = 1; entry <= inUse; ++entry) {
