@@ -397,9 +397,10 @@ void WithdrawBackup(FileSystem& files, const BackupMade& made) {
   (void)files.Remove(backupFileName);  // a name that stays is left as it is
 }
 
-// The backup that a save made, withdrawn on every way out of the save unless the save has kept
-// it: once the new file has the name, or once the old file is opened to be written over in place
-// (the old content, put back where the write fails, is then what the backup keeps).
+// The backup that a save made, withdrawn (WithdrawBackup) on every way out of the save unless the
+// save has kept it: once the new file has the name, or once the old file is opened to be written
+// over in place (where that write fails, the backup keeps the old content that the file may not
+// wholly get back).
 class BackupGuard {
  public:
   BackupGuard(FileSystem& files, BackupMade made) : files_(files), made_(std::move(made)) {}
@@ -599,8 +600,8 @@ Result<SaveFileResult> RunStages(FileSystem& files, const SystemConfig& config,
   if (resolved) resolved(target.name);
   Result<BackupMade> first = KeepFirstBackup(files, target);
   if (first.Failed()) return first.failure();
-  // Declared before the failures that it tells of, so that the backup is withdrawn as soon as the
-  // stage that failed has ended, before the failure leaves the save.
+  // Withdrawn as this function is left: after the stage that failed has ended (its new file
+  // gone), before the failure leaves the save.
   BackupGuard backup(files, std::move(first.value()));
   const auto failed = [&](Failure failure) {
     failure.backupError = backup.made().error;
