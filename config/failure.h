@@ -34,8 +34,8 @@ enum class FailureCode : int {
 // file system names it (empty where it befell none).
 //
 // The stages of a save give it as their value (Result below), and SaveConfigFile throws it at its
-// end; every other step throws it. It is caught only where a run ends with it, or where a failure
-// is an answer and not the end:
+// end, as the steps of a load throw theirs. It is caught only where a run ends with it, or where
+// a failure is an answer and not the end:
 //  - a dialogue's load and the dialogue itself, where the run begins and ends, hand it to
 //    HandleFailure, the report; a scripted command's save reports it with the command's status;
 //  - the scripted commands' load (ObserveLoad) keeps a file that does not load as what it found;
