@@ -106,40 +106,40 @@ SystemConfig LoadConfig(FileSystem& files, const std::string& name) {
   return LoadConfigFile(files, name).config;
 }
 
-SinceLoaded CompareWithLoaded(FileSystem& files, const std::string& name,
-                              const LoadedFile& loaded) {
+ComparedWithLoad CompareWithLoaded(FileSystem& files, const std::string& name,
+                                   const LoadedFile& loaded) {
   const Opened<InputFile> opened = files.OpenForReading(name);
   if (!opened.file) {
     // Something that is no regular file now stands where a regular file or nothing was loaded.
     if (opened.error == EPERM || opened.error == EISDIR) {
       const ResolvedName now = FollowLinks(files, name);
-      ThrowIfFailed(now.error);
-      if (now.status && now.status->kind != FileKind::regular) return SinceLoaded::changed;
+      if (now.error != 0) return {SinceLoaded::same, now.error};
+      if (now.status && now.status->kind != FileKind::regular) return {SinceLoaded::changed};
     }
-    if (opened.error != ENOENT && opened.error != ENOTDIR) throw FileError{opened.error};
-    return loaded.existed ? SinceLoaded::removed : SinceLoaded::same;
+    if (opened.error != ENOENT && opened.error != ENOTDIR) return {SinceLoaded::same, opened.error};
+    return {loaded.existed ? SinceLoaded::removed : SinceLoaded::same};
   }
-  if (!loaded.existed) return SinceLoaded::changed;
+  if (!loaded.existed) return {SinceLoaded::changed};
   DigestingInput digesting(*opened.file);
   char buffer[8192];
-  while (digesting.Count() < loaded.bytesRead) {
-    const std::uint64_t wanted =
-        std::min<std::uint64_t>(sizeof buffer, loaded.bytesRead - digesting.Count());
-    if (digesting.Read(buffer, static_cast<std::size_t>(wanted)) == 0) break;
-  }
+  const std::optional<FileError> unread = FileErrorOf([&] {
+    while (digesting.Count() < loaded.bytesRead) {
+      const std::uint64_t wanted =
+          std::min<std::uint64_t>(sizeof buffer, loaded.bytesRead - digesting.Count());
+      if (digesting.Read(buffer, static_cast<std::size_t>(wanted)) == 0) break;
+    }
+  });
+  if (unread) return {SinceLoaded::same, unread->error};
   const LoadedFile now = digesting.Loaded();
   const bool sameSize = !now.size || !loaded.size || *now.size == *loaded.size;
-  return now.bytesRead == loaded.bytesRead && now.digest == loaded.digest && sameSize
-             ? SinceLoaded::same
-             : SinceLoaded::changed;
+  return {now.bytesRead == loaded.bytesRead && now.digest == loaded.digest && sameSize
+              ? SinceLoaded::same
+              : SinceLoaded::changed};
 }
 
 bool ChangedSinceLoaded(FileSystem& files, const LoadedFile& loaded) {
-  try {
-    return CompareWithLoaded(files, configFileName, loaded) == SinceLoaded::changed;
-  } catch (const FileError&) {
-    return false;
-  }
+  const ComparedWithLoad compared = CompareWithLoaded(files, configFileName, loaded);
+  return compared.error == 0 && compared.since == SinceLoaded::changed;
 }
 
 SystemConfig LoadConfigFromBytes(std::string_view bytes) {

@@ -44,10 +44,18 @@ LoadedConfig LoadConfigFile(FileSystem& files, const std::string& name = configF
 
 enum class SinceLoaded { same, changed, removed };
 
+// What a comparison with the load found: what has become of the file, or, where the file is there
+// but cannot be read, the system's error number (not 0), and then `since` tells nothing.
+struct [[nodiscard]] ComparedWithLoad {
+  SinceLoaded since = SinceLoaded::same;
+  int error = 0;
+};
+
 // What has become of the file `name` (its links followed) since it was loaded as `loaded`: the
-// same (no file, as before, or the same size and the same first bytes), changed, or removed.
-// Throws FileError where the file is there but cannot be read.
-SinceLoaded CompareWithLoaded(FileSystem& files, const std::string& name, const LoadedFile& loaded);
+// same (no file, as before, or the same size and the same first bytes), changed, or removed; or
+// the error with which the file there could not be read.
+ComparedWithLoad CompareWithLoaded(FileSystem& files, const std::string& name,
+                                   const LoadedFile& loaded);
 
 // Whether "QKT.CNF" is known to be changed since it was loaded as `loaded`; false where it cannot
 // be told.
