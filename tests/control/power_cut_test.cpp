@@ -17,8 +17,10 @@
 #include "config/failure.h"
 #include "config/rescue_file.h"
 #include "config/save_file.h"
+#include "config/save_history.h"
 #include "control/options.h"
 #include "script/script.h"
+#include "storage/path_name.h"
 #include "storage/temporary_file.h"
 #include "tests/control/script_records.h"
 #include "tests/support/fault_file_system.h"
@@ -98,6 +100,26 @@ DiskImage WithFile(const std::string& bytes, bool backup) {
 
 std::function<int(FileSystem&)> Command(std::vector<std::string_view> arguments) {
   return [arguments](FileSystem& files) { return RunOn(files, arguments).status; };
+}
+
+// The disk that `commands` leave, run one after another from `before`: a file with a history.
+DiskImage AfterRuns(DiskImage before, const std::vector<std::vector<std::string_view>>& commands) {
+  PowerCutFileSystem files(std::move(before));
+  for (const auto& arguments : commands) {
+    const ScriptOutcome outcome = RunOn(files, arguments);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+  }
+  return files.image();
+}
+
+// The history of "QKT.CNF" on `disk`, as --history reads it.
+HistoryRead HistoryOn(const DiskImage& disk, const Limits& limits);
+
+SystemConfig Changed(Real trunkLevelHi) {
+  SystemConfig config = testing::ExampleRecord();
+  config.trunkLevelHi = trunkLevelHi;
+  return config;
 }
 
 std::vector<Work> Works() {
@@ -187,6 +209,31 @@ std::vector<Work> Works() {
     image.AddFile("QKTCNF.SAV", ConfigFileText(rescued));
     add("--restore", image, Command({"--restore", "QKTCNF.SAV"}));
   }
+  // With a history: the versions found and made by earlier saves.
+  const DiskImage history = AfterRuns(WithFile(example, false),
+                                      {{"--set", "trunkLevelHi=44"}, {"--set", "trunkLevelHi=45"}});
+  add("later save, with a history", history, Command({"--set", "trunkLevelHi=47"}));
+  {
+    // Another program's change since the last save, recorded as a version found first.
+    DiskImage changed = history;
+    changed.nodes.at(*changed.NodeOf(configFileName)).bytes = ConfigFileText(Changed(46));
+    add("later save, the file changed by another program", changed,
+        Command({"--set", "trunkLevelHi=47"}));
+  }
+  add("rollback to a version", history, Command({"--restore", "@1"}));
+  add("later save, with a history, its sync failing", history,
+      Command({"--set", "trunkLevelHi=47"}))
+      .fault = StepFault{FileOperation::sync, 1, EIO};
+  {
+    DiskImage linked;
+    linked.AddDirectory("net");
+    linked.AddFile("net/QKT.CNF", example);
+    linked.AddSymbolicLink(configFileName, "net/QKT.CNF");
+    Work& work = add("later save through a link, with a history",
+                     AfterRuns(linked, {{"--set", "trunkLevelHi=44"}}),
+                     Command({"--set", "trunkLevelHi=47"}));
+    work.file = "net/QKT.CNF";
+  }
   return works;
 }
 
@@ -239,8 +286,74 @@ std::vector<std::string> Faults(const Work& work, const DiskImage& disk, const s
   return faults;
 }
 
+HistoryRead HistoryOn(const DiskImage& disk, const Limits& limits) {
+  PowerCutFileSystem files = FileSystemOf(disk, limits);
+  return ReadHistory(files);
+}
+
+// Whether `bytes`, the file as a disk holds it, is the finished save's `wanted` (in place, with
+// a tail that is never read).
+bool IsSaved(const Work& work, const std::optional<std::string>& bytes, const std::string& wanted) {
+  return bytes && (*bytes == wanted || (work.inPlace && bytes->starts_with(wanted)));
+}
+
+// What is wrong with the history on `disk`, a power cut's image of `work`: a version of bytes
+// that the file never held, or of the save's own while the save is not on the disk.
+std::vector<std::string> HistoryFaults(const Work& work, const DiskImage& disk,
+                                       const std::string& wanted) {
+  std::vector<std::string> faults;
+  std::set<std::string> held;
+  for (Version& version : HistoryOn(work.before, work.limits).versions) {
+    held.insert(std::move(version.bytes));
+  }
+  const std::optional<std::string> old = work.before.Bytes(work.file);
+  if (old) held.insert(*old);
+  const HistoryRead read = HistoryOn(disk, work.limits);
+  if (!read.error.empty()) faults.push_back("the history cannot be read: " + read.error);
+  const bool saved = IsSaved(work, disk.Bytes(work.file), wanted);
+  for (const Version& version : read.versions) {
+    const std::string name = "version " + std::to_string(version.number);
+    if (held.count(version.bytes) != 0) continue;
+    if (version.bytes != wanted) {
+      faults.push_back(name + " holds bytes that the file never held");
+    } else if (!saved) {
+      faults.push_back(name + " holds the save's file, which is not on the disk");
+    }
+  }
+  return faults;
+}
+
+// What is wrong with the history that the next save on `disk` left in `files`: a name in the
+// folder that is no whole version, the save not its newest version, or the file as the save
+// found it not the one before.
+std::vector<std::string> NextHistoryFaults(const Work& work, const DiskImage& disk,
+                                           PowerCutFileSystem& files) {
+  std::vector<std::string> faults;
+  const std::string folder = HistoryFolderOf(work.file);
+  for (const std::string& name : files.image().Names(folder)) {
+    if (name.empty() || name[0] == '0' ||
+        name.find_first_not_of("0123456789") != std::string::npos) {
+      faults.push_back("the next run leaves " + JoinedPath(folder, name));
+    }
+  }
+  const HistoryRead read = ReadHistory(files);
+  for (const std::string& passed : read.passedOver) {
+    faults.push_back("the next save leaves what is no version: " + passed);
+  }
+  // A directory that takes no new name holds no history.
+  if (work.limits.refusing) return faults;
+  if (read.versions.empty() || read.versions[0].bytes != files.image().Bytes(work.file)) {
+    faults.push_back("the next save is not the newest version");
+  }
+  const std::optional<std::string> found = disk.Bytes(work.file);
+  if (found && (read.versions.size() < 2 || read.versions[1].bytes != *found)) {
+    faults.push_back("the file as the next save found it is not the version before its own");
+  }
+  return faults;
+}
+
 // What is wrong with the next run on `disk`: a load of the file, a save (which clears what
-// ended runs left) and the names left.
+// ended runs left), the names left and the history.
 std::vector<std::string> NextRunFaults(const Work& work, const DiskImage& disk) {
   std::vector<std::string> faults;
   PowerCutFileSystem files = FileSystemOf(disk, work.limits);
@@ -269,6 +382,10 @@ std::vector<std::string> NextRunFaults(const Work& work, const DiskImage& disk) 
       }
     }
   }
+  if (outcome.status == 0) {
+    const std::vector<std::string> history = NextHistoryFaults(work, disk, files);
+    faults.insert(faults.end(), history.begin(), history.end());
+  }
   return faults;
 }
 
@@ -295,6 +412,8 @@ std::vector<std::string> PowerCutFaults(
   std::vector<std::string> found;
   for (std::size_t cut = 0; cut < images.size(); ++cut) {
     std::vector<std::string> faults = Faults(work, images[cut], wanted, cut + 1 == images.size());
+    const std::vector<std::string> history = HistoryFaults(work, images[cut], wanted);
+    faults.insert(faults.end(), history.begin(), history.end());
     const std::vector<std::string> next = NextRunFaults(work, images[cut]);
     faults.insert(faults.end(), next.begin(), next.end());
     if (faults.empty()) continue;

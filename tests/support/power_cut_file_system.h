@@ -15,9 +15,9 @@
 //
 // The two models:
 //  - strict: a file's bytes are durable only at its own sync, a directory's names (a file made,
-//    linked, renamed, removed, a directory made) only at the directory's sync. Before that the disk holds the file
-//    as it was last synced (nothing for a new file) and the directory as it was last synced.
-//    A truncate is a change of the file's bytes, durable with them at the sync.
+//    linked, renamed, removed, a directory made) only at the directory's sync. Before that the disk
+//    holds the file as it was last synced (nothing for a new file) and the directory as it was last
+//    synced. A truncate is a change of the file's bytes, durable with them at the sync.
 //  - ordered, as ext4 with data=ordered: names are durable at once, in their order. A cut of a
 //    file's length (truncate) is durable at once, while the bytes written are durable only at
 //    the file's sync, or when the file is renamed over an existing name (ext4 then writes the
