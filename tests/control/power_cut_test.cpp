@@ -432,11 +432,19 @@ std::vector<std::string> PowerCutFaults(
 class PowerCutTest : public ::testing::TestWithParam<PowerCutModel> {};
 
 INSTANTIATE_TEST_SUITE_P(Models, PowerCutTest,
-                         ::testing::Values(PowerCutModel::strict, PowerCutModel::ordered),
+                         ::testing::Values(PowerCutModel::strict, PowerCutModel::ordered,
+                                           PowerCutModel::writtenBack),
                          [](const auto& info) { return std::string(ModelName(info.param)); });
 
 TEST_P(PowerCutTest, EverySaveLeavesTheOldFileOrTheNewOne) {
   for (const Work& work : Works()) {
+    // A write in place that fails part of the way has had pieces of the new file over the old
+    // one, which writeback may take to the disk before the old bytes are back: no order of steps
+    // keeps that from the disk, so it is left to the models in which unsynced bytes wait.
+    if (GetParam() == PowerCutModel::writtenBack && work.inPlace && work.fault &&
+        work.fault->operation == FileOperation::write) {
+      continue;
+    }
     SCOPED_TRACE(work.name);
     for (const std::string& fault : PowerCutFaults(work, GetParam())) ADD_FAILURE() << fault;
   }

@@ -172,7 +172,9 @@ std::string DiskStep::Text() const {
 }
 
 const char* ModelName(PowerCutModel model) {
-  return model == PowerCutModel::strict ? "strict" : "ordered";
+  return model == PowerCutModel::strict    ? "strict"
+         : model == PowerCutModel::ordered ? "ordered"
+                                           : "writtenBack";
 }
 
 DiskImage LiveImage(DiskImage before, const std::vector<DiskStep>& steps) {
@@ -196,6 +198,13 @@ std::vector<DiskImage> CrashImages(const DiskImage& before, const std::vector<Di
     const bool replaces =
         step.kind == Kind::rename && live.names[step.toDirectory].count(step.toName);
     ApplyStep(live, step);
+    if (model == PowerCutModel::writtenBack) {
+      durable.names = live.names;
+      for (const auto& [directory, bits] : live.directories) durable.directories.insert(directory);
+      for (const auto& [node, held] : live.nodes) durable.bytes[node] = held.bytes;
+      images.push_back(durable.Found(live));
+      continue;
+    }
     std::string* bytes = durable.bytes.count(step.node) != 0 ? &durable.bytes[step.node] : nullptr;
     switch (step.kind) {
       case Kind::create:

@@ -23,6 +23,10 @@
 //    the file's sync, or when the file is renamed over an existing name (ext4 then writes the
 //    file's data before the rename, auto_da_alloc). A file's length grows on the disk only with
 //    its bytes: what ordered mode gives, never a length whose bytes were not written.
+//  - written back: ordered, where the kernel's writeback took every byte written to the disk
+//    before the cut, synced or not: what the disk holds is what the file system held (the
+//    files without a name gone). The other side of ordered: the steps whose bytes were never
+//    synced are on the disk too, in the order of the names.
 // Permission bits, owners and attributes are taken as durable at once under both. A file's bytes
 // reach the disk all at once or not at all: no torn writes.
 //
@@ -103,7 +107,7 @@ struct DiskStep {
   std::string Text() const;
 };
 
-enum class PowerCutModel { strict, ordered };
+enum class PowerCutModel { strict, ordered, writtenBack };
 const char* ModelName(PowerCutModel model);
 
 // What a power cut after each prefix of `steps`, run from `before`, leaves under `model`:
