@@ -1,6 +1,8 @@
-// Every way of writing the file, cut by a power failure after each of its steps under two models
+// Every way of writing the file, cut by a power failure after each of its steps under three models
 // of durability: what the disk holds must load as the old file or the new one, the backup must be
-// the first bytes or not there yet, and the next run must load, save and leave no stray name.
+// the first bytes or not there yet, the history must list only versions that the file held (the
+// save's own only once the file is on the disk), and the next run must load, save, leave no stray
+// name and record the file as it found it before its own version.
 
 #include <algorithm>
 #include <cerrno>
@@ -539,6 +541,57 @@ TEST(PowerCutCheckTest, FindsARenameBeforeTheSync) {
     }
     ASSERT_EQ(faults.size(), 1u);
     EXPECT_NE(faults[0].find("neither the old file nor the new one"), std::string::npos)
+        << faults[0];
+  }
+}
+
+// The checker of the history: a version given its number before the save has made the file is
+// found where writeback takes it to the disk before the file's rename; given it after, nothing is.
+TEST(PowerCutCheckTest, FindsAVersionNumberedBeforeTheSave) {
+  const std::string fresh = testing::SavedToday(testing::ExampleRecord());
+  const auto save = [&](bool versionFirst) {
+    return [=](FileSystem& files) {
+      const auto version = [&] {
+        std::unique_ptr<HeldDirectory> parent = Required(files.OpenHeldDirectory("."));
+        ThrowIfFailed(parent->MakeDirectory(".QKT.CNF.history", 0700));
+        std::unique_ptr<HeldDirectory> folder = Required(parent->OpenDirectory(".QKT.CNF.history"));
+        Version made;
+        made.number = 1;
+        made.how = VersionKind::set;
+        made.bytes = fresh;
+        std::unique_ptr<OutputFile> out = Required(folder->CreateExclusive(".1.tmp", 0600));
+        out->Write(VersionFileText(made));
+        out->Close();
+        ThrowIfFailed(folder->RenameNoReplace(".1.tmp", "1"));
+      };
+      if (versionFirst) version();
+      Opened<OutputFile> out = files.CreateExclusive(".QKT.CNF.1.tmp", 0644);
+      if (!out.file) return out.error;
+      out.file->Write(fresh);
+      out.file->Sync();
+      if (const int error = files.Rename(".QKT.CNF.1.tmp", configFileName)) return error;
+      if (const int error = files.SyncDirectory(".")) return error;
+      if (!versionFirst) version();
+      return 0;
+    };
+  };
+  for (const PowerCutModel model :
+       {PowerCutModel::strict, PowerCutModel::ordered, PowerCutModel::writtenBack}) {
+    SCOPED_TRACE(ModelName(model));
+    Work work;
+    work.name = "hand-written";
+    work.run = save(false);
+    EXPECT_EQ(PowerCutFaults(work, model), std::vector<std::string>{});
+    work.run = save(true);
+    const std::vector<std::string> faults = PowerCutFaults(work, model);
+    // Its bytes never synced, the version is on the disk before the file only by writeback.
+    if (model != PowerCutModel::writtenBack) {
+      EXPECT_EQ(faults, std::vector<std::string>{});
+      continue;
+    }
+    ASSERT_FALSE(faults.empty());
+    EXPECT_NE(faults[0].find("version 1 holds the save's file, which is not on the disk"),
+              std::string::npos)
         << faults[0];
   }
 }
