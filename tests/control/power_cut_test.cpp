@@ -545,6 +545,48 @@ TEST(PowerCutCheckTest, FindsARenameBeforeTheSync) {
   }
 }
 
+// A version whose bytes a power cut took while its name stayed, as a file system that keeps a
+// length before its data leaves it: never listed, and the next save takes it away and records
+// the file as it finds it.
+TEST(PowerCutHistoryTest, AVersionThatLostItsBytesIsNeverListed) {
+  const DiskImage history = AfterRuns(WithFile(example, false),
+                                      {{"--set", "trunkLevelHi=44"}, {"--set", "trunkLevelHi=45"}});
+  std::set<std::string> held;
+  for (const Version& version : HistoryOn(history, {}).versions) held.insert(version.bytes);
+  ASSERT_EQ(held.size(), 3u);
+  const std::string newest = JoinedPath(HistoryFolderOf(configFileName), "3");
+  const std::string text = history.Bytes(newest).value_or("");
+  const std::size_t body = text.find("\n\n") + 2;
+  ASSERT_GT(text.size(), body + 20);
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"its bytes zeros, its length kept",
+       text.substr(0, body) + std::string(text.size() - body, '\0')},
+      {"a byte of the file's changed", text.substr(0, body + 5) + "#" + text.substr(body + 6)},
+      {"cut short", text.substr(0, body + 10)},
+      {"its header cut", text.substr(0, body / 2)},
+      {"empty", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DiskImage disk = history;
+    disk.nodes.at(*disk.NodeOf(newest)).bytes = c.bytes;
+    const HistoryRead read = HistoryOn(disk, {});
+    EXPECT_EQ(read.versions.size(), 2u);
+    for (const Version& version : read.versions) {
+      EXPECT_NE(version.number, 3u);
+      EXPECT_EQ(held.count(version.bytes), 1u) << "version " << version.number;
+    }
+    ASSERT_EQ(read.passedOver.size(), 1u);
+    EXPECT_NE(read.passedOver[0].find("/3: "), std::string::npos) << read.passedOver[0];
+    Work work;
+    work.before = disk;
+    for (const std::string& fault : NextRunFaults(work, disk)) ADD_FAILURE() << fault;
+  }
+}
+
 // The checker of the history: a version given its number before the save has made the file is
 // found where writeback takes it to the disk before the file's rename; given it after, nothing is.
 TEST(PowerCutCheckTest, FindsAVersionNumberedBeforeTheSave) {
