@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "config/config_fields.h"
@@ -57,48 +58,40 @@ auto OfFile(const std::string& name, Read read) {
   }
 }
 
-// FNV-1a, 64 bits: enough to tell one version of a file from another, not for secrets.
-constexpr std::uint64_t digestStart = 14695981039346656037ull;
-constexpr std::uint64_t digestPrime = 1099511628211ull;
-
-// Passes reads on, counting the bytes and keeping their digest.
-class DigestingInput final : public InputFile {
+// Passes reads on, keeping the bytes read.
+class RecordingInput final : public InputFile {
  public:
-  explicit DigestingInput(InputFile& file) : file_(file) {}
+  explicit RecordingInput(InputFile& file) : file_(file) {}
 
   std::size_t Read(char* buffer, std::size_t size) override {
     const std::size_t n = file_.Read(buffer, size);
-    for (std::size_t i = 0; i < n; ++i) {
-      digest_ = (digest_ ^ static_cast<unsigned char>(buffer[i])) * digestPrime;
-    }
-    count_ += n;
+    loaded_.bytes.append(buffer, n);
     return n;
   }
   std::optional<std::uint64_t> BytesLeft() override { return file_.BytesLeft(); }
 
-  std::uint64_t Count() const { return count_; }
-
   // The file as read so far.
   LoadedFile Loaded() {
-    LoadedFile loaded{true, std::nullopt, count_, digest_};
-    if (const std::optional<std::uint64_t> left = file_.BytesLeft()) loaded.size = count_ + *left;
-    return loaded;
+    loaded_.existed = true;
+    if (const std::optional<std::uint64_t> left = file_.BytesLeft()) {
+      loaded_.size = loaded_.bytes.size() + *left;
+    }
+    return std::move(loaded_);
   }
 
  private:
   InputFile& file_;
-  std::uint64_t count_ = 0;
-  std::uint64_t digest_ = digestStart;
+  LoadedFile loaded_;
 };
 
 }  // namespace
 
 LoadedConfig LoadConfigFile(FileSystem& files, const std::string& name) {
   const std::unique_ptr<InputFile> file = OpenConfigFile(files, name);
-  DigestingInput digesting(*file);
-  FieldReader in(digesting);
+  RecordingInput recording(*file);
+  FieldReader in(recording);
   LoadedConfig loaded{OfFile(name, [&] { return ReadConfig(in); }), {}};
-  loaded.file = digesting.Loaded();
+  loaded.file = recording.Loaded();
   return loaded;
 }
 
@@ -120,18 +113,21 @@ SinceLoaded CompareWithLoaded(FileSystem& files, const std::string& name,
     return loaded.existed ? SinceLoaded::removed : SinceLoaded::same;
   }
   if (!loaded.existed) return SinceLoaded::changed;
-  DigestingInput digesting(*opened.file);
+  // The bytes the load read, compared as they are read again: the first that differs ends it.
+  InputFile& file = *opened.file;
+  const std::string_view before = loaded.bytes;
   char buffer[8192];
-  while (digesting.Count() < loaded.bytesRead) {
-    const std::uint64_t wanted =
-        std::min<std::uint64_t>(sizeof buffer, loaded.bytesRead - digesting.Count());
-    if (digesting.Read(buffer, static_cast<std::size_t>(wanted)) == 0) break;
+  std::size_t at = 0;
+  while (at < before.size()) {
+    const std::size_t n = file.Read(buffer, std::min(sizeof buffer, before.size() - at));
+    if (n == 0 || before.compare(at, n, std::string_view(buffer, n)) != 0) {
+      return SinceLoaded::changed;
+    }
+    at += n;
   }
-  const LoadedFile now = digesting.Loaded();
-  const bool sameSize = !now.size || !loaded.size || *now.size == *loaded.size;
-  return now.bytesRead == loaded.bytesRead && now.digest == loaded.digest && sameSize
-             ? SinceLoaded::same
-             : SinceLoaded::changed;
+  const std::optional<std::uint64_t> left = file.BytesLeft();
+  const bool sameSize = !left || !loaded.size || at + *left == *loaded.size;
+  return sameSize ? SinceLoaded::same : SinceLoaded::changed;
 }
 
 bool ChangedSinceLoaded(FileSystem& files, const LoadedFile& loaded) {
@@ -176,9 +172,9 @@ SystemConfig LoadConfig(FileSystem& files, const std::string& name, FieldObserve
 
 LoadedConfig LoadConfigFile(FileSystem& files, const std::string& name, FieldObserver& observer) {
   const std::unique_ptr<InputFile> file = OpenConfigFile(files, name);
-  DigestingInput digesting(*file);
-  LoadedConfig loaded{OfFile(name, [&] { return ReadObserved(digesting, observer); }), {}};
-  loaded.file = digesting.Loaded();
+  RecordingInput recording(*file);
+  LoadedConfig loaded{OfFile(name, [&] { return ReadObserved(recording, observer); }), {}};
+  loaded.file = recording.Loaded();
   return loaded;
 }
 

@@ -24,13 +24,13 @@ inline constexpr const char* backupFileName = "QKTCNF.BAK";
 SystemConfig LoadConfig(FileSystem& files, const std::string& name = configFileName);
 
 // What a load read of a file, so that a save can tell whether someone else has changed the
-// file since: the size of the file and a digest of the bytes the load read. One made with no
-// values tells of no file at all, as for a run that creates it.
+// file since: the size of the file and the bytes the load read (a few kilobytes: the reading
+// stops after the stamp). One made with no values tells of no file at all, as for a run that
+// creates it.
 struct LoadedFile {
   bool existed = false;
   std::optional<std::uint64_t> size;  // where the file system tells it
-  std::uint64_t bytesRead = 0;
-  std::uint64_t digest = 0;
+  std::string bytes;
   bool operator==(const LoadedFile&) const = default;
 };
 
