@@ -234,11 +234,12 @@ NumberScan ScanNumber(std::string_view text) {
   std::size_t digits = 0;
   std::size_t fractionDigits = 0;
   const auto takeDigits = [&](bool fraction) {
-    for (; IsDigit(peek()); ++at, ++digits) {
+    const std::size_t first = at;
+    for (; at < text.size() && IsDigit(text[at]); ++at, ++digits) {
       if (digits < maxDigits) decimal[digits] = text[at];
-      if (fraction) ++fractionDigits;
       scan.nonZero = scan.nonZero || text[at] != '0';
     }
+    if (fraction) fractionDigits += at - first;
   };
   takeDigits(false);
   if (peek() == '.') {
