@@ -58,30 +58,52 @@ auto OfFile(const std::string& name, Read read) {
   }
 }
 
-// Passes reads on, keeping the bytes read.
+// FNV-1a, 64 bits: enough to tell one version of a file from another, not for secrets.
+constexpr std::uint64_t digestStart = 14695981039346656037ull;
+constexpr std::uint64_t digestPrime = 1099511628211ull;
+
+// Takes the bytes of a file as they are read, in order: the first keptBytes kept, a digest of
+// those after them.
+class ReadBytes {
+ public:
+  void Add(const char* bytes, std::size_t size) {
+    read_.bytesRead += size;
+    const std::size_t kept = std::min(size, LoadedFile::keptBytes - read_.bytes.size());
+    read_.bytes.append(bytes, kept);
+    for (std::size_t i = kept; i < size; ++i) {
+      read_.restDigest = (read_.restDigest ^ static_cast<unsigned char>(bytes[i])) * digestPrime;
+    }
+  }
+  LoadedFile& Read() { return read_; }
+
+ private:
+  LoadedFile read_{true, std::nullopt, 0, {}, digestStart};
+};
+
+// Passes reads on, keeping what they read.
 class RecordingInput final : public InputFile {
  public:
   explicit RecordingInput(InputFile& file) : file_(file) {}
 
   std::size_t Read(char* buffer, std::size_t size) override {
     const std::size_t n = file_.Read(buffer, size);
-    loaded_.bytes.append(buffer, n);
+    read_.Add(buffer, n);
     return n;
   }
   std::optional<std::uint64_t> BytesLeft() override { return file_.BytesLeft(); }
 
   // The file as read so far.
   LoadedFile Loaded() {
-    loaded_.existed = true;
+    LoadedFile& loaded = read_.Read();
     if (const std::optional<std::uint64_t> left = file_.BytesLeft()) {
-      loaded_.size = loaded_.bytes.size() + *left;
+      loaded.size = loaded.bytesRead + *left;
     }
-    return std::move(loaded_);
+    return std::move(loaded);
   }
 
  private:
   InputFile& file_;
-  LoadedFile loaded_;
+  ReadBytes read_;
 };
 
 }  // namespace
@@ -113,21 +135,30 @@ SinceLoaded CompareWithLoaded(FileSystem& files, const std::string& name,
     return loaded.existed ? SinceLoaded::removed : SinceLoaded::same;
   }
   if (!loaded.existed) return SinceLoaded::changed;
-  // The bytes the load read, compared as they are read again: the first that differs ends it.
+  // The bytes the load read, read again: the kept ones compared as they come, the first that
+  // differs ending it, and those after them digested.
   InputFile& file = *opened.file;
-  const std::string_view before = loaded.bytes;
+  const std::string_view kept = loaded.bytes;
+  ReadBytes now;
   char buffer[8192];
-  std::size_t at = 0;
-  while (at < before.size()) {
-    const std::size_t n = file.Read(buffer, std::min(sizeof buffer, before.size() - at));
-    if (n == 0 || before.compare(at, n, std::string_view(buffer, n)) != 0) {
-      return SinceLoaded::changed;
+  while (now.Read().bytesRead < loaded.bytesRead) {
+    const std::uint64_t at = now.Read().bytesRead;
+    const std::size_t n = file.Read(buffer, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                sizeof buffer, loaded.bytesRead - at)));
+    if (n == 0) return SinceLoaded::changed;
+    if (at < kept.size()) {
+      const std::size_t compared = std::min(n, kept.size() - static_cast<std::size_t>(at));
+      if (kept.compare(static_cast<std::size_t>(at), compared,
+                       std::string_view(buffer, compared)) != 0) {
+        return SinceLoaded::changed;
+      }
     }
-    at += n;
+    now.Add(buffer, n);
   }
   const std::optional<std::uint64_t> left = file.BytesLeft();
-  const bool sameSize = !left || !loaded.size || at + *left == *loaded.size;
-  return sameSize ? SinceLoaded::same : SinceLoaded::changed;
+  const bool sameSize = !left || !loaded.size || now.Read().bytesRead + *left == *loaded.size;
+  return sameSize && now.Read().restDigest == loaded.restDigest ? SinceLoaded::same
+                                                                : SinceLoaded::changed;
 }
 
 bool ChangedSinceLoaded(FileSystem& files, const LoadedFile& loaded) {

@@ -510,6 +510,28 @@ TEST(LoadConfigTest, ReadsQktCnfThroughTheFileSystem) {
   EXPECT_EQ(LoadConfig(files), ExampleRecord());
 }
 
+// A damaged file's megabyte of blanks before a field: the load keeps no more than its first
+// bytes, and a change in them or far beyond them is still told.
+TEST(LoadConfigTest, WhatALoadKeepsOfALongFileIsBoundedAndStillTellsAChange) {
+  testing::OneFileSystem files;
+  const std::string example = ExampleConfig();
+  const std::size_t secondLine = example.find('\n') + 1;
+  files.bytes = example.substr(0, secondLine) + Repeat(' ', std::size_t{1} << 20) +
+                example.substr(secondLine);
+  const LoadedConfig loaded = LoadConfigFile(files);
+  EXPECT_EQ(loaded.config, ExampleRecord());
+  EXPECT_EQ(loaded.file.bytes.size(), LoadedFile::keptBytes);
+  EXPECT_GT(loaded.file.bytesRead, std::uint64_t{1} << 20);
+  EXPECT_EQ(CompareWithLoaded(files, configFileName, loaded.file), SinceLoaded::same);
+  for (const std::size_t at : {std::size_t{3}, LoadedFile::keptBytes, std::size_t{1} << 19}) {
+    SCOPED_TRACE(at);
+    testing::OneFileSystem changed;
+    changed.bytes = files.bytes;
+    changed.bytes[at] = 'x';
+    EXPECT_EQ(CompareWithLoaded(changed, configFileName, loaded.file), SinceLoaded::changed);
+  }
+}
+
 TEST(LoadConfigTest, OpeningFailuresAreAt310) {
   const std::pair<int, FailureCode> cases[] = {
       {ENOENT, FailureCode::fileNotFound},
