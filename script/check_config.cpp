@@ -376,7 +376,8 @@ bool HoldsNoNumber(const CollectedField& field) {
   if (field.isText) return false;
   std::string_view text = field.text;
   text = text.substr(0, text.find_last_not_of('\t') + 1);
-  return !text.empty() && ScanNumber(text).length == 0;
+  // The load scanned the whole field; tabs after it do not change where a number ends.
+  return !text.empty() && field.number.length == 0;
 }
 
 std::string NoNumberWarning(const CollectedField& field, std::string_view key) {

@@ -149,6 +149,16 @@ TEST_F(SaveGuardTest, AFileChangedSinceTheLoadIsNotReplaced) {
          edit[1] = edit[1] == 'X' ? 'Y' : 'X';
          d.Write(configFileName, edit);
        }},
+      {"rewritten in place, same size, its last byte", true,
+       [](const TempDirectory& d) {
+         std::string edit = example;
+         edit.back() = edit.back() == 'X' ? 'Y' : 'X';
+         d.Write(configFileName, edit);
+       }},
+      {"cut short by a byte", true,
+       [](const TempDirectory& d) {
+         d.Write(configFileName, example.substr(0, example.size() - 1));
+       }},
       {"replaced by a rename", true,
        [](const TempDirectory& d) {
          d.Write("edited", othersEdit);
