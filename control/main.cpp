@@ -222,11 +222,9 @@ vantorel::TextEncoding UserEncoding() {
 // A command for scripts: its output is written whole once it is complete, nothing on standard
 // output after an error.
 int Script(const vantorel::Options& options) {
-  const bool changes =
-      options.command == vantorel::Command::set || options.command == vantorel::Command::load ||
-      options.command == vantorel::Command::restore || options.command == vantorel::Command::edit;
   // A command that changes settings tells whether it saved even where the reader of its output
   // has gone: the write then fails instead of ending the program.
+  const bool changes = vantorel::TraitsOf(options.command).changes;
   if (changes) IgnoreBrokenPipes();
   vantorel::PosixFileSystem files;
   vantorel::ScriptContext context{files,
@@ -320,7 +318,7 @@ int main(int argc, char** argv) {
     case vantorel::Command::check:
       return Check();
     default:
-      if (vantorel::IsScriptCommand(options.command)) return Script(options);
+      if (vantorel::TraitsOf(options.command).forScripts) return Script(options);
       return Run(options);
   }
 }

@@ -11,8 +11,11 @@
 #include <utility>
 
 #include "config/config_keys.h"
+#include "script/change_base.h"
+#include "script/command_save.h"
 #include "script/edit_form.h"
 #include "script/escaped_text.h"
+#include "script/key_lines.h"
 #include "script/script_changes.h"
 #include "storage/path_name.h"
 
@@ -40,14 +43,6 @@ constexpr const char* formHeader =
     "Leave\n"
     "# the editor to save; leave the form as it is, or empty it, to save nothing.\n";
 
-// The value of `key` as a key line holds it.
-std::string FormLine(const SystemConfig& config, const ConfigKey& key,
-                     const TextEncoding& encoding) {
-  const std::string value = HoldsNumber(*key.field) ? ShortestNumberText(NumberOf(config, key))
-                                                    : KeysText(TextOf(config, key), encoding);
-  return KeyName(key) + "=" + value + "\n";
-}
-
 // The form of `config`: its header, then each setting under the words the screens show with
 // it, each entry of a list under its name and number with the words of its fields.
 std::string FormText(const Base& base, const TextEncoding& encoding) {
@@ -61,11 +56,11 @@ std::string FormText(const Base& base, const TextEncoding& encoding) {
   WalkKeysInUse(config, [&](const ConfigKey& key) {
     const ConfigField& field = *key.field;
     if (field.kind == FieldKind::stamp) {
-      form += "\n# The stamp of the last save: " + FormLine(config, key, encoding);
+      form += "\n# The stamp of the last save: " + KeyLine(config, key, encoding) + "\n";
       return;
     }
     if (key.list == nullptr) {
-      form += "\n# " + ScreenPhrase(field) + "\n" + FormLine(config, key, encoding);
+      form += "\n# " + ScreenPhrase(field) + "\n" + KeyLine(config, key, encoding) + "\n";
       return;
     }
     if (&field == &key.list->entryFields.front()) {
@@ -77,7 +72,7 @@ std::string FormText(const Base& base, const TextEncoding& encoding) {
       }
       form += "\n";
     }
-    form += FormLine(config, key, encoding);
+    form += KeyLine(config, key, encoding) + "\n";
   });
   return form;
 }
@@ -345,7 +340,7 @@ ScriptOutcome EditSettings(const Options& options, ScriptContext& context, const
               programName + std::string("the form holds no change; nothing was saved\n")};
     }
     if (next) {
-      ScriptOutcome outcome = SaveRecord(options, context, *base, std::move(*next), refusals);
+      ScriptOutcome outcome = SaveAndReport(options, context, *base, std::move(*next), refusals);
       if (outcome.status == 0 || outcome.saved) {
         removeForm(read);
       } else {

@@ -10,9 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "config/date.h"
 #include "config/save_file.h"
 #include "config/system_config.h"
 #include "script/exit_status.h"
+#include "script/json_write.h"
+#include "script/key_lines.h"
+#include "script/observed_load.h"
 #include "script/request.h"
 #include "script/script_text.h"
 #include "storage/file_system.h"
@@ -59,19 +63,17 @@ struct ScriptOutcome {
   int signal = 0;      // a signal that ended the command, for the caller to raise again
 };
 
-bool IsScriptCommand(Command command);
-
 ScriptOutcome RunScriptCommand(const Options& options, ScriptContext& context);
 
-// The KEY=VALUE line of every setting `config` has in use, in file order, the stamp last.
-std::vector<std::string> KeyLines(const SystemConfig& config, const TextEncoding& encoding);
+// A text from a command line or a file as a message shows it: in the locale's encoding, what
+// cannot be shown escaped, and cut after its first 80 characters.
+std::string ShownText(std::string_view text, const TextEncoding& encoding);
 
-// The record as one JSON object.
-std::string ConfigJson(const SystemConfig& config);
+// A failed load's line, the file named as the operator named it; for one that is no regular
+// file, what stands there is the reason rather than the system's error.
+std::string LoadFailureLine(const ScriptContext& context, const ObservedLoad& load);
 
-// A "-KEY=VALUE" line for each setting of `old` and a "+KEY=VALUE" line for each of `next` that
-// differ, counts and entries in use compared; the stamps only `withStamp`.
-std::vector<std::string> DiffLines(const SystemConfig& old, const SystemConfig& next,
-                                   bool withStamp, const TextEncoding& encoding);
+// A name as the messages of `context` show it.
+std::function<std::string(std::string_view)> PathsShown(const ScriptContext& context);
 
 }  // namespace vantorel
