@@ -25,6 +25,7 @@
 #include "control/menus.h"
 #include "control/options.h"
 #include "control/rescue.h"
+#include "control/signals_held.h"
 #include "control/startup.h"
 #include "editors/dialogue.h"
 #include "script/check_backup.h"
@@ -67,24 +68,6 @@ void IgnoreFileSizeLimitSignal() {
   IgnoreSignal(SIGXFSZ);
 }
 
-// The ends a user may ask for stay blocked while the rescue copy is written, so that a second
-// signal does not cut it short; they take their course once it is complete.
-class EndSignalsHeld {
- public:
-  EndSignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signo : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaddset(&held, signo);
-    sigprocmask(SIG_BLOCK, &held, &previous_);
-  }
-  ~EndSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  EndSignalsHeld(const EndSignalsHeld&) = delete;
-  EndSignalsHeld& operator=(const EndSignalsHeld&) = delete;
-
- private:
-  sigset_t previous_;
-};
-
 // The working directory as the rescue line names it.
 std::string WorkingDirectory() {
   std::vector<char> buffer(4096);
@@ -97,7 +80,10 @@ std::string WorkingDirectory() {
 
 // Changes the run ends without saving go to a rescue copy, told of on standard error.
 void KeepUnsavedChanges(const vantorel::Dialogue& dialogue, const vantorel::SystemConfig& loaded) {
-  const EndSignalsHeld held;
+  // The ends a user may ask for stay blocked while the rescue copy is written, so that a second
+  // signal does not cut it short; they take their course once it is complete.
+  const vantorel::SignalsHeld held(vantorel::SignalSet({SIGHUP, SIGINT, SIGQUIT, SIGTERM}),
+                                   vantorel::HeldSignals::delivered);
   if (!vantorel::HasUnsavedChanges(loaded, dialogue.config, dialogue.files)) return;
   const std::string here = WorkingDirectory();
   const vantorel::RescueCopy copy = vantorel::RescueChanges(dialogue, here, std::getenv("TMPDIR"));
