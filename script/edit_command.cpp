@@ -135,10 +135,10 @@ struct FormRefusal {
 // The form made under the first free name of the first place that takes it, holding `text`, or
 // nothing with every place's refusal in `refusals`: a place that fails in any way (refused, gone,
 // full, every name taken) gives way to the next, as for the rescue copy.
-std::optional<Form> MakeForm(const std::vector<FormPlace>& places, const std::string& shownHere,
+std::optional<Form> MakeForm(const std::vector<PrivatePlace>& places, const std::string& shownHere,
                              const std::string& text, std::vector<FormRefusal>& refusals) {
   for (std::size_t i = 0; i < places.size(); ++i) {
-    const FormPlace& place = places[i];
+    const PrivatePlace& place = places[i];
     int error = EEXIST;
     for (int number = 0; number < formNameAttempts; ++number) {
       const std::string name = EditFormName(number);
@@ -255,7 +255,7 @@ ScriptOutcome EditSettings(const Options& options, ScriptContext& context, const
   if (!base) return refusals.Outcome();
 
   const std::string original = ClosedForm(FormText(*base, context.encoding));
-  std::vector<FormPlace> places{{&context.files, "."}};
+  std::vector<PrivatePlace> places{{&context.files, "."}};
   places.insert(places.end(), hooks.spares.begin(), hooks.spares.end());
   std::vector<FormRefusal> formRefusals;
   const std::string shownHere =
