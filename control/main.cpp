@@ -136,7 +136,7 @@ int Run(const vantorel::Options& options) {
     std::raise(end.signal);
     return 128 + end.signal;
   }
-  return static_cast<int>(status);
+  return vantorel::ExitCode(status);
 }
 
 // True when everything written to `out` has reached it.
@@ -156,13 +156,13 @@ bool WriteLines(const std::vector<std::string>& lines, std::FILE* out) {
 int Written(bool written, int status) {
   if (written) return status;
   std::fprintf(stderr, "vantorel-config: the output cannot be written: %s\n", std::strerror(errno));
-  return static_cast<int>(ExitStatus::failureReported);
+  return vantorel::ExitCode(ExitStatus::failureReported);
 }
 
 int Check() {
   vantorel::PosixFileSystem files;
   const vantorel::CheckReport report = vantorel::CheckConfigAndBackup(files);
-  return Written(WriteLines(report.lines, stdout), static_cast<int>(report.status));
+  return Written(WriteLines(report.lines, stdout), vantorel::ExitCode(report.status));
 }
 
 // The standard input to its end, for --load -; no more than a little past the most a file of
@@ -244,11 +244,11 @@ int Script(const vantorel::Options& options) {
     std::fputs(outcome.err.c_str(), stderr);
     std::signal(outcome.signal, SIG_DFL);
     std::raise(outcome.signal);
-    return outcome.status;
+    return vantorel::ExitCode(outcome.status);
   }
   std::fputs(outcome.err.c_str(), stderr);
   std::fwrite(outcome.out.data(), 1, outcome.out.size(), stdout);
-  if (Flushed(stdout)) return outcome.status;
+  if (Flushed(stdout)) return vantorel::ExitCode(outcome.status);
   const std::string failed = std::string("the output cannot be written: ") + std::strerror(errno);
   if (outcome.saved) {
     std::fprintf(stderr, "vantorel-config: %s was saved, but %s\n", shownFile.c_str(),
@@ -259,9 +259,9 @@ int Script(const vantorel::Options& options) {
   }
   // --diff tells trouble by 2, as diff(1) does: its 1 means that the files differ.
   if (options.command == vantorel::Command::diff) {
-    return static_cast<int>(ExitStatus::diffTrouble);
+    return vantorel::ExitCode(ExitStatus::diffTrouble);
   }
-  return static_cast<int>(ExitStatus::failureReported);
+  return vantorel::ExitCode(ExitStatus::failureReported);
 }
 
 }  // namespace
@@ -282,7 +282,7 @@ int main(int argc, char** argv) {
   const vantorel::Options options = vantorel::ParseOptions({argv + 1, argv + argc});
   if (!options.error.empty()) {
     std::fprintf(stderr, "vantorel-config: %s\n%s", options.error.c_str(), vantorel::usageHint);
-    return static_cast<int>(ExitStatus::usage);
+    return vantorel::ExitCode(ExitStatus::usage);
   }
   if (options.command == vantorel::Command::help) {
     std::fputs(vantorel::usageText, stdout);
@@ -297,7 +297,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vantorel-config: cannot enter the directory '%s': %s\n%s",
                    vantorel::EscapedText(directory).c_str(), std::strerror(errno),
                    vantorel::usageHint);
-      return static_cast<int>(ExitStatus::usage);
+      return vantorel::ExitCode(ExitStatus::usage);
     }
   }
   switch (options.command) {

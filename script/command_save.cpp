@@ -28,7 +28,7 @@ ScriptOutcome SaveAndReport(const Options& options, ScriptContext& context, cons
     });
   }
   if (changes.empty() && base.config && !base.missing) return {};  // nothing to save
-  if (options.dryRun) return {StatusOf(ExitStatus::done), JoinedLines(changes), {}};
+  if (options.dryRun) return {ExitStatus::done, JoinedLines(changes), {}};
   next.stampLine = StampLine(context.today(), next.systemFile);
   SaveFileResult result;
   const bool firstSave = !BackupNameTaken(context.files);
@@ -77,12 +77,12 @@ ScriptOutcome SaveAndReport(const Options& options, ScriptContext& context, cons
       }
     }
     ScriptOutcome outcome = refusals.Outcome();
-    if (changed) outcome.status = StatusOf(ExitStatus::fileTrouble);
+    if (changed) outcome.status = ExitStatus::fileTrouble;
     return outcome;
   }
   ScriptOutcome outcome;
   outcome.saved = true;
-  if (result.directorySyncError != 0) outcome.status = StatusOf(ExitStatus::notOnDisk);
+  if (result.directorySyncError != 0) outcome.status = ExitStatus::notOnDisk;
   for (const std::string& note : SaveFileNotes(result)) {
     outcome.err += std::string(programName) + note + "\n";
   }

@@ -287,7 +287,7 @@ ScriptOutcome EditSettings(const Options& options, ScriptContext& context, const
   const auto ended = [&](int signal, bool raise, const FormRead& read) {
     const std::string line = std::string(programName) + "the edit was interrupted (" +
                              SignalName(signal) + ")" + unchanged + keptForm(read) + "\n";
-    return ScriptOutcome{128 + signal, {}, line, false, raise ? signal : 0};
+    return ScriptOutcome{EndedBySignal(signal), {}, line, false, raise ? signal : 0};
   };
 
   for (;;) {
@@ -300,14 +300,14 @@ ScriptOutcome EditSettings(const Options& options, ScriptContext& context, const
                               : end.signal != 0
                                   ? "was ended by " + SignalName(end.signal)
                                   : "exited with status " + std::to_string(end.status);
-      return {StatusOf(ExitStatus::failureReported),
+      return {ExitStatus::failureReported,
               {},
               programName + std::string("the editor ") + how + "; nothing was saved" + unchanged +
                   keptForm(read) + "\n"};
     }
     // Refused without a line of it shown: what it became may be anybody's file.
     if (!read.text) {
-      return {StatusOf(ExitStatus::failureReported),
+      return {ExitStatus::failureReported,
               {},
               programName + shownForm + ": the edited form " + read.refusal +
                   "; nothing was saved" + unchanged + "\n"};
@@ -315,7 +315,7 @@ ScriptOutcome EditSettings(const Options& options, ScriptContext& context, const
     const std::string& text = *read.text;
     if (text == original) {
       removeForm(read);
-      return {StatusOf(ExitStatus::done),
+      return {ExitStatus::done,
               {},
               programName + std::string("the form was left as it was; nothing was saved\n")};
     }
@@ -335,13 +335,13 @@ ScriptOutcome EditSettings(const Options& options, ScriptContext& context, const
     if (next && !base->missing &&
         DiffLines(*base->config, *next, false, context.encoding).empty()) {
       removeForm(read);
-      return {StatusOf(ExitStatus::done),
+      return {ExitStatus::done,
               {},
               programName + std::string("the form holds no change; nothing was saved\n")};
     }
     if (next) {
       ScriptOutcome outcome = SaveAndReport(options, context, *base, std::move(*next), refusals);
-      if (outcome.status == 0 || outcome.saved) {
+      if (outcome.status == ExitStatus::done || outcome.saved) {
         removeForm(read);
       } else {
         outcome.err += programName + std::string("the edited form is kept in ") + shownForm + "\n";
@@ -351,7 +351,7 @@ ScriptOutcome EditSettings(const Options& options, ScriptContext& context, const
     Refusals found;
     readTyped(refusalHeadingLines + counted.Count(), found);
     // A refused form ends as a bad request does, whatever was refused in it.
-    const ScriptOutcome refused{StatusOf(ExitStatus::badRequest), {}, found.Outcome().err};
+    const ScriptOutcome refused{ExitStatus::badRequest, {}, found.Outcome().err};
     const std::string reopened = RefusalLines(refused.err) + std::string(typed);
     const std::optional<NotRewritten> notWritten = WriteForm(*form, *read.status, reopened);
     if (notWritten || !hooks.inputIsTerminal) {

@@ -48,9 +48,9 @@ std::string NotLoadedBackLines(const ObservedLoad& load, const std::string& show
 
 // The outcome of a command that printed `out`, with the lines of settings that hold no number:
 // its output stands, and its status tells of them.
-ScriptOutcome PrintedWith(std::string out, std::string noNumbers, int status = 0) {
-  const int warned = StatusOf(ExitStatus::warnings);
-  return {noNumbers.empty() ? status : warned, std::move(out), std::move(noNumbers)};
+ScriptOutcome PrintedWith(std::string out, std::string noNumbers,
+                          ExitStatus status = ExitStatus::done) {
+  return {noNumbers.empty() ? status : ExitStatus::warnings, std::move(out), std::move(noNumbers)};
 }
 
 }  // namespace
@@ -91,17 +91,18 @@ ScriptOutcome GetSettings(const Options& options, ScriptContext& context) {
 }
 
 ScriptOutcome PrintSettings(const Options& options, ScriptContext& context) {
-  if (options.printForm == PrintForm::schema) return {0, ConfigSchema(), {}};
+  if (options.printForm == PrintForm::schema) return {ExitStatus::done, ConfigSchema(), {}};
   const std::string name = options.file.empty() ? configFileName : options.file;
   if (options.printForm == PrintForm::plain) {
     const PrintReport report = PrintConfig(context.files, name, ShownPath(context, name));
-    if (report.status != 0) return {report.status, {}, programName + report.error + "\n"};
-    return {0, JoinedLines(report.lines), {}};
+    if (report.status != 0) {
+      return {ExitStatus::fileTrouble, {}, programName + report.error + "\n"};
+    }
+    return {ExitStatus::done, JoinedLines(report.lines), {}};
   }
   const ObservedLoad load = ObserveLoad(context.files, name);
   if (load.failure) {
-    return {
-        StatusOf(ExitStatus::fileTrouble), {}, programName + LoadFailureLine(context, load) + "\n"};
+    return {ExitStatus::fileTrouble, {}, programName + LoadFailureLine(context, load) + "\n"};
   }
   std::string out = options.printForm == PrintForm::json
                         ? ConfigJson(load.config)
@@ -113,7 +114,6 @@ ScriptOutcome PrintSettings(const Options& options, ScriptContext& context) {
 ScriptOutcome DiffSettings(const Options& options, ScriptContext& context) {
   const std::string oldName = options.operands.size() >= 1 ? options.operands[0] : backupFileName;
   const std::string newName = options.operands.size() >= 2 ? options.operands[1] : configFileName;
-  const int trouble = StatusOf(ExitStatus::diffTrouble);
   std::string err;
   std::string noNumbers;
   SystemConfig configs[2];
@@ -124,11 +124,11 @@ ScriptOutcome DiffSettings(const Options& options, ScriptContext& context) {
     noNumbers += NoNumberLines(load, ShownPath(context, name));
     configs[index++] = load.config;
   }
-  if (!err.empty()) return {trouble, {}, err};
+  if (!err.empty()) return {ExitStatus::diffTrouble, {}, err};
   const std::vector<std::string> lines =
       DiffLines(configs[0], configs[1], options.withStamp, context.encoding);
   return PrintedWith(JoinedLines(lines), noNumbers,
-                     StatusOf(lines.empty() ? ExitStatus::done : ExitStatus::differ));
+                     lines.empty() ? ExitStatus::done : ExitStatus::differ);
 }
 
 // Every key of the key space; with -f, only those the file has in use (its record fields, the
@@ -142,8 +142,7 @@ ScriptOutcome ListKeys(const Options& options, ScriptContext& context) {
   }
   const ObservedLoad load = ObserveLoad(context.files, options.file);
   if (load.failure) {
-    return {
-        StatusOf(ExitStatus::fileTrouble), {}, programName + LoadFailureLine(context, load) + "\n"};
+    return {ExitStatus::fileTrouble, {}, programName + LoadFailureLine(context, load) + "\n"};
   }
   ForEachKeyInUse(load.config, list);
   return outcome;

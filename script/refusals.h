@@ -12,10 +12,6 @@ namespace vantorel {
 
 inline constexpr const char* programName = "vantorel-config: ";
 
-inline int StatusOf(ExitStatus status) {
-  return static_cast<int>(status);
-}
-
 // Collects the refusals of one command: each line for standard error, and the status of the
 // gravest (the lowest non-zero one: a file's trouble before a bad request before a missing
 // entry).
@@ -28,18 +24,18 @@ class Refusals {
   void Add(ExitStatus status, const std::string& message) {
     err_ += programName + message + suffix_;
     ++count_;
-    if (status_ == 0 || StatusOf(status) < status_) status_ = StatusOf(status);
+    if (status_ == ExitStatus::done || status < status_) status_ = status;
   }
   // A line of its own after the refusals, which changes no status.
   void Note(const std::string& line) { err_ += line; }
-  bool Any() const { return status_ != 0; }
+  bool Any() const { return status_ != ExitStatus::done; }
   std::size_t Count() const { return count_; }
   ScriptOutcome Outcome() const { return {status_, {}, err_}; }
 
  private:
   std::string suffix_;
   std::string err_;
-  int status_ = 0;
+  ExitStatus status_ = ExitStatus::done;
   std::size_t count_ = 0;
 };
 

@@ -68,7 +68,7 @@ ScriptOutcome RunCommand(const Options& options, ScriptContext& context) {
     default:
       break;
   }
-  return {StatusOf(ExitStatus::badRequest), {}, "vantorel-config: not a script command\n"};
+  return {ExitStatus::badRequest, {}, "vantorel-config: not a script command\n"};
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ std::string ShownPath(const ScriptContext& context, std::string_view name);
 // What a command gives: its exit status and what goes to standard output (nothing after an
 // error) and to standard error, each line with its line end.
 struct ScriptOutcome {
-  int status = 0;
+  ExitStatus status = ExitStatus::done;
   std::string out;
   std::string err;
   bool saved = false;  // "QKT.CNF" was saved, whatever becomes of the output
