@@ -16,6 +16,7 @@
 #include "script/observed_load.h"
 #include "script/script_changes.h"
 #include "storage/directory_lock.h"
+#include "storage/whole_read.h"
 
 namespace vantorel {
 
@@ -41,26 +42,10 @@ std::optional<std::string> ReadRequestFile(ScriptContext& context, const std::st
     return std::nullopt;
   }
   // A file that says it is larger is refused before a byte of it is read.
-  if (const std::optional<std::uint64_t> size = in.file->BytesLeft();
-      size && *size > maxRequestBytes) {
-    error = EFBIG;
-    return std::nullopt;
-  }
-  try {
-    std::string bytes;
-    char buffer[8192];
-    while (std::size_t n = in.file->Read(buffer, sizeof buffer)) {
-      bytes.append(buffer, n);
-      if (bytes.size() > maxRequestBytes) {
-        error = EFBIG;
-        return std::nullopt;
-      }
-    }
-    return bytes;
-  } catch (const FileError& failed) {
-    error = failed.error;
-    return std::nullopt;
-  }
+  ReadBytes read = ReadWhole(*in.file, maxRequestBytes);
+  error = read.tooLarge ? EFBIG : read.error;
+  if (!read.Whole()) return std::nullopt;
+  return std::move(read.bytes);
 }
 
 // The changes of --set's operands or of the lines of --load's file.
