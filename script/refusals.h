@@ -6,7 +6,7 @@
 #include <string>
 
 #include "script/exit_status.h"
-#include "script/script.h"
+#include "script/script_context.h"
 
 namespace vantorel {
 
