@@ -15,6 +15,7 @@
 #include "config/rescue_file.h"
 #include "storage/path_name.h"
 #include "storage/temporary_file.h"
+#include "storage/whole_read.h"
 
 namespace vantorel {
 
@@ -494,14 +495,9 @@ Result<Replaced> ReplaceByRename(FileSystem& files, const Target& target, const 
 std::optional<std::string> ReadWhole(FileSystem& files, const std::string& name) {
   const Opened<InputFile> in = files.OpenForReading(name);
   if (!in.file) return std::nullopt;
-  try {
-    std::string bytes;
-    char buffer[8192];
-    while (std::size_t n = in.file->Read(buffer, sizeof buffer)) bytes.append(buffer, n);
-    return bytes;
-  } catch (const FileError&) {
-    return std::nullopt;
-  }
+  ReadBytes read = ReadWhole(*in.file, std::string().max_size());
+  if (!read.Whole()) return std::nullopt;
+  return std::move(read.bytes);
 }
 
 // Cuts the file written over in place to the `size` bytes just written, and makes it durable.

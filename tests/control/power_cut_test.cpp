@@ -101,7 +101,7 @@ DiskImage WithFile(const std::string& bytes, bool backup) {
 }
 
 std::function<int(FileSystem&)> Command(std::vector<std::string_view> arguments) {
-  return [arguments](FileSystem& files) { return RunOn(files, arguments).status; };
+  return [arguments](FileSystem& files) { return ExitCode(RunOn(files, arguments).status); };
 }
 
 // The disk that `commands` leave, run one after another from `before`: a file with a history.
