@@ -9,6 +9,7 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 PACKAGE_BUILD ?= build-package
+RELEASE_BUILD ?= build-release
 FUZZ_SECONDS ?= 20
 # The fuzz targets in tests/fuzz, each fuzz_<name> with its seed corpus tests/fuzz/corpus/<name>:
 # the one list that make test-fuzz builds and runs.
@@ -105,14 +106,17 @@ bench:
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && for b in bench/bench_*; do [ -x "$$b" ] || continue; "$$b" || exit 1; done
 
-# The program, stripped, under PREFIX/bin, its manual page under PREFIX/share/man/man1, the
-# completion for bash and zsh and the example configuration under PREFIX/share (DESTDIR is
-# honoured for staged installs). The build directory keeps its debug information.
+# The release program, built as the package's is (optimized for size, in $(RELEASE_BUILD)) and
+# stripped, under PREFIX/bin, its manual page under PREFIX/share/man/man1, the completion for
+# bash and zsh and the example configuration under PREFIX/share (DESTDIR is honoured for staged
+# installs). The development build in $(BUILD) is left as it is.
+RELEASE_CONFIGURE = cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release \
+  -DVANTOREL_TESTS=OFF -DVANTOREL_BENCH=OFF
 install:
 	@$(INSTALL_PACKAGES) build
-	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS) --target vantorel-config
-	cmake --install $(BUILD) --prefix $(PREFIX) --strip
+	$(RELEASE_CONFIGURE) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
+	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target vantorel-config
+	cmake --install $(RELEASE_BUILD) --prefix $(PREFIX) --strip
 
 # The Debian package of a release build, made by CPack: the only package in $(PACKAGE_BUILD),
 # vantorel-config_<version>_<arch>.deb. Its Depends come from dpkg-shlibdeps (Debian: dpkg-dev),
@@ -128,4 +132,4 @@ package:
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD) $(RELEASE_BUILD)

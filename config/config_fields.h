@@ -2,9 +2,10 @@
 // Every field of "QKT.CNF", in one table: for each field in file order its key name, its kind,
 // the list it counts or belongs to, its place in the record (for a const record and for one
 // that changes), its line of the file (the location a failure carries while the line is read
-// and while it is written, and the words of reports on it) and the words the screens show with
-// it. The loader, the writer, the report
-// on a file, the key space of the commands for scripts and the editors' counts all walk it.
+// and while it is written, and the words of reports on it), the words the screens show with it
+// and the location a failure to store a typed value carries. The loader, the writer, the report
+// on a file, the key space of the commands for scripts and the editors all walk it; the screens
+// name their fields (`fields`).
 
 #include <cstddef>
 #include <span>
@@ -64,6 +65,7 @@ struct ConfigField {
   FieldAccess<Real> number = {};       // number and count kinds
   FieldAccess<std::string> text = {};  // text and stamp kinds
   ScreenWords screen = {};
+  int storeLocation = 0;  // of storing what the dialogue's operator typed; 0 where no screen does
 };
 
 // Whether the field holds a number (a number or a count), not a text.
@@ -128,19 +130,48 @@ void WalkKeysInUse(const SystemConfig& config, Visit&& visit) {
       visit);
 }
 
-// The list whose count is the number `count` of `config`, or nullptr where it counts none.
-const FieldList* ListCountedBy(const SystemConfig& config, const Real& count);
-
 // The screen's words of `field` as one phrase, without the blanks that place them on the screen:
 // "Top end frequency is currently", "There are currently ... Directional couplers" (the value's
 // place shown as "..."), "Station # ... was"; empty for the stamp.
 std::string ScreenPhrase(const ConfigField& field);
 
-// The field that stands at `address` in `config`: one of the record's own (`entry` 0) or one of
-// entry `entry` of a list; nullptr where none does.
-const ConfigField* FieldAt(const SystemConfig& config, std::size_t entry, const void* address);
-
 // The first field of the line whose fields are read at `readLocation`, or nullptr.
 const ConfigField* FirstFieldReadAt(int readLocation);
+
+// The fields by name, for the tables that name them (the screens): the record's own, and each
+// list's entry fields under the list's name. The stamp, which no table names, has none.
+namespace fields {
+extern const ConfigField& systemFile;
+extern const ConfigField& topEndFrequency;
+extern const ConfigField &atten500FusedCh2, &atten500P3Ch2, &atten750FusedCh2, &atten750P3Ch2;
+extern const ConfigField &inlineEqHiAtten, &inlineEqLoAtten;
+extern const ConfigField& twoPortSplitterLoss;
+extern const ConfigField& dcCount;
+extern const ConfigField& tapCount;
+extern const ConfigField& ampModuleCount;
+extern const ConfigField& stationCount;
+extern const ConfigField &feederLevelHi, &feederLevelLo, &trunkLevelHi, &trunkLevelLo;
+extern const ConfigField &tapPortMinHi, &tapPortMinLo;
+extern const ConfigField& fwdEqCount;
+extern const ConfigField& bridgerCount;
+namespace dcs {
+extern const ConfigField &value, &hiLoss, &loLoss;
+}
+namespace taps {
+extern const ConfigField &value, &hiLoss4Port, &loLoss4Port, &hiLoss2Port, &loLoss2Port;
+}
+namespace ampModules {
+extern const ConfigField &name, &number;
+}
+namespace stations {
+extern const ConfigField& name;
+}
+namespace fwdEqs {
+extern const ConfigField &name, &hiAtten, &loAtten;
+}
+namespace bridgers {
+extern const ConfigField &id, &hiAtten, &loAtten;
+}
+}  // namespace fields
 
 }  // namespace vantorel

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "config/config_fields.h"
@@ -61,44 +62,58 @@ auto OfFile(const std::string& name, Read read) {
 constexpr std::uint64_t digestStart = 14695981039346656037ull;
 constexpr std::uint64_t digestPrime = 1099511628211ull;
 
-// Passes reads on, counting the bytes and keeping their digest.
-class DigestingInput final : public InputFile {
+// Takes the bytes of a file as they are read, in order: the first keptBytes kept, a digest of
+// those after them.
+class ReadBytes {
  public:
-  explicit DigestingInput(InputFile& file) : file_(file) {}
+  void Add(const char* bytes, std::size_t size) {
+    read_.bytesRead += size;
+    const std::size_t kept = std::min(size, LoadedFile::keptBytes - read_.bytes.size());
+    read_.bytes.append(bytes, kept);
+    for (std::size_t i = kept; i < size; ++i) {
+      read_.restDigest = (read_.restDigest ^ static_cast<unsigned char>(bytes[i])) * digestPrime;
+    }
+  }
+  LoadedFile& Read() { return read_; }
+
+ private:
+  LoadedFile read_{true, std::nullopt, 0, {}, digestStart};
+};
+
+// Passes reads on, keeping what they read.
+class RecordingInput final : public InputFile {
+ public:
+  explicit RecordingInput(InputFile& file) : file_(file) {}
 
   std::size_t Read(char* buffer, std::size_t size) override {
     const std::size_t n = file_.Read(buffer, size);
-    for (std::size_t i = 0; i < n; ++i) {
-      digest_ = (digest_ ^ static_cast<unsigned char>(buffer[i])) * digestPrime;
-    }
-    count_ += n;
+    read_.Add(buffer, n);
     return n;
   }
   std::optional<std::uint64_t> BytesLeft() override { return file_.BytesLeft(); }
 
-  std::uint64_t Count() const { return count_; }
-
   // The file as read so far.
   LoadedFile Loaded() {
-    LoadedFile loaded{true, std::nullopt, count_, digest_};
-    if (const std::optional<std::uint64_t> left = file_.BytesLeft()) loaded.size = count_ + *left;
-    return loaded;
+    LoadedFile& loaded = read_.Read();
+    if (const std::optional<std::uint64_t> left = file_.BytesLeft()) {
+      loaded.size = loaded.bytesRead + *left;
+    }
+    return std::move(loaded);
   }
 
  private:
   InputFile& file_;
-  std::uint64_t count_ = 0;
-  std::uint64_t digest_ = digestStart;
+  ReadBytes read_;
 };
 
 }  // namespace
 
 LoadedConfig LoadConfigFile(FileSystem& files, const std::string& name) {
   const std::unique_ptr<InputFile> file = OpenConfigFile(files, name);
-  DigestingInput digesting(*file);
-  FieldReader in(digesting);
+  RecordingInput recording(*file);
+  FieldReader in(recording);
   LoadedConfig loaded{OfFile(name, [&] { return ReadConfig(in); }), {}};
-  loaded.file = digesting.Loaded();
+  loaded.file = recording.Loaded();
   return loaded;
 }
 
@@ -106,40 +121,59 @@ SystemConfig LoadConfig(FileSystem& files, const std::string& name) {
   return LoadConfigFile(files, name).config;
 }
 
-SinceLoaded CompareWithLoaded(FileSystem& files, const std::string& name,
-                              const LoadedFile& loaded) {
+ComparedWithLoad CompareWithLoaded(FileSystem& files, const std::string& name,
+                                   const LoadedFile& loaded) {
   const Opened<InputFile> opened = files.OpenForReading(name);
   if (!opened.file) {
     // Something that is no regular file now stands where a regular file or nothing was loaded.
     if (opened.error == EPERM || opened.error == EISDIR) {
       const ResolvedName now = FollowLinks(files, name);
-      ThrowIfFailed(now.error);
-      if (now.status && now.status->kind != FileKind::regular) return SinceLoaded::changed;
+      if (now.error != 0) return {SinceLoaded::same, now.error};
+      if (now.status && now.status->kind != FileKind::regular) return {SinceLoaded::changed};
     }
-    if (opened.error != ENOENT && opened.error != ENOTDIR) throw FileError{opened.error};
-    return loaded.existed ? SinceLoaded::removed : SinceLoaded::same;
+    if (opened.error != ENOENT && opened.error != ENOTDIR) return {SinceLoaded::same, opened.error};
+    return {loaded.existed ? SinceLoaded::removed : SinceLoaded::same};
   }
-  if (!loaded.existed) return SinceLoaded::changed;
-  DigestingInput digesting(*opened.file);
+  if (!loaded.existed) return {SinceLoaded::changed};
+  // The bytes the load read, read again: the kept ones compared as they come, the first that
+  // differs ending it, and those after them digested.
+  InputFile& file = *opened.file;
+  const std::string_view kept = loaded.bytes;
+  ReadBytes now;
   char buffer[8192];
-  while (digesting.Count() < loaded.bytesRead) {
-    const std::uint64_t wanted =
-        std::min<std::uint64_t>(sizeof buffer, loaded.bytesRead - digesting.Count());
-    if (digesting.Read(buffer, static_cast<std::size_t>(wanted)) == 0) break;
-  }
-  const LoadedFile now = digesting.Loaded();
-  const bool sameSize = !now.size || !loaded.size || *now.size == *loaded.size;
-  return now.bytesRead == loaded.bytesRead && now.digest == loaded.digest && sameSize
-             ? SinceLoaded::same
-             : SinceLoaded::changed;
+  bool differs = false;
+  std::optional<std::uint64_t> left;
+  const std::optional<FileError> unread = FileErrorOf([&] {
+    while (now.Read().bytesRead < loaded.bytesRead) {
+      const std::uint64_t at = now.Read().bytesRead;
+      const std::size_t n = file.Read(buffer, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                  sizeof buffer, loaded.bytesRead - at)));
+      if (n == 0) {
+        differs = true;
+        return;
+      }
+      if (at < kept.size()) {
+        const std::size_t compared = std::min(n, kept.size() - static_cast<std::size_t>(at));
+        if (kept.compare(static_cast<std::size_t>(at), compared,
+                         std::string_view(buffer, compared)) != 0) {
+          differs = true;
+          return;
+        }
+      }
+      now.Add(buffer, n);
+    }
+    left = file.BytesLeft();
+  });
+  if (unread) return {SinceLoaded::same, unread->error};
+  if (differs) return {SinceLoaded::changed};
+  const bool sameSize = !left || !loaded.size || now.Read().bytesRead + *left == *loaded.size;
+  return {sameSize && now.Read().restDigest == loaded.restDigest ? SinceLoaded::same
+                                                                 : SinceLoaded::changed};
 }
 
 bool ChangedSinceLoaded(FileSystem& files, const LoadedFile& loaded) {
-  try {
-    return CompareWithLoaded(files, configFileName, loaded) == SinceLoaded::changed;
-  } catch (const FileError&) {
-    return false;
-  }
+  const ComparedWithLoad compared = CompareWithLoaded(files, configFileName, loaded);
+  return compared.error == 0 && compared.since == SinceLoaded::changed;
 }
 
 SystemConfig LoadConfigFromBytes(std::string_view bytes) {
@@ -176,9 +210,9 @@ SystemConfig LoadConfig(FileSystem& files, const std::string& name, FieldObserve
 
 LoadedConfig LoadConfigFile(FileSystem& files, const std::string& name, FieldObserver& observer) {
   const std::unique_ptr<InputFile> file = OpenConfigFile(files, name);
-  DigestingInput digesting(*file);
-  LoadedConfig loaded{OfFile(name, [&] { return ReadObserved(digesting, observer); }), {}};
-  loaded.file = digesting.Loaded();
+  RecordingInput recording(*file);
+  LoadedConfig loaded{OfFile(name, [&] { return ReadObserved(recording, observer); }), {}};
+  loaded.file = recording.Loaded();
   return loaded;
 }
 

@@ -24,13 +24,17 @@ inline constexpr const char* backupFileName = "QKTCNF.BAK";
 SystemConfig LoadConfig(FileSystem& files, const std::string& name = configFileName);
 
 // What a load read of a file, so that a save can tell whether someone else has changed the
-// file since: the size of the file and a digest of the bytes the load read. One made with no
+// file since: the size of the file and the bytes the load read, kept as they are up to
+// `keptBytes` (a file as a save writes it is a few kilobytes), and a digest of any beyond them
+// (blanks and line ends between the fields of a damaged file have no limit). One made with no
 // values tells of no file at all, as for a run that creates it.
 struct LoadedFile {
+  static constexpr std::size_t keptBytes = 65536;
   bool existed = false;
   std::optional<std::uint64_t> size;  // where the file system tells it
   std::uint64_t bytesRead = 0;
-  std::uint64_t digest = 0;
+  std::string bytes;             // the first of them, up to keptBytes
+  std::uint64_t restDigest = 0;  // of those after them, where there are any
   bool operator==(const LoadedFile&) const = default;
 };
 
@@ -44,10 +48,18 @@ LoadedConfig LoadConfigFile(FileSystem& files, const std::string& name = configF
 
 enum class SinceLoaded { same, changed, removed };
 
+// What a comparison with the load found: what has become of the file, or, where the file is there
+// but cannot be read, the system's error number (not 0), and then `since` tells nothing.
+struct [[nodiscard]] ComparedWithLoad {
+  SinceLoaded since = SinceLoaded::same;
+  int error = 0;
+};
+
 // What has become of the file `name` (its links followed) since it was loaded as `loaded`: the
-// same (no file, as before, or the same size and the same first bytes), changed, or removed.
-// Throws FileError where the file is there but cannot be read.
-SinceLoaded CompareWithLoaded(FileSystem& files, const std::string& name, const LoadedFile& loaded);
+// same (no file, as before, or the same size and the same first bytes), changed, or removed; or
+// the error with which the file there could not be read.
+ComparedWithLoad CompareWithLoaded(FileSystem& files, const std::string& name,
+                                   const LoadedFile& loaded);
 
 // Whether "QKT.CNF" is known to be changed since it was loaded as `loaded`; false where it cannot
 // be told.

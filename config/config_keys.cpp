@@ -4,7 +4,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -186,25 +185,47 @@ std::string ShortestNumberText(Real value) {
 
 std::string ShortestNumberText(const NumberDigits& shortest) {
   if (shortest.count == 0) return "0";
-  const std::string digits(shortest.digits.data(), static_cast<std::size_t>(shortest.count));
+  const char* const digits = shortest.digits.data();
   const int exponent = shortest.exponent;
   const int count = shortest.count;
-  const std::string sign = shortest.negative ? "-" : "";
 
-  // Fixed and exponent notation; the shorter is taken, fixed where they are as long.
-  std::string fixed;
+  // Fixed and exponent notation; the shorter is taken, fixed where they are as long. A Real's
+  // power of ten has two digits at most (E-45 to E+38).
+  int fixedLength = count + 1 - exponent;  // "0.", the zeros after the point, the digits
   if (exponent >= count - 1) {
-    fixed = digits + std::string(static_cast<std::size_t>(exponent - count + 1), '0');
+    fixedLength = exponent + 1;  // the digits, then zeros
   } else if (exponent >= 0) {
-    fixed = digits.substr(0, exponent + 1) + "." + digits.substr(exponent + 1);
-  } else {
-    fixed = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    fixedLength = count + 1;  // the digits with a point among them
   }
-  char power[8];
-  std::snprintf(power, sizeof power, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-  const std::string exponential =
-      digits.substr(0, 1) + (count > 1 ? "." + digits.substr(1) : "") + power;
-  return sign + (exponential.size() < fixed.size() ? exponential : fixed);
+  const int exponentialLength = (count > 1 ? count + 1 : 1) + 4;
+  char text[64];
+  char* out = text;
+  if (shortest.negative) *out++ = '-';
+  if (exponentialLength < fixedLength) {
+    *out++ = digits[0];
+    if (count > 1) {
+      *out++ = '.';
+      out = std::copy(digits + 1, digits + count, out);
+    }
+    const int magnitude = std::abs(exponent);
+    *out++ = 'E';
+    *out++ = exponent < 0 ? '-' : '+';
+    *out++ = static_cast<char>('0' + magnitude / 10);
+    *out++ = static_cast<char>('0' + magnitude % 10);
+  } else if (exponent >= count - 1) {
+    out = std::copy(digits, digits + count, out);
+    out = std::fill_n(out, exponent - count + 1, '0');
+  } else if (exponent >= 0) {
+    out = std::copy(digits, digits + exponent + 1, out);
+    *out++ = '.';
+    out = std::copy(digits + exponent + 1, digits + count, out);
+  } else {
+    *out++ = '0';
+    *out++ = '.';
+    out = std::fill_n(out, -exponent - 1, '0');
+    out = std::copy(digits, digits + count, out);
+  }
+  return std::string(text, out);
 }
 
 NumberValue ReadScriptNumber(std::string_view text) {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 
 namespace vantorel {
 
@@ -25,12 +27,22 @@ enum class FailureCode : int {
   pathFileAccessError = 75,
 };
 
-// A failing step throws this with its own fixed location number; HandleFailure is the only
-// place that catches it in a run. The failure is its code and location, and those alone make two
-// failures the same; it also carries the system's error number, where a file operation gave one
-// (it tells in words which of the causes a code stands for it was: code 61, a full disk, a quota,
-// the file size limit), and the file it befell, as the file system names it (empty where it
-// befell none).
+// What ends a failing step, with the step's own fixed location number. The failure is its code
+// and location, and those alone make two failures the same; it also carries the system's error
+// number, where a file operation gave one (it tells in words which of the causes a code stands
+// for it was: code 61, a full disk, a quota, the file size limit), and the file it befell, as the
+// file system names it (empty where it befell none).
+//
+// The stages of a save give it as their value (Result below), and SaveConfigFile throws it at its
+// end, as the steps of a load throw theirs. It is caught only where a run ends with it, or where
+// a failure is an answer and not the end:
+//  - a dialogue's load and the dialogue itself, where the run begins and ends, hand it to
+//    HandleFailure, the report; a scripted command's save reports it with the command's status;
+//  - the scripted commands' load (ObserveLoad) keeps a file that does not load as what it found;
+//  - a file that does not load has unsaved changes beside it (rescue) and, in the history of
+//    saves, no settings; a number that single precision cannot hold refuses a setting;
+//  - the load names its file in the failure and tells its observer where the reading stopped,
+//    and the history of saves lets go of its folder: each then throws the failure on.
 struct Failure {
   FailureCode code;
   int location;
@@ -42,6 +54,22 @@ struct Failure {
   bool operator==(const Failure& other) const {
     return code == other.code && location == other.location;
   }
+};
+
+// What a step that may fail gives: its value, or the failure that ended it.
+template <typename Value>
+class [[nodiscard]] Result {
+ public:
+  Result(Value value) : held_(std::move(value)) {}
+  Result(Failure failure) : held_(std::move(failure)) {}
+
+  bool Failed() const { return std::holds_alternative<Failure>(held_); }
+  const Failure& failure() const { return std::get<Failure>(held_); }
+  Value& value() { return std::get<Value>(held_); }
+  const Value& value() const { return std::get<Value>(held_); }
+
+ private:
+  std::variant<Value, Failure> held_;
 };
 
 // The failure code of a system error number (errno).

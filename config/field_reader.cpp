@@ -1,6 +1,8 @@
 #include "config/field_reader.h"
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -46,6 +48,30 @@ void ByteSource::Next() {
     where_.column = 1;
   } else {
     ++where_.column;
+  }
+}
+
+void ByteSource::TakeUntil(const std::array<bool, 256>& stops, std::string& out,
+                           std::size_t limit) {
+  for (;;) {
+    const int first = Peek();
+    if (first == end || stops[static_cast<std::size_t>(first)] || out.size() >= limit) return;
+    // The run of held bytes that Next would pass one by one, a control-Z ending it.
+    const char* const start = buffer_.data() + position_;
+    const std::size_t most = std::min(size_ - position_, limit - out.size());
+    std::size_t count = 0;
+    for (; count < most; ++count) {
+      const auto byte = static_cast<unsigned char>(start[count]);
+      if (byte == 26 || stops[byte]) break;
+      if (byte == '\n') {
+        ++where_.line;
+        where_.column = 0;
+      }
+      ++where_.column;
+    }
+    out.append(start, count);
+    position_ += count;
+    where_.offset += count;
   }
 }
 
@@ -108,48 +134,45 @@ void FieldReader::SkipSeparator() {
   }
 }
 
+namespace {
+
+constexpr std::array<bool, 256> StopsAt(std::initializer_list<int> bytes) {
+  std::array<bool, 256> stops{};
+  for (const int byte : bytes) stops[static_cast<std::size_t>(byte)] = true;
+  return stops;
+}
+
+constexpr std::array<bool, 256> numberEnds = StopsAt({comma, blank, carriageReturn, lineFeed});
+constexpr std::array<bool, 256> textEnds = StopsAt({comma, carriageReturn, lineFeed});
+constexpr std::array<bool, 256> quotedTextEnds = StopsAt({quote});
+
+}  // namespace
+
 std::string FieldReader::CollectNumber() {
   std::string field;
-  for (;;) {
-    const int byte = bytes_.Peek();
-    if (byte == comma) {
-      bytes_.Next();
-      return field;
-    }
-    if (byte == blank || byte == carriageReturn || byte == lineFeed) {
-      SkipSeparator();
-      return field;
-    }
-    if (byte == ByteSource::end) return field;
-    field += static_cast<char>(byte);
+  bytes_.TakeUntil(numberEnds, field, maxFieldLength);
+  if (field.size() == maxFieldLength) return field;
+  if (bytes_.Peek() == comma) {
     bytes_.Next();
-    if (field.size() == maxFieldLength) return field;
+  } else if (bytes_.Peek() != ByteSource::end) {
+    SkipSeparator();  // a blank, carriage return or line feed
   }
+  return field;
 }
 
 std::string FieldReader::CollectText(int location) {
   std::string text;
   const bool quoted = bytes_.Peek() == quote;
   if (quoted) bytes_.Next();
-  for (;;) {
-    const int byte = bytes_.Peek();
-    if (byte == ByteSource::end) {
-      cut_ = {std::move(text), quoted};
-      throw Failure{FailureCode::inputPastEnd, location};
-    }
-    if (quoted && byte == quote) {
-      bytes_.Next();
-      SkipSeparator();
-      return text;
-    }
-    if (!quoted && (byte == comma || byte == carriageReturn || byte == lineFeed)) {
-      SkipSeparator();
-      return text;
-    }
-    text += static_cast<char>(byte);
-    bytes_.Next();
-    if (text.size() == maxFieldLength) return text;  // the rest is the next field
+  bytes_.TakeUntil(quoted ? quotedTextEnds : textEnds, text, maxFieldLength);
+  if (text.size() == maxFieldLength) return text;  // the rest is the next field
+  if (bytes_.Peek() == ByteSource::end) {
+    cut_ = {std::move(text), quoted};
+    throw Failure{FailureCode::inputPastEnd, location};
   }
+  if (quoted) bytes_.Next();  // the closing quote
+  SkipSeparator();
+  return text;
 }
 
 void FieldReader::Tell(bool isText, int location, std::string_view text, bool quoted,

@@ -85,6 +85,11 @@ class ByteSource {
   int Peek();   // the next byte (0 to 255), or `end`
   void Next();  // moves past the byte that Peek gave
 
+  // Moves past the bytes from the next one on up to the first in `stops` (a table of 256), the
+  // end, or `out` holding `limit` bytes, appending them to `out`: Next one byte at a time, a run
+  // of held bytes at once.
+  void TakeUntil(const std::array<bool, 256>& stops, std::string& out, std::size_t limit);
+
   // Where the next byte stands.
   const TextPosition& Position() const { return where_; }
 

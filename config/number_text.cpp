@@ -10,6 +10,8 @@
 #include <limits>
 #include <system_error>
 
+#include <dragonbox/dragonbox.h>
+
 #include "config/failure.h"
 
 namespace vantorel {
@@ -166,81 +168,23 @@ std::optional<NumberDigits> NumberDigitsOf(Real value) {
   return ScientificDigits({scientific, static_cast<std::size_t>(length)}, value < 0);
 }
 
-namespace {
-
-// The decimal of `precision` + 1 significant digits that reads back to the Real `value` and is
-// the nearest to it: the nearest decimal of that many digits (the C library rounds the exact
-// value correctly), or, where that one reads as another Real, the decimal one unit above or
-// below it in its last digit, of which at most one can lie among the decimals that read as
-// `value`. Nothing where no decimal of that many digits reads back.
-std::optional<NumberDigits> ShortestCandidate(Real value, int precision) {
-  const double magnitude = std::fabs(static_cast<double>(value));
-  char text[40];
-  const int length = std::snprintf(text, sizeof text, "%.*e", precision, magnitude);
-  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof text) return std::nullopt;
-  // "d.ddde+XX" as the whole number of its digits and the power of ten of its last one.
-  std::uint64_t digits = 0;
-  const char* p = text;
-  for (; *p != 'e'; ++p) {
-    if (IsDigit(*p)) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
-  }
-  const int exponent = std::atoi(p + 1) - precision;
-  std::uint64_t smallest = 1;  // the least number of precision + 1 digits
-  for (int i = 0; i < precision; ++i) smallest *= 10;
-  const auto readsBack = [&](std::uint64_t candidate, int power) {
-    char decimal[40];
-    const int size = std::snprintf(decimal, sizeof decimal, "%llue%d",
-                                   static_cast<unsigned long long>(candidate), power);
-    float back = 0;
-    const std::from_chars_result read = std::from_chars(decimal, decimal + size, back);
-    return read.ec == std::errc() && back == std::fabs(value);
-  };
-  const auto digitsOf = [&](std::uint64_t candidate, int power) {
-    char scientific[40];
-    char whole[24];
-    const int count =
-        std::snprintf(whole, sizeof whole, "%llu", static_cast<unsigned long long>(candidate));
-    std::snprintf(scientific, sizeof scientific, "%c.%se%+d", whole[0], whole + 1,
-                  power + count - 1);
-    return ScientificDigits(scientific, value < 0);
-  };
-  if (readsBack(digits, exponent)) return digitsOf(digits, exponent);
-  // One unit above, unless it carries into one more digit (a decimal of fewer digits, which
-  // reads back only where a shorter candidate does).
-  if (digits + 1 < smallest * 10 && readsBack(digits + 1, exponent)) {
-    return digitsOf(digits + 1, exponent);
-  }
-  // One unit below; below the least of these digits, the largest of one power of ten less.
-  if (digits > smallest) {
-    if (readsBack(digits - 1, exponent)) return digitsOf(digits - 1, exponent);
-  } else if (readsBack(smallest * 10 - 1, exponent - 1)) {
-    return digitsOf(smallest * 10 - 1, exponent - 1);
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
 std::optional<NumberDigits> ShortestDigitsOf(Real value) {
   if (value == 0) return ScientificDigits({}, false);
   if (!std::isfinite(value)) return std::nullopt;
-  // The fewest digits that read back, and of those the nearest, which is what a shortest
-  // conversion gives. (to_chars of a float would give the same, but brings some 150 KB of tables
-  // into the program.) Where some decimal of n digits reads back, one of n + 1 does too (a 0
-  // after it), so the fewest are found by halving: from 1 to 9 digits, of which 9 always do.
-  int fewest = 8;  // as a precision: the digits after the first
-  std::optional<NumberDigits> found = ShortestCandidate(value, fewest);
-  int low = 0;
-  while (low < fewest) {
-    const int middle = (low + fewest) / 2;
-    if (std::optional<NumberDigits> candidate = ShortestCandidate(value, middle)) {
-      fewest = middle;
-      found = candidate;
-    } else {
-      low = middle + 1;
-    }
-  }
-  return found ? found : NumberDigitsOf(value);
+  // Dragonbox: of the decimals that read back to the value (round to nearest, halves to even),
+  // those of the fewest digits, and of them the nearest, halves to the even digit. Made for a
+  // float only, its tables are some 80 numbers of 64 bits.
+  const auto decimal = jkj::dragonbox::to_decimal(value, jkj::dragonbox::policy::sign::ignore,
+                                                  jkj::dragonbox::policy::trailing_zero::remove);
+  NumberDigits number;
+  number.digits.fill('0');
+  char whole[16];
+  const char* const end = std::to_chars(whole, whole + sizeof whole, decimal.significand).ptr;
+  number.count = static_cast<int>(end - whole);
+  std::copy(static_cast<const char*>(whole), end, number.digits.begin());
+  number.negative = value < 0;
+  number.exponent = decimal.exponent + number.count - 1;
+  return number;
 }
 
 std::string NumberText(Real value) {
@@ -290,11 +234,12 @@ NumberScan ScanNumber(std::string_view text) {
   std::size_t digits = 0;
   std::size_t fractionDigits = 0;
   const auto takeDigits = [&](bool fraction) {
-    for (; IsDigit(peek()); ++at, ++digits) {
+    const std::size_t first = at;
+    for (; at < text.size() && IsDigit(text[at]); ++at, ++digits) {
       if (digits < maxDigits) decimal[digits] = text[at];
-      if (fraction) ++fractionDigits;
       scan.nonZero = scan.nonZero || text[at] != '0';
     }
+    if (fraction) fractionDigits += at - first;
   };
   takeDigits(false);
   if (peek() == '.') {

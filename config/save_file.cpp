@@ -15,6 +15,7 @@
 #include "config/rescue_file.h"
 #include "storage/path_name.h"
 #include "storage/temporary_file.h"
+#include "storage/whole_read.h"
 
 namespace vantorel {
 
@@ -110,24 +111,22 @@ bool HasNoFlags(int error) {
 // part (a page it cannot fill whole), so the rest then goes a line at a time. A failure carries
 // the location of the line that holds the first byte not written, and `name`, the file that the
 // bytes are for.
-void WriteWhole(OutputFile& out, const ConfigText& text, const std::string& name) {
-  std::size_t done = 0;
-  try {
-    out.Write(text.bytes);
-    return;
-  } catch (const FileError& error) {
-    done = error.written;
-    if (!IsNoSpace(error.error)) throw FailureOfErrno(error.error, text.LocationOfByte(done), name);
+std::optional<Failure> WriteWhole(OutputFile& out, const ConfigText& text,
+                                  const std::string& name) {
+  const std::optional<FileError> whole = FileErrorOf([&] { out.Write(text.bytes); });
+  if (!whole) return std::nullopt;
+  std::size_t done = whole->written;
+  if (!IsNoSpace(whole->error)) {
+    return FailureOfErrno(whole->error, text.LocationOfByte(done), name);
   }
   for (const ConfigText::Line& line : text.lines) {
     if (line.end <= done) continue;
-    try {
-      out.Write(std::string_view(text.bytes).substr(done, line.end - done));
-    } catch (const FileError& error) {
-      throw FailureOfErrno(error.error, line.location, name);
-    }
+    const std::optional<FileError> failed =
+        FileErrorOf([&] { out.Write(std::string_view(text.bytes).substr(done, line.end - done)); });
+    if (failed) return FailureOfErrno(failed->error, line.location, name);
     done = line.end;
   }
+  return std::nullopt;
 }
 
 // The old file's inode flags on the new file, which is still empty: no-copy-on-write takes
@@ -205,24 +204,22 @@ bool BackupSharesOldFile(FileSystem& files, const Target& target, bool hardOnly)
 
 // ---- Stage 1: the target ----
 
-// What has become of the file since the run loaded it; a file that someone else has changed
-// fails the save (51 at 2120) before anything of it is replaced or written. Asked once the target
-// is known, and again after every slow step, at the last moment before the old file is replaced
-// or written over: a change made while the new file was written and synced is not overwritten.
-SinceLoaded SinceTheLoad(FileSystem& files, const std::string& name, const LoadedFile& loaded) {
-  const SinceLoaded since = CompareWithLoaded(files, name, loaded);
-  if (since == SinceLoaded::changed) throw Failure{FailureCode::fileError, createLocation, 0, name};
-  return since;
-}
-
-void RefuseIfChanged(FileSystem& files, const std::string& name,
-                     const std::optional<LoadedFile>& loaded) {
-  if (!loaded) return;
-  try {
-    SinceTheLoad(files, name, *loaded);
-  } catch (const FileError& error) {
-    throw FailureOfErrno(error.error, createLocation, name);
+// What has become of the file `name` since the run loaded it, where the run tells what it
+// `loaded`; a file that someone else has changed fails the save (51 at 2120) before anything of
+// it is replaced or written, as does one that cannot be read (at 2120, the failure's path
+// `unreadName`). Asked once the target is known, and again after every slow step, at the last
+// moment before the old file is replaced or written over: a change made while the new file was
+// written and synced is not overwritten.
+Result<SinceLoaded> SinceTheLoad(FileSystem& files, const std::string& name,
+                                 const std::optional<LoadedFile>& loaded,
+                                 const std::string& unreadName) {
+  if (!loaded) return SinceLoaded::same;
+  const ComparedWithLoad compared = CompareWithLoaded(files, name, *loaded);
+  if (compared.error != 0) return FailureOfErrno(compared.error, createLocation, unreadName);
+  if (compared.since == SinceLoaded::changed) {
+    return Failure{FailureCode::fileError, createLocation, 0, name};
   }
+  return compared.since;
 }
 
 // Whether the directory of `name` is another than the working directory (or it cannot be told).
@@ -239,26 +236,23 @@ bool IsElsewhere(FileSystem& files, const std::string& name) {
 // failure. Nothing but a regular file is ever replaced or written; one that is no longer what the
 // run loaded is left to whoever changed it. Whether this user may write the old file is told, not
 // failed: a write-protected file may still become the backup.
-Target ResolveTarget(FileSystem& files, const std::optional<LoadedFile>& loaded) {
+Result<Target> ResolveTarget(FileSystem& files, const std::optional<LoadedFile>& loaded) {
   WayToWrite way = FollowLinksToWrite(files, configFileName, OperatorId());
   ResolvedName& resolved = way.resolved;
-  if (resolved.error != 0) throw FailureOfErrno(resolved.error, createLocation, configFileName);
+  if (resolved.error != 0) return FailureOfErrno(resolved.error, createLocation, configFileName);
   if (way.refused) {
-    throw Failure{FailureCode::pathFileAccessError, createLocation, 0, way.refused->link};
+    return Failure{FailureCode::pathFileAccessError, createLocation, 0, way.refused->link};
   }
-  SinceLoaded since = SinceLoaded::same;
-  try {
-    if (loaded) since = SinceTheLoad(files, resolved.name, *loaded);
-  } catch (const FileError& error) {  // the file there could not be read
-    throw FailureOfErrno(error.error, createLocation, configFileName);
-  }
+  // A file there that cannot be read is told by the name the save was asked to write.
+  const Result<SinceLoaded> since = SinceTheLoad(files, resolved.name, loaded, configFileName);
+  if (since.Failed()) return since.failure();
   Target target;
   target.name = std::move(resolved.name);
   target.old = resolved.status;
   SaveFileResult& result = target.found;
-  if (since == SinceLoaded::removed) result.oldFileVanished = true;
+  if (since.value() == SinceLoaded::removed) result.oldFileVanished = true;
   if (target.old && target.old->kind != FileKind::regular) {
-    throw FailureOfErrno(EPERM, createLocation, target.name);
+    return FailureOfErrno(EPERM, createLocation, target.name);
   }
   if (!target.old) return target;
   target.elsewhere = IsElsewhere(files, target.name);
@@ -311,14 +305,14 @@ int CopyToBackup(FileSystem& files, const Target& target, SaveFileResult& result
   if (!target.elsewhere) {
     if (const int error = KeepWhatTheFileWas(copy.file->file(), target, result)) return error;
   }
-  try {
+  // A read of the old file or a write of the copy that fails ends the copy.
+  const std::optional<FileError> failed = FileErrorOf([&] {
     char buffer[8192];
     while (std::size_t n = in.file->Read(buffer, sizeof buffer)) {
       copy.file->file().Write({buffer, n});
     }
-  } catch (const FileError& error) {  // a read of the old file or a write of the copy failed
-    return error.error;
-  }
+  });
+  if (failed) return failed->error;
   const TemporaryFile::Committed committed = copy.file->Commit(replace);
   if (committed.failed) return committed.failed->error;
   result.directorySyncError = committed.unsynced;
@@ -373,7 +367,7 @@ bool MayBeSticky(FileSystem& files, const std::string& directory) {
 // its own where the old one could be written over in place. A write-protected old file is not
 // written behind its owner's back: it may only become the backup, and the new file is then a
 // file of this user; without a backup that save fails.
-BackupMade KeepFirstBackup(FileSystem& files, const Target& target) {
+Result<BackupMade> KeepFirstBackup(FileSystem& files, const Target& target) {
   const BackupName name = InspectBackupName(files);
   BackupMade made;
   if (name == BackupName::free && target.old) {
@@ -388,7 +382,7 @@ BackupMade KeepFirstBackup(FileSystem& files, const Target& target) {
   if (target.refusal && made.backup == Backup::none) {
     Failure refused = FailureOfErrno(*target.refusal, createLocation, target.name);
     refused.backupError = made.error;
-    throw refused;
+    return refused;
   }
   return made;
 }
@@ -404,54 +398,93 @@ void WithdrawBackup(FileSystem& files, const BackupMade& made) {
   (void)files.Remove(backupFileName);  // a name that stays is left as it is
 }
 
+// The backup that a save made, withdrawn (WithdrawBackup) on every way out of the save unless the
+// save has kept it: once the new file has the name, or once the old file is opened to be written
+// over in place (where that write fails, the backup keeps the old content that the file may not
+// wholly get back).
+class BackupGuard {
+ public:
+  BackupGuard(FileSystem& files, BackupMade made) : files_(files), made_(std::move(made)) {}
+  ~BackupGuard() {
+    if (!kept_) WithdrawBackup(files_, made_);
+  }
+  BackupGuard(const BackupGuard&) = delete;
+  BackupGuard& operator=(const BackupGuard&) = delete;
+
+  const BackupMade& made() const { return made_; }
+  // What stands under the backup name now, as the save has changed it.
+  void Hold(BackupMade made) { made_ = std::move(made); }
+  void Keep() { kept_ = true; }
+
+ private:
+  FileSystem& files_;
+  BackupMade made_;
+  bool kept_ = false;
+};
+
 // ---- Stage 3: the replacement by rename ----
+
+// How a replacement by rename that did not fail ended.
+enum class Replacement {
+  renamed,       // the new file has the name
+  writeInPlace,  // the directory refused the new file or its name, and the old file may be written
+};
+
+struct Replaced {
+  Replacement way;
+  // Once renamed: what the new file could not be given of the old one, the old file's other names.
+  SaveFileResult told;
+};
 
 // The new content, made whole beside the old file with what the old file was, then renamed over
 // it, once more compared with what the run loaded at the last moment. Gives, once the new file
-// has the name, what it could not be given of the old file and the old file's other names;
-// nothing where the directory refuses the new file or its name and the old file may be written,
-// which leaves the write in place (the old file written in place keeps all that it was).
-std::optional<SaveFileResult> ReplaceByRename(FileSystem& files, const Target& target,
-                                              const ConfigText& text,
-                                              const std::optional<LoadedFile>& loaded) {
+// has the name, what it could not be given of the old file and the old file's other names; the
+// write in place where the directory refuses the new file or its name and the old file may be
+// written (the old file written in place keeps all that it was).
+Result<Replaced> ReplaceByRename(FileSystem& files, const Target& target, const ConfigText& text,
+                                 const std::optional<LoadedFile>& loaded) {
+  const Replaced inPlace{Replacement::writeInPlace, {}};
   const bool keepsOld = target.old && !target.refusal;
   Opened<TemporaryFile> made = TemporaryFile::Create(
       files, target.name, keepsOld ? std::optional(target.old->permissionBits) : std::nullopt);
   // Only the directory's refusal of the new file leaves the way of writing in place: a file that
   // cannot be given what the old one was would fail there too.
-  if (!made.file && keepsOld && IsRefusal(made.error)) return std::nullopt;
-  if (!made.file) throw FailureOfErrno(made.error, createLocation, target.name);
+  if (!made.file && keepsOld && IsRefusal(made.error)) return inPlace;
+  if (!made.file) return FailureOfErrno(made.error, createLocation, target.name);
   TemporaryFile& replacement = *made.file;
-  SaveFileResult replaced;
+  Replaced replaced{Replacement::renamed, {}};
   if (keepsOld) {
-    if (const int error = KeepWhatTheFileWas(replacement.file(), target, replaced)) {
-      throw FailureOfErrno(error, createLocation, target.name);
+    if (const int error = KeepWhatTheFileWas(replacement.file(), target, replaced.told)) {
+      return FailureOfErrno(error, createLocation, target.name);
     }
   }
-  WriteWhole(replacement.file(), text, target.name);
+  if (std::optional<Failure> failed = WriteWhole(replacement.file(), text, target.name)) {
+    return *failed;
+  }
   // The same for the naming and the rename; a file that cannot be synced or closed would fail
   // in place too.
-  const auto failure = [&](const TemporaryFile::StepFailed& failed) {
+  const auto ended = [&](const TemporaryFile::StepFailed& failed) -> Result<Replaced> {
+    if (keepsOld && failed.step == TemporaryFile::Step::directory && IsRefusal(failed.error)) {
+      return inPlace;
+    }
     return FailureOfErrno(failed.error, closeLocation, target.name);
   };
-  const auto leavesInPlace = [&](const TemporaryFile::StepFailed& failed) {
-    return keepsOld && failed.step == TemporaryFile::Step::directory && IsRefusal(failed.error);
-  };
   if (const std::optional<TemporaryFile::StepFailed> failed = replacement.Seal()) {
-    if (leavesInPlace(*failed)) return std::nullopt;
-    throw failure(*failed);
+    return ended(*failed);
   }
-  RefuseIfChanged(files, target.name, loaded);
+  if (Result<SinceLoaded> since = SinceTheLoad(files, target.name, loaded, target.name);
+      since.Failed()) {
+    return since.failure();
+  }
   const TemporaryFile::Committed committed = replacement.Commit(TemporaryFile::Replace::existing);
   if (const std::optional<TemporaryFile::StepFailed>& failed = committed.failed) {
-    if (leavesInPlace(*failed)) return std::nullopt;
-    throw failure(*failed);
+    return ended(*failed);
   }
-  replaced.directorySyncError = committed.unsynced;
+  replaced.told.directorySyncError = committed.unsynced;
   // A backup that is a second name of the old file is no other name that the operator is to
   // be told of: keeping the old content is what it is for.
   if (target.old && target.old->links > 1) {
-    replaced.otherNamesLeft = target.old->links - 1 - (target.backupIsSecondName ? 1 : 0);
+    replaced.told.otherNamesLeft = target.old->links - 1 - (target.backupIsSecondName ? 1 : 0);
   }
   return replaced;
 }
@@ -462,14 +495,9 @@ std::optional<SaveFileResult> ReplaceByRename(FileSystem& files, const Target& t
 std::optional<std::string> ReadWhole(FileSystem& files, const std::string& name) {
   const Opened<InputFile> in = files.OpenForReading(name);
   if (!in.file) return std::nullopt;
-  try {
-    std::string bytes;
-    char buffer[8192];
-    while (std::size_t n = in.file->Read(buffer, sizeof buffer)) bytes.append(buffer, n);
-    return bytes;
-  } catch (const FileError&) {
-    return std::nullopt;
-  }
+  ReadBytes read = ReadWhole(*in.file, std::string().max_size());
+  if (!read.Whole()) return std::nullopt;
+  return std::move(read.bytes);
 }
 
 // Cuts the file written over in place to the `size` bytes just written, and makes it durable.
@@ -487,22 +515,18 @@ void CutDurably(OutputFile& out, std::size_t size) {
 // Puts `bytes` back as the whole of `name`, as far as the file lets it: a write that goes
 // through in part is followed by one for the rest, until one makes no progress.
 void PutBack(FileSystem& files, const std::string& name, const std::string& bytes) {
-  try {
+  (void)FileErrorOf([&] {
     auto out = files.OpenForWriting(name);
     std::size_t done = 0;
     while (done < bytes.size()) {
-      try {
-        out->Write(std::string_view(bytes).substr(done));
-        done = bytes.size();
-      } catch (const FileError& error) {
-        if (error.written == 0) return;
-        done += error.written;
-      }
+      const std::optional<FileError> failed =
+          FileErrorOf([&] { out->Write(std::string_view(bytes).substr(done)); });
+      if (failed && failed->written == 0) return;
+      done = failed ? done + failed->written : bytes.size();
     }
     CutDurably(*out, bytes.size());
     out->Close();
-  } catch (const FileError&) {
-  }
+  });
 }
 
 // Before the old file is written over in place, no backup may share it: a second name of it, this
@@ -511,7 +535,7 @@ void PutBack(FileSystem& files, const std::string& name, const std::string& byte
 // nothing is written, unless the name is this save's own, which is then taken away again: the
 // save goes on without a backup, as one whose backup cannot be made does. Gives what stands
 // under the backup name now.
-BackupMade UnshareBackup(FileSystem& files, const Target& target, const BackupMade& made) {
+Result<BackupMade> UnshareBackup(FileSystem& files, const Target& target, const BackupMade& made) {
   if (!BackupSharesOldFile(files, target, false)) return made;
   const bool ours = made.backup == Backup::linked;
   SaveFileResult told = made.told;
@@ -519,48 +543,91 @@ BackupMade UnshareBackup(FileSystem& files, const Target& target, const BackupMa
   if (error == 0) {
     // A copy in place of this save's own link is this save's; one in place of a link left before
     // it stands for the backup that was there.
-    if (!ours) return {Backup::none, std::nullopt, 0, told};
-    return {Backup::copied, StatusOfBackup(files), 0, told};
+    if (!ours) return BackupMade{Backup::none, std::nullopt, 0, told};
+    return BackupMade{Backup::copied, StatusOfBackup(files), 0, told};
   }
   if (!ours || files.Remove(backupFileName) != 0) {
-    throw Failure{FailureCode::pathFileAccessError, createLocation, 0, backupFileName};
+    return Failure{FailureCode::pathFileAccessError, createLocation, 0, backupFileName};
   }
   told.backupError = error;
-  return {Backup::none, std::nullopt, error, told};
+  return BackupMade{Backup::none, std::nullopt, error, told};
 }
 
-// The old file opened to be written over in place.
-std::unique_ptr<OutputFile> OpenInPlace(FileSystem& files, const Target& target) {
-  try {
-    return files.OpenForWriting(target.name);
-  } catch (const FileError& error) {
-    throw FailureOfErrno(error.error, createLocation, target.name);
-  }
+// The old file opened to be written over in place, or the save's failure (at 2120).
+Result<std::unique_ptr<OutputFile>> OpenedInPlace(FileSystem& files, const Target& target) {
+  std::unique_ptr<OutputFile> out;
+  const std::optional<FileError> failed =
+      FileErrorOf([&] { out = files.OpenForWriting(target.name); });
+  if (failed) return FailureOfErrno(failed->error, createLocation, target.name);
+  return out;
 }
 
 // The way of a directory that refuses new names but lets the file be written: the whole content
 // over the old, synced, then the file cut to its length. Where a step fails once the old content
 // has begun to be overwritten, the old content is put back as far as the file allows before the
-// failure is reported.
-void WriteInPlace(FileSystem& files, const Target& target, std::unique_ptr<OutputFile> out,
-                  const ConfigText& text) {
+// failure is given.
+std::optional<Failure> WriteInPlace(FileSystem& files, const Target& target,
+                                    std::unique_ptr<OutputFile> out, const ConfigText& text) {
   const std::optional<std::string> oldBytes = ReadWhole(files, target.name);
-  int location = createLocation;
-  Failure failure{};
-  try {
-    WriteWhole(*out, text, target.name);
-    location = closeLocation;
-    CutDurably(*out, text.bytes.size());
-    out->Close();
-    return;
-  } catch (const FileError& error) {
-    failure = FailureOfErrno(error.error, location, target.name);
-  } catch (const Failure& failed) {
-    failure = failed;
+  std::optional<Failure> failure = WriteWhole(*out, text, target.name);
+  if (!failure) {
+    const std::optional<FileError> failed = FileErrorOf([&] {
+      CutDurably(*out, text.bytes.size());
+      out->Close();
+    });
+    if (!failed) return std::nullopt;
+    failure = FailureOfErrno(failed->error, closeLocation, target.name);
   }
   out.reset();
   if (oldBytes) PutBack(files, target.name, *oldBytes);
-  throw failure;
+  return failure;
+}
+
+// ---- The save ----
+
+// The four stages, each giving its result or the failure that ends the save.
+Result<SaveFileResult> RunStages(FileSystem& files, const SystemConfig& config,
+                                 const std::optional<LoadedFile>& loaded,
+                                 const std::function<void(const std::string&)>& resolved) {
+  const ConfigText text = ConfigFileLines(config);
+  const Result<Target> resolvedTarget = ResolveTarget(files, loaded);
+  if (resolvedTarget.Failed()) return resolvedTarget.failure();
+  const Target& target = resolvedTarget.value();
+  if (resolved) resolved(target.name);
+  Result<BackupMade> first = KeepFirstBackup(files, target);
+  if (first.Failed()) return first.failure();
+  // Withdrawn as this function is left: after the stage that failed has ended (its new file
+  // gone), before the failure leaves the save.
+  BackupGuard backup(files, std::move(first.value()));
+  const auto failed = [&](Failure failure) {
+    failure.backupError = backup.made().error;
+    return failure;
+  };
+  SaveFileResult result = target.found;
+  const Result<Replaced> replaced = ReplaceByRename(files, target, text, loaded);
+  if (replaced.Failed()) return failed(replaced.failure());
+  if (replaced.value().way == Replacement::renamed) {
+    backup.Keep();
+    Add(result, backup.made().told);
+    Add(result, replaced.value().told);
+    return result;
+  }
+  Result<BackupMade> unshared = UnshareBackup(files, target, backup.made());
+  if (unshared.Failed()) return failed(unshared.failure());
+  backup.Hold(std::move(unshared.value()));
+  if (Result<SinceLoaded> since = SinceTheLoad(files, target.name, loaded, target.name);
+      since.Failed()) {
+    return failed(since.failure());
+  }
+  Result<std::unique_ptr<OutputFile>> out = OpenedInPlace(files, target);
+  if (out.Failed()) return failed(out.failure());
+  backup.Keep();
+  if (std::optional<Failure> failure = WriteInPlace(files, target, std::move(out.value()), text)) {
+    return failed(*failure);
+  }
+  Add(result, backup.made().told);
+  result.writtenInPlace = true;
+  return result;
 }
 
 void RemoveStaleIn(FileSystem& files, const std::string& directory,
@@ -591,36 +658,9 @@ std::string StampLine(const Date& date, const std::string& systemFile) {
 SaveFileResult SaveConfigFile(FileSystem& files, const SystemConfig& config,
                               const std::optional<LoadedFile>& loaded,
                               const std::function<void(const std::string&)>& resolved) {
-  const ConfigText text = ConfigFileLines(config);
-  const Target target = ResolveTarget(files, loaded);
-  if (resolved) resolved(target.name);
-  BackupMade backup = KeepFirstBackup(files, target);
-  SaveFileResult result = target.found;
-  std::unique_ptr<OutputFile> inPlace;
-  try {
-    if (const std::optional<SaveFileResult> replaced =
-            ReplaceByRename(files, target, text, loaded)) {
-      Add(result, backup.told);
-      Add(result, *replaced);
-      return result;
-    }
-    backup = UnshareBackup(files, target, backup);
-    RefuseIfChanged(files, target.name, loaded);
-    inPlace = OpenInPlace(files, target);
-  } catch (Failure& failure) {
-    WithdrawBackup(files, backup);
-    failure.backupError = backup.error;
-    throw;
-  }
-  try {
-    WriteInPlace(files, target, std::move(inPlace), text);
-  } catch (Failure& failure) {
-    failure.backupError = backup.error;
-    throw;
-  }
-  Add(result, backup.told);
-  result.writtenInPlace = true;
-  return result;
+  Result<SaveFileResult> saved = RunStages(files, config, loaded, resolved);
+  if (saved.Failed()) throw saved.failure();
+  return std::move(saved.value());
 }
 
 bool BackupNameTaken(FileSystem& files) {

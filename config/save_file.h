@@ -77,7 +77,9 @@ struct SaveFileResult {
 //     exactly as it was;
 //  4. the write in place, only where the directory refuses the new file or its name and the
 //     file itself may be written, putting the old content back where it fails.
-// A failure throws Failure with its code and the location of the step.
+// A failure throws Failure with its code and the location of the step, once the first backup
+// that this save made is withdrawn where the old file was neither replaced nor opened to be
+// written over.
 // `resolved`, where given, is told the target once stage 1 has accepted it, before anything is
 // written (the history of saves records what it finds there); it must not throw.
 SaveFileResult SaveConfigFile(FileSystem& files, const SystemConfig& config,

@@ -544,6 +544,8 @@ VersionOrigin ThisRun(VersionKind how, unsigned long rollbackTo) {
   origin.rollbackTo = rollbackTo;
   origin.time = static_cast<std::int64_t>(std::time(nullptr));
   origin.keep = VersionsKept(std::getenv("VANTOREL_HISTORY"));
+  // With no history kept, nobody is looked up.
+  if (origin.keep == 0) return origin;
   // The login name as the system set it at the login (LOGNAME, which su and sudo set to the
   // user they run as); the user database only where it is unset, for its lookup costs more than
   // the history's own file steps.

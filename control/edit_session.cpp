@@ -16,6 +16,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "control/signals_held.h"
+
 extern char** environ;
 
 namespace vantorel {
@@ -24,33 +26,10 @@ namespace {
 
 // The signals this process waits for while the editor or the operator has the terminal.
 sigset_t AwaitedSignals(bool child) {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signo : {SIGINT, SIGQUIT, SIGHUP, SIGTERM}) sigaddset(&set, signo);
+  sigset_t set = SignalSet({SIGINT, SIGQUIT, SIGHUP, SIGTERM});
   if (child) sigaddset(&set, SIGCHLD);
   return set;
 }
-
-// Blocks `set` for its lifetime; what arrived meanwhile and was not taken is taken before the
-// old mask returns, so that a break meant for the editor does not end this process afterwards.
-class SignalsHeld {
- public:
-  explicit SignalsHeld(const sigset_t& set) : set_(set) {
-    sigprocmask(SIG_BLOCK, &set_, &previous_);
-  }
-  ~SignalsHeld() {
-    const timespec none{0, 0};
-    while (sigtimedwait(&set_, nullptr, &none) > 0) {
-    }
-    sigprocmask(SIG_SETMASK, &previous_, nullptr);
-  }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t set_;
-  sigset_t previous_;
-};
 
 // The exit status with which a shell tells that its command was ended by a signal, less the
 // signal's number.
@@ -230,7 +209,9 @@ std::string EditorScript(std::string_view command) {
 
 EditorEnd RunEditor(const std::string& command, const std::string& path) {
   const sigset_t awaited = AwaitedSignals(true);
-  const SignalsHeld held(awaited);
+  // What arrived meanwhile and was not taken is taken before the old mask returns, so that a
+  // break meant for the editor does not end this process afterwards.
+  const SignalsHeld held(awaited, HeldSignals::taken);
   const int terminal = ForegroundTerminal();
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
@@ -310,7 +291,9 @@ EditorEnd RunEditor(const std::string& command, const std::string& path) {
 
 EditAnswer AskEditAgain() {
   const sigset_t awaited = AwaitedSignals(false);
-  const SignalsHeld held(awaited);
+  // What arrived meanwhile and was not taken is taken before the old mask returns, so that a
+  // break meant for the editor does not end this process afterwards.
+  const SignalsHeld held(awaited, HeldSignals::taken);
   const int signals = signalfd(-1, &awaited, SFD_CLOEXEC);
   std::fputs("Edit again? [Y/n] ", stderr);
   std::fflush(stderr);

@@ -25,6 +25,7 @@
 #include "control/menus.h"
 #include "control/options.h"
 #include "control/rescue.h"
+#include "control/signals_held.h"
 #include "control/startup.h"
 #include "editors/dialogue.h"
 #include "script/check_backup.h"
@@ -67,24 +68,6 @@ void IgnoreFileSizeLimitSignal() {
   IgnoreSignal(SIGXFSZ);
 }
 
-// The ends a user may ask for stay blocked while the rescue copy is written, so that a second
-// signal does not cut it short; they take their course once it is complete.
-class EndSignalsHeld {
- public:
-  EndSignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signo : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaddset(&held, signo);
-    sigprocmask(SIG_BLOCK, &held, &previous_);
-  }
-  ~EndSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  EndSignalsHeld(const EndSignalsHeld&) = delete;
-  EndSignalsHeld& operator=(const EndSignalsHeld&) = delete;
-
- private:
-  sigset_t previous_;
-};
-
 // The working directory as the rescue line names it.
 std::string WorkingDirectory() {
   std::vector<char> buffer(4096);
@@ -97,7 +80,10 @@ std::string WorkingDirectory() {
 
 // Changes the run ends without saving go to a rescue copy, told of on standard error.
 void KeepUnsavedChanges(const vantorel::Dialogue& dialogue, const vantorel::SystemConfig& loaded) {
-  const EndSignalsHeld held;
+  // The ends a user may ask for stay blocked while the rescue copy is written, so that a second
+  // signal does not cut it short; they take their course once it is complete.
+  const vantorel::SignalsHeld held(vantorel::SignalSet({SIGHUP, SIGINT, SIGQUIT, SIGTERM}),
+                                   vantorel::HeldSignals::delivered);
   if (!vantorel::HasUnsavedChanges(loaded, dialogue.config, dialogue.files)) return;
   const std::string here = WorkingDirectory();
   const vantorel::RescueCopy copy = vantorel::RescueChanges(dialogue, here, std::getenv("TMPDIR"));
@@ -150,7 +136,7 @@ int Run(const vantorel::Options& options) {
     std::raise(end.signal);
     return 128 + end.signal;
   }
-  return static_cast<int>(status);
+  return vantorel::ExitCode(status);
 }
 
 // True when everything written to `out` has reached it.
@@ -170,13 +156,13 @@ bool WriteLines(const std::vector<std::string>& lines, std::FILE* out) {
 int Written(bool written, int status) {
   if (written) return status;
   std::fprintf(stderr, "vantorel-config: the output cannot be written: %s\n", std::strerror(errno));
-  return static_cast<int>(ExitStatus::failureReported);
+  return vantorel::ExitCode(ExitStatus::failureReported);
 }
 
 int Check() {
   vantorel::PosixFileSystem files;
   const vantorel::CheckReport report = vantorel::CheckConfigAndBackup(files);
-  return Written(WriteLines(report.lines, stdout), static_cast<int>(report.status));
+  return Written(WriteLines(report.lines, stdout), vantorel::ExitCode(report.status));
 }
 
 // The standard input to its end, for --load -; no more than a little past the most a file of
@@ -222,11 +208,9 @@ vantorel::TextEncoding UserEncoding() {
 // A command for scripts: its output is written whole once it is complete, nothing on standard
 // output after an error.
 int Script(const vantorel::Options& options) {
-  const bool changes =
-      options.command == vantorel::Command::set || options.command == vantorel::Command::load ||
-      options.command == vantorel::Command::restore || options.command == vantorel::Command::edit;
   // A command that changes settings tells whether it saved even where the reader of its output
   // has gone: the write then fails instead of ending the program.
+  const bool changes = vantorel::TraitsOf(options.command).changes;
   if (changes) IgnoreBrokenPipes();
   vantorel::PosixFileSystem files;
   vantorel::ScriptContext context{files,
@@ -260,11 +244,11 @@ int Script(const vantorel::Options& options) {
     std::fputs(outcome.err.c_str(), stderr);
     std::signal(outcome.signal, SIG_DFL);
     std::raise(outcome.signal);
-    return outcome.status;
+    return vantorel::ExitCode(outcome.status);
   }
   std::fputs(outcome.err.c_str(), stderr);
   std::fwrite(outcome.out.data(), 1, outcome.out.size(), stdout);
-  if (Flushed(stdout)) return outcome.status;
+  if (Flushed(stdout)) return vantorel::ExitCode(outcome.status);
   const std::string failed = std::string("the output cannot be written: ") + std::strerror(errno);
   if (outcome.saved) {
     std::fprintf(stderr, "vantorel-config: %s was saved, but %s\n", shownFile.c_str(),
@@ -275,9 +259,9 @@ int Script(const vantorel::Options& options) {
   }
   // --diff tells trouble by 2, as diff(1) does: its 1 means that the files differ.
   if (options.command == vantorel::Command::diff) {
-    return static_cast<int>(ExitStatus::diffTrouble);
+    return vantorel::ExitCode(ExitStatus::diffTrouble);
   }
-  return static_cast<int>(ExitStatus::failureReported);
+  return vantorel::ExitCode(ExitStatus::failureReported);
 }
 
 }  // namespace
@@ -298,7 +282,7 @@ int main(int argc, char** argv) {
   const vantorel::Options options = vantorel::ParseOptions({argv + 1, argv + argc});
   if (!options.error.empty()) {
     std::fprintf(stderr, "vantorel-config: %s\n%s", options.error.c_str(), vantorel::usageHint);
-    return static_cast<int>(ExitStatus::usage);
+    return vantorel::ExitCode(ExitStatus::usage);
   }
   if (options.command == vantorel::Command::help) {
     std::fputs(vantorel::usageText, stdout);
@@ -313,14 +297,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vantorel-config: cannot enter the directory '%s': %s\n%s",
                    vantorel::EscapedText(directory).c_str(), std::strerror(errno),
                    vantorel::usageHint);
-      return static_cast<int>(ExitStatus::usage);
+      return vantorel::ExitCode(ExitStatus::usage);
     }
   }
   switch (options.command) {
     case vantorel::Command::check:
       return Check();
     default:
-      if (vantorel::IsScriptCommand(options.command)) return Script(options);
+      if (vantorel::TraitsOf(options.command).forScripts) return Script(options);
       return Run(options);
   }
 }

@@ -137,16 +137,6 @@ std::string LongOptionRefusal(std::string_view word, int code) {
   return "unknown argument '" + EscapedText(word) + "'";
 }
 
-bool Changes(Command command) {
-  return command == Command::set || command == Command::load || command == Command::restore ||
-         command == Command::edit;
-}
-
-// The commands that take the run lock of the directory.
-bool TakesTheLock(Command command) {
-  return Changes(command) || command == Command::run;
-}
-
 // What the options given ask of the command, or a usage error.
 std::string Mismatch(const Options& options, bool fileGiven) {
   const Command command = options.command;
@@ -159,12 +149,13 @@ std::string Mismatch(const Options& options, bool fileGiven) {
     return "--history prints plain or json";
   }
   const bool verboseToo = command == Command::history && !options.dryRun && !options.create;
-  if ((options.dryRun || options.verbose || options.create) && !Changes(command) && !verboseToo) {
+  if ((options.dryRun || options.verbose || options.create) && !TraitsOf(command).changes &&
+      !verboseToo) {
     return "options '-n', '-v' and '--create' are for --set, --load, --restore and --edit";
   }
   if (options.withStamp && command != Command::diff) return "option '--stamp' is for --diff";
   if (options.force && command != Command::restore) return "option '--force' is for --restore";
-  if (options.waitSeconds && !TakesTheLock(command)) {
+  if (options.waitSeconds && !TraitsOf(command).takesLock) {
     return "option '--wait' is for the dialogue, --set, --load, --restore and --edit";
   }
   const std::size_t count = options.operands.size();

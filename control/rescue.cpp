@@ -39,21 +39,8 @@ bool HasUnsavedChanges(const SystemConfig& loaded, const SystemConfig& current, 
   }
 }
 
-std::vector<std::string> SpareDirectories(const char* tmpdir, const std::string& fallback) {
-  const auto withoutEndSlashes = [](std::string_view name) {
-    return name.substr(0, std::max<std::size_t>(name.find_last_not_of('/') + 1, 1));
-  };
-  std::vector<std::string> directories;
-  if (tmpdir != nullptr && tmpdir[0] == '/' &&
-      withoutEndSlashes(tmpdir) != withoutEndSlashes(fallback)) {
-    directories.push_back(tmpdir);
-  }
-  directories.push_back(fallback);
-  return directories;
-}
-
 RescueCopy WriteRescueCopy(const Dialogue& dialogue, const std::string& hereName,
-                           const std::vector<RescuePlace>& spares) {
+                           const std::vector<PrivatePlace>& spares) {
   SystemConfig config = dialogue.config;
   config.stampLine = StampLine(dialogue.today(), config.systemFile);
   RescueCopy copy;
@@ -65,19 +52,19 @@ RescueCopy WriteRescueCopy(const Dialogue& dialogue, const std::string& hereName
   } catch (const FileError&) {
   }
   bits |= ownerOnlyBits;
-  std::vector<RescuePlace> places{{&dialogue.files, hereName}};
+  std::vector<PrivatePlace> places{{&dialogue.files, hereName}};
   places.insert(places.end(), spares.begin(), spares.end());
   for (std::size_t i = 0; i < places.size(); ++i) {
     // A spare directory is shared with others: a copy there is for its owner's eyes only.
     const unsigned placeBits = i == 0 ? bits : bits & ownerOnlyBits;
     const RescueWritten written = WriteRescueFile(*places[i].files, config, placeBits);
     if (written.error == 0) {
-      copy.path = JoinedPath(places[i].name, written.name);
+      copy.path = JoinedPath(places[i].directory, written.name);
       copy.error = 0;
       return copy;
     }
     copy.error = written.error;
-    copy.refusals.push_back({places[i].name, written.error});
+    copy.refusals.push_back({places[i].directory, written.error});
   }
   return copy;
 }
@@ -86,7 +73,7 @@ RescueCopy RescueChanges(const Dialogue& dialogue, const std::string& hereName, 
                          const std::string& fallback) {
   const std::vector<std::string> names = SpareDirectories(tmpdir, fallback);
   std::vector<PosixFileSystem> files(names.begin(), names.end());
-  std::vector<RescuePlace> spares;
+  std::vector<PrivatePlace> spares;
   for (std::size_t i = 0; i < names.size(); ++i) spares.push_back({&files[i], names[i]});
   return WriteRescueCopy(dialogue, hereName, spares);
 }

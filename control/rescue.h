@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "config/private_place.h"
 #include "config/system_config.h"
 #include "editors/dialogue.h"
 #include "storage/file_system.h"
@@ -16,22 +17,6 @@ namespace vantorel {
 // True when a save of `current` would write another configuration than the run loaded
 // (`loaded`) and than "QKT.CNF" of `files` holds now; the stamp does not count.
 bool HasUnsavedChanges(const SystemConfig& loaded, const SystemConfig& current, FileSystem& files);
-
-// The system's own directory for temporary files, where a rescue copy always has a place.
-inline constexpr const char* systemTemporaryDirectory = "/tmp";
-
-// The directories for a rescue copy that the working directory refuses, in the order tried:
-// `tmpdir` ($TMPDIR) where it is an absolute path, then `fallback` where it is another
-// directory. An unset, empty or relative $TMPDIR is passed over: a relative one would name a
-// place in the working directory, which has already refused the copy.
-std::vector<std::string> SpareDirectories(const char* tmpdir,
-                                          const std::string& fallback = systemTemporaryDirectory);
-
-// A place to try for a rescue copy: its file system and its directory as the line shows it.
-struct RescuePlace {
-  FileSystem* files;
-  std::string name;
-};
 
 struct RescueCopy {
   struct Refusal {
@@ -47,12 +32,12 @@ struct RescueCopy {
 // file of the dialogue's file system (the working directory, shown as `hereName`), or, where
 // that refuses it, of the first of `spares` that takes it.
 RescueCopy WriteRescueCopy(const Dialogue& dialogue, const std::string& hereName,
-                           const std::vector<RescuePlace>& spares);
+                           const std::vector<PrivatePlace>& spares);
 
 // The same with one spare place, `spare` shown as `spareName`.
 inline RescueCopy WriteRescueCopy(const Dialogue& dialogue, const std::string& hereName,
                                   FileSystem& spare, const std::string& spareName) {
-  return WriteRescueCopy(dialogue, hereName, {RescuePlace{&spare, spareName}});
+  return WriteRescueCopy(dialogue, hereName, {PrivatePlace{&spare, spareName}});
 }
 
 // The copy as a run writes it: to the working directory, or else to the first of the

@@ -29,9 +29,8 @@ void ShowTitleScreen(Console& console) {
 
 namespace {
 
-// After a failure report: the rows the last screen shows.
-RunEnd Reported(const Console& console) {
-  RunEnd end;
+// The run `end` so far, ended by a failure report: with the rows the last screen shows.
+RunEnd Reported(const Console& console, RunEnd end) {
   end.status = ExitStatus::failureReported;
   end.reason = EndReason::reported;
   end.rowsToKeep = console.screen().RowsInUse();
@@ -71,81 +70,66 @@ SaveFileResult RunDialogue(Dialogue& dialogue) {
   return SaveConfig(dialogue);
 }
 
-namespace {
-
-// The run itself, through to its save or its report; the operator's break, the end of the input
-// and an ending signal pass through.
-RunEnd RunToTheEnd(Dialogue& dialogue, DirectoryLock* lock,
-                   std::chrono::steady_clock::duration lockPatience, RunEnd& end) {
+RunEnd RunProgram(Dialogue& dialogue, DirectoryLock* lock,
+                  std::chrono::steady_clock::duration lockPatience) {
+  RunEnd end;  // what is known of the run as it goes: who kept it out, what it began with
   try {
     ShowTitleScreen(dialogue.console);
     dialogue.console.Pause(titlePause);
-    // Nothing is locked, read or made through a link that the save would not follow.
-    if (const std::optional<RefusedLink> refused = LinkRefusedToWrite(dialogue.files)) {
-      end.refusedBy = LinkRefusalAtLoad(*refused);
-      HandleFailure(dialogue, end.refusedBy->failure);
-      return Reported(dialogue.console);
-    }
-    if (lock != nullptr) {
-      // Kept out by another run: reported as a "QKT.CNF" that may not be opened.
-      if (!TakeWaiting(dialogue.console, *lock, lockPatience, end.keptOutBy)) {
-        HandleFailure(dialogue, LockRefusal());
-        return Reported(dialogue.console);
+    try {
+      // Nothing is locked, read or made through a link that the save would not follow.
+      if (const std::optional<RefusedLink> refused = LinkRefusedToWrite(dialogue.files)) {
+        end.refusedBy = LinkRefusalAtLoad(*refused);
+        HandleFailure(dialogue, end.refusedBy->failure);
+        return Reported(dialogue.console, std::move(end));
       }
-      // Only a run that holds the directory may clear what ended runs left in it.
-      RemoveStaleTemporaries(dialogue.files, *lock);
-      RemoveUnchangedForms(dialogue.files, *lock, ::geteuid());
+      if (lock != nullptr) {
+        // Kept out by another run: reported as a "QKT.CNF" that may not be opened.
+        if (!TakeWaiting(dialogue.console, *lock, lockPatience, end.keptOutBy)) {
+          HandleFailure(dialogue, LockRefusal());
+          return Reported(dialogue.console, std::move(end));
+        }
+        // Only a run that holds the directory may clear what ended runs left in it.
+        RemoveStaleTemporaries(dialogue.files, *lock);
+        RemoveUnchangedForms(dialogue.files, *lock, ::geteuid());
+      }
+      LoadedConfig load = LoadConfigFile(dialogue.files);
+      dialogue.config = std::move(load.config);
+      dialogue.loaded = load.file;
+    } catch (const Failure& failure) {
+      if (HandleFailure(dialogue, failure) == FailureOutcome::reported) {
+        return Reported(dialogue.console, std::move(end));
+      }
+      dialogue.loaded = LoadedFile{};  // the file is to be created: there was none
     }
-    LoadedConfig load = LoadConfigFile(dialogue.files);
-    dialogue.config = std::move(load.config);
-    dialogue.loaded = load.file;
-  } catch (const Failure& failure) {
-    if (HandleFailure(dialogue, failure) == FailureOutcome::reported) {
-      return Reported(dialogue.console);
+    end.atStart = dialogue.config;
+    try {
+      end.saved = RunDialogue(dialogue);
+      // Saved, but not known to be on disk: a status that a script can tell from success.
+      if (end.saved.directorySyncError != 0) end.status = ExitStatus::notOnDisk;
+      end.rowsToKeep = {std::string(savedConfirmation)};
+      return end;
+    } catch (const Failure& failure) {
+      // A link put under "QKT.CNF" since the load, which the save refused to follow, is named.
+      if (failure.code == FailureCode::pathFileAccessError) {
+        const std::optional<RefusedLink> refused = LinkRefusedToWrite(dialogue.files);
+        if (refused && refused->link == failure.path)
+          end.refusedBy = LinkRefusal{failure, *refused};
+      }
+      HandleFailure(dialogue, failure);  // only the load's failure may go on
+      return Reported(dialogue.console, std::move(end));
     }
-    dialogue.loaded = LoadedFile{};  // the file is to be created: there was none
-  }
-  end.atStart = dialogue.config;
-  try {
-    const SaveFileResult saved = RunDialogue(dialogue);
-    RunEnd done;
-    done.saved = saved;
-    // Saved, but not known to be on disk: a status that a script can tell from success.
-    if (saved.directorySyncError != 0) done.status = ExitStatus::notOnDisk;
-    done.rowsToKeep = {std::string(savedConfirmation)};
-    return done;
-  } catch (const Failure& failure) {
-    // A link put under "QKT.CNF" since the load, which the save refused to follow, is named.
-    if (failure.code == FailureCode::pathFileAccessError) {
-      const std::optional<RefusedLink> refused = LinkRefusedToWrite(dialogue.files);
-      if (refused && refused->link == failure.path) end.refusedBy = LinkRefusal{failure, *refused};
-    }
-    HandleFailure(dialogue, failure);  // only the load's failure may go on
-    return Reported(dialogue.console);
-  }
-}
-
-}  // namespace
-
-RunEnd RunProgram(Dialogue& dialogue, DirectoryLock* lock,
-                  std::chrono::steady_clock::duration lockPatience) {
-  RunEnd end;
-  RunEnd ended;
-  ended.status = ExitStatus::operatorBreak;
-  try {
-    ended = RunToTheEnd(dialogue, lock, lockPatience, end);
   } catch (const OperatorBreak& caught) {
-    ended.reason = caught.inInput ? EndReason::breakInInput : EndReason::operatorBreak;
+    end.reason = caught.inInput ? EndReason::breakInInput : EndReason::operatorBreak;
   } catch (const InputEnded&) {
-    ended.reason = EndReason::inputEnded;
+    end.reason = EndReason::inputEnded;
   } catch (const TerminationSignal& caught) {
-    ended.reason = EndReason::signal;
-    ended.signal = caught.signal;
+    end.reason = EndReason::signal;
+    end.signal = caught.signal;
   }
-  ended.atStart = std::move(end.atStart);
-  ended.keptOutBy = std::move(end.keptOutBy);
-  ended.refusedBy = std::move(end.refusedBy);
-  return ended;
+  // The operator's break, the end of the input and an ending signal end the run unsaved.
+  end.status = ExitStatus::operatorBreak;
+  return end;
 }
 
 }  // namespace vantorel

@@ -1,10 +1,9 @@
 #include "editors/change_step.h"
 
-#include <utility>
+#include <string>
 
+#include "config/config_file.h"
 #include "config/number_text.h"
-#include "console/number_format.h"
-#include "editors/editors.h"
 
 namespace vantorel {
 
@@ -29,54 +28,29 @@ Real NumberAnswer(std::string_view answer, int location, std::size_t capacity) {
   return stored;
 }
 
+void ChangeStep(Dialogue& dialogue, const Row& row, std::size_t entry) {
+  if (row.listedOnly) return;
+  const ConfigField& field = *row.field;
+  const ScreenWords& words = field.screen;
+  if (HoldsNumber(field)) {
+    Real& value = *field.number.at(dialogue.config, entry);
+    ShowLine(dialogue.console, row.composition, words.label, words.suffix, value, {});
+    const std::string answer = ChangePrompt(dialogue.console);
+    if (!answer.empty()) {
+      value = NumberAnswer(answer, field.storeLocation,
+                           field.counted != nullptr ? field.counted->capacity : 0);
+    }
+  } else {
+    std::string& text = *field.text.at(dialogue.config, entry);
+    ShowLine(dialogue.console, row.composition, words.label, words.suffix, static_cast<Real>(entry),
+             text);
+    const std::string answer = ChangePrompt(dialogue.console);
+    if (!answer.empty()) text = MendedText(answer);
+  }
+}
+
 void BlankLines(Console& console, int count) {
   for (int i = 0; i < count; ++i) console.EndLine();
-}
-
-void SettingListing::AddLine(std::string_view entryName, std::size_t entryNumber,
-                             Composition composition, std::string_view label,
-                             std::string_view suffix, Real number, const std::string* text) {
-  std::string line;
-  if (!entryName.empty() && composition != Composition::entryLine) {
-    line = std::string(entryName) + " #" + std::to_string(entryNumber) + "  ";
-  }
-  line += label;
-  if (composition != Composition::textLine) line += NumberItem(number);
-  line += suffix;
-  if (text != nullptr) line += textForm(*text);
-  lines.push_back(std::move(line));
-}
-
-std::span<const Editor> CategoryEditors(int category) {
-  static constexpr Editor globalDefaults[] = {EditGlobalDefaults};
-  static constexpr Editor passives[] = {EditEqualizersSplitterAndCouplers, EditTaps};
-  static constexpr Editor actives[] = {EditBridgersAndAmpModules, EditStationsLevelsAndFwdEqs};
-  switch (category) {
-    case 1:
-      return globalDefaults;
-    case 2:
-      return passives;
-    case 3:
-      return actives;
-    default:
-      return {};
-  }
-}
-
-void Edit(Dialogue& dialogue, Editor editor) {
-  ChangeWalk change{dialogue};
-  RowWalk walk(change);
-  editor(walk);
-}
-
-std::vector<std::string> SettingLines(
-    const SystemConfig& config, const std::function<std::string(std::string_view)>& textForm) {
-  SettingListing listing{config, textForm, {}};
-  RowWalk walk(listing);
-  for (int category = 1; category <= categoryCount; ++category) {
-    for (Editor editor : CategoryEditors(category)) editor(walk);
-  }
-  return std::move(listing.lines);
 }
 
 }  // namespace vantorel

@@ -1,24 +1,34 @@
 #pragma once
-// The category editors. Each is one walk of its own rows over the record, which the dialogue
-// takes through Edit and the listing through SettingLines; it returns after its last row. Which
+// The category editors: one table of screens, each a list of rows over the record, and one walk
+// of a screen, which the dialogue takes through Edit and the listing through SettingLines. Which
 // editor follows which is the run's to say.
 
+#include <cstddef>
 #include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "config/config_fields.h"
 #include "editors/change_step.h"
 #include "editors/dialogue.h"
 
 namespace vantorel {
 
-void EditGlobalDefaults(RowWalk& walk);                 // category 1
-void EditEqualizersSplitterAndCouplers(RowWalk& walk);  // category 2, first
-void EditTaps(RowWalk& walk);                           // category 2, second
-void EditBridgersAndAmpModules(RowWalk& walk);          // category 3, first
-void EditStationsLevelsAndFwdEqs(RowWalk& walk);        // category 3, second
+// An editor: its screen's rows in the order it shows them. The rows after a count's row,
+// through the row of its list's last entry field, stand for each entry in use of the list; each
+// of the list's entry fields has one of them, in the list's order.
+struct Editor {
+  std::span<const Row> rows;
+};
+
+// Walks `editor` over `config`: `row` for each row, with the key of the field it stands for,
+// and `blankLines` for the blank lines after each. A list's entries in use are walked once its
+// count's row has been taken, with the count as that step left it.
+void WalkEditor(const Editor& editor, const SystemConfig& config,
+                const std::function<void(const Row& row, const ConfigKey& key)>& row,
+                const std::function<void(int count)>& blankLines);
 
 // The categories of the menus, 1 to categoryCount, each with its editors in their order: 1 the
 // global defaults; 2 the couplers, then the taps; 3 the bridgers and modules, then the stations,
@@ -28,7 +38,7 @@ std::span<const Editor> CategoryEditors(int category);
 
 // Runs `editor` through the dialogue: every row through the change step, on the screen as it
 // stands; returns after its last row.
-void Edit(Dialogue& dialogue, Editor editor);
+void Edit(Dialogue& dialogue, const Editor& editor);
 
 // Every setting of `config` on a line of its own, in the order the editors show them, without
 // the dialogue: each row's line as its editor composes it, with a "##.##" value in the free number

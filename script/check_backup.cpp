@@ -102,14 +102,4 @@ std::string NotOpenedReason(FileSystem& files, const std::string& name, const Ob
   return NotOpenedReason(files, name, missing ? ENOENT : load.failure->systemError);
 }
 
-CheckReport CheckConfigAndBackup(FileSystem& files) {
-  CheckReport report = CheckConfig(files);
-  std::vector<std::string> lines = NameWarnings(files);
-  if (lines.empty()) return report;
-  if (report.status == ExitStatus::clean) report.status = ExitStatus::warnings;
-  lines.insert(lines.end(), report.lines.begin(), report.lines.end());
-  report.lines = std::move(lines);
-  return report;
-}
-
 }  // namespace vantorel

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "script/check_config.h"
+#include "script/observed_load.h"
 #include "storage/file_system.h"
 
 namespace vantorel {
@@ -36,9 +36,5 @@ std::optional<std::string> MissingLinkTarget(FileSystem& files, const std::strin
 std::string NotOpenedReason(FileSystem& files, const std::string& name, int error);
 // The same for a load that failed at the opening of `name`; empty for one that opened it.
 std::string NotOpenedReason(FileSystem& files, const std::string& name, const ObservedLoad& load);
-
-// CheckConfig over `files` with those warnings first. A file that loads cleanly but has such a
-// warning checks with status 3.
-CheckReport CheckConfigAndBackup(FileSystem& files);
 
 }  // namespace vantorel

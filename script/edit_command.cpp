@@ -11,8 +11,11 @@
 #include <utility>
 
 #include "config/config_keys.h"
+#include "script/change_base.h"
+#include "script/command_save.h"
 #include "script/edit_form.h"
 #include "script/escaped_text.h"
+#include "script/key_lines.h"
 #include "script/script_changes.h"
 #include "storage/path_name.h"
 
@@ -40,14 +43,6 @@ constexpr const char* formHeader =
     "Leave\n"
     "# the editor to save; leave the form as it is, or empty it, to save nothing.\n";
 
-// The value of `key` as a key line holds it.
-std::string FormLine(const SystemConfig& config, const ConfigKey& key,
-                     const TextEncoding& encoding) {
-  const std::string value = HoldsNumber(*key.field) ? ShortestNumberText(NumberOf(config, key))
-                                                    : KeysText(TextOf(config, key), encoding);
-  return KeyName(key) + "=" + value + "\n";
-}
-
 // The form of `config`: its header, then each setting under the words the screens show with
 // it, each entry of a list under its name and number with the words of its fields.
 std::string FormText(const Base& base, const TextEncoding& encoding) {
@@ -61,11 +56,11 @@ std::string FormText(const Base& base, const TextEncoding& encoding) {
   WalkKeysInUse(config, [&](const ConfigKey& key) {
     const ConfigField& field = *key.field;
     if (field.kind == FieldKind::stamp) {
-      form += "\n# The stamp of the last save: " + FormLine(config, key, encoding);
+      form += "\n# The stamp of the last save: " + KeyLine(config, key, encoding) + "\n";
       return;
     }
     if (key.list == nullptr) {
-      form += "\n# " + ScreenPhrase(field) + "\n" + FormLine(config, key, encoding);
+      form += "\n# " + ScreenPhrase(field) + "\n" + KeyLine(config, key, encoding) + "\n";
       return;
     }
     if (&field == &key.list->entryFields.front()) {
@@ -77,7 +72,7 @@ std::string FormText(const Base& base, const TextEncoding& encoding) {
       }
       form += "\n";
     }
-    form += FormLine(config, key, encoding);
+    form += KeyLine(config, key, encoding) + "\n";
   });
   return form;
 }
@@ -140,10 +135,10 @@ struct FormRefusal {
 // The form made under the first free name of the first place that takes it, holding `text`, or
 // nothing with every place's refusal in `refusals`: a place that fails in any way (refused, gone,
 // full, every name taken) gives way to the next, as for the rescue copy.
-std::optional<Form> MakeForm(const std::vector<FormPlace>& places, const std::string& shownHere,
+std::optional<Form> MakeForm(const std::vector<PrivatePlace>& places, const std::string& shownHere,
                              const std::string& text, std::vector<FormRefusal>& refusals) {
   for (std::size_t i = 0; i < places.size(); ++i) {
-    const FormPlace& place = places[i];
+    const PrivatePlace& place = places[i];
     int error = EEXIST;
     for (int number = 0; number < formNameAttempts; ++number) {
       const std::string name = EditFormName(number);
@@ -260,7 +255,7 @@ ScriptOutcome EditSettings(const Options& options, ScriptContext& context, const
   if (!base) return refusals.Outcome();
 
   const std::string original = ClosedForm(FormText(*base, context.encoding));
-  std::vector<FormPlace> places{{&context.files, "."}};
+  std::vector<PrivatePlace> places{{&context.files, "."}};
   places.insert(places.end(), hooks.spares.begin(), hooks.spares.end());
   std::vector<FormRefusal> formRefusals;
   const std::string shownHere =
@@ -292,7 +287,7 @@ ScriptOutcome EditSettings(const Options& options, ScriptContext& context, const
   const auto ended = [&](int signal, bool raise, const FormRead& read) {
     const std::string line = std::string(programName) + "the edit was interrupted (" +
                              SignalName(signal) + ")" + unchanged + keptForm(read) + "\n";
-    return ScriptOutcome{128 + signal, {}, line, false, raise ? signal : 0};
+    return ScriptOutcome{EndedBySignal(signal), {}, line, false, raise ? signal : 0};
   };
 
   for (;;) {
@@ -305,14 +300,14 @@ ScriptOutcome EditSettings(const Options& options, ScriptContext& context, const
                               : end.signal != 0
                                   ? "was ended by " + SignalName(end.signal)
                                   : "exited with status " + std::to_string(end.status);
-      return {StatusOf(ExitStatus::failureReported),
+      return {ExitStatus::failureReported,
               {},
               programName + std::string("the editor ") + how + "; nothing was saved" + unchanged +
                   keptForm(read) + "\n"};
     }
     // Refused without a line of it shown: what it became may be anybody's file.
     if (!read.text) {
-      return {StatusOf(ExitStatus::failureReported),
+      return {ExitStatus::failureReported,
               {},
               programName + shownForm + ": the edited form " + read.refusal +
                   "; nothing was saved" + unchanged + "\n"};
@@ -320,7 +315,7 @@ ScriptOutcome EditSettings(const Options& options, ScriptContext& context, const
     const std::string& text = *read.text;
     if (text == original) {
       removeForm(read);
-      return {StatusOf(ExitStatus::done),
+      return {ExitStatus::done,
               {},
               programName + std::string("the form was left as it was; nothing was saved\n")};
     }
@@ -340,13 +335,13 @@ ScriptOutcome EditSettings(const Options& options, ScriptContext& context, const
     if (next && !base->missing &&
         DiffLines(*base->config, *next, false, context.encoding).empty()) {
       removeForm(read);
-      return {StatusOf(ExitStatus::done),
+      return {ExitStatus::done,
               {},
               programName + std::string("the form holds no change; nothing was saved\n")};
     }
     if (next) {
-      ScriptOutcome outcome = SaveRecord(options, context, *base, std::move(*next), refusals);
-      if (outcome.status == 0 || outcome.saved) {
+      ScriptOutcome outcome = SaveAndReport(options, context, *base, std::move(*next), refusals);
+      if (outcome.status == ExitStatus::done || outcome.saved) {
         removeForm(read);
       } else {
         outcome.err += programName + std::string("the edited form is kept in ") + shownForm + "\n";
@@ -356,7 +351,7 @@ ScriptOutcome EditSettings(const Options& options, ScriptContext& context, const
     Refusals found;
     readTyped(refusalHeadingLines + counted.Count(), found);
     // A refused form ends as a bad request does, whatever was refused in it.
-    const ScriptOutcome refused{StatusOf(ExitStatus::badRequest), {}, found.Outcome().err};
+    const ScriptOutcome refused{ExitStatus::badRequest, {}, found.Outcome().err};
     const std::string reopened = RefusalLines(refused.err) + std::string(typed);
     const std::optional<NotRewritten> notWritten = WriteForm(*form, *read.status, reopened);
     if (notWritten || !hooks.inputIsTerminal) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "config/private_place.h"
 #include "script/script.h"
 #include "storage/file_system.h"
 
@@ -36,13 +37,6 @@ struct EditAnswer {
   bool sentByProcess = false;
 };
 
-// A directory in which a form may be made: its file system and its name as paths show it ("."
-// for the working directory).
-struct FormPlace {
-  FileSystem* files;
-  std::string directory;
-};
-
 // What the edit needs of the world around it.
 struct EditHooks {
   // Runs the operator's editor on the form at `path` and waits for it to end.
@@ -53,7 +47,7 @@ struct EditHooks {
   std::function<EditAnswer()> askAgain;
   bool inputIsTerminal = false;
   // Where the form goes when the working directory refuses it, in the order tried.
-  std::vector<FormPlace> spares;
+  std::vector<PrivatePlace> spares;
 };
 
 ScriptOutcome EditSettings(const Options& options, ScriptContext& context, const EditHooks& hooks);

@@ -13,6 +13,7 @@
 #include "script/edit_command.h"
 #include "script/escaped_text.h"
 #include "script/script.h"
+#include "storage/whole_read.h"
 
 namespace vantorel {
 
@@ -145,20 +146,12 @@ FormRead ReadOwnForm(FileSystem& files, const std::string& name, unsigned user) 
   if (!status) return Refused("cannot be read: whose file it is cannot be told");
   if (status->kind != FileKind::regular) return NotRegular(status->kind);
   if (status->owner != user) return OfAnotherUser(status->owner);
-  const std::optional<std::uint64_t> left = in.file->BytesLeft();
-  if (left && *left > maxRequestBytes) return TooLarge();
-  std::string bytes;
-  try {
-    char buffer[8192];
-    while (const std::size_t n = in.file->Read(buffer, sizeof buffer)) {
-      bytes.append(buffer, n);
-      if (bytes.size() > maxRequestBytes) return TooLarge();
-    }
-  } catch (const FileError& error) {
-    return Refused("cannot be read: " + std::string(std::strerror(error.error)));
-  }
+  ReadBytes bytes = ReadWhole(*in.file, maxRequestBytes);
+  if (bytes.tooLarge) return TooLarge();
+  if (bytes.error != 0)
+    return Refused("cannot be read: " + std::string(std::strerror(bytes.error)));
   FormRead read;
-  read.text = std::move(bytes);
+  read.text = std::move(bytes.bytes);
   read.status = status;
   return read;
 }

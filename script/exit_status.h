@@ -32,4 +32,19 @@ enum class ExitStatus : int {
   operatorBreak = 130,
 };
 
+// The status of a command ended by `signal`, as a shell tells it: 128 and the signal's number.
+constexpr ExitStatus EndedBySignal(int signal) {
+  return static_cast<ExitStatus>(128 + signal);
+}
+
+// The status as the process exits with it.
+constexpr int ExitCode(ExitStatus status) {
+  return static_cast<int>(status);
+}
+
+// A status is the number the process exits with, as a script that runs it sees it.
+constexpr bool operator==(ExitStatus status, int code) {
+  return ExitCode(status) == code;
+}
+
 }  // namespace vantorel

@@ -239,7 +239,7 @@ std::string HistoryJson(const std::vector<Version>& versions) {
 ScriptOutcome ListHistory(const Options& options, ScriptContext& context) {
   const HistoryRead read = ReadHistory(context.files);
   if (!read.error.empty()) {
-    return {StatusOf(ExitStatus::fileTrouble),
+    return {ExitStatus::fileTrouble,
             {},
             programName + EscapedText(read.error) + ": the history cannot be read\n"};
   }

@@ -25,6 +25,34 @@ enum class Command {
   history,  // --history: the versions that the saves recorded
 };
 
+// What a command is, the one place that decides it.
+struct CommandTraits {
+  Command command;
+  bool forScripts = false;  // a command for scripts: its output written whole at its end
+  // It changes the settings of "QKT.CNF" as the line asks, in one save: -n, -v and --create are
+  // for it, and it tells whether it saved even where the reader of its output has gone.
+  bool changes = false;
+  bool takesLock = false;  // it takes the run lock of the directory (--wait is for it)
+};
+
+inline constexpr CommandTraits commandTraits[] = {
+    // command, for scripts, changes, takes the lock
+    {Command::run, false, false, true},      {Command::check, false, false, false},
+    {Command::print, true, false, false},    {Command::help, false, false, false},
+    {Command::version, false, false, false}, {Command::get, true, false, false},
+    {Command::set, true, true, true},        {Command::load, true, true, true},
+    {Command::diff, true, false, false},     {Command::restore, true, true, true},
+    {Command::keys, true, false, false},     {Command::edit, true, true, true},
+    {Command::history, true, false, false},
+};
+
+inline constexpr const CommandTraits& TraitsOf(Command command) {
+  for (const CommandTraits& traits : commandTraits) {
+    if (traits.command == command) return traits;
+  }
+  return commandTraits[0];
+}
+
 // The forms of --print; the schema is that of the JSON form, and reads no file.
 enum class PrintForm { plain, keys, json, schema };
 

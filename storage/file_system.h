@@ -8,8 +8,8 @@
 // number, 0 on success, or a record that holds it beside what the operation gives; the caller
 // decides, and no run pays for an exception on its ordinary way. Every other operation that fails
 // (reading, writing, syncing, closing) throws FileError with the system's error number, and the
-// caller turns it into a Failure with its own location. A caller to whom a routine failure is
-// none takes it as an exception through ThrowIfFailed or Required.
+// caller turns it into a Failure with its own location; FileErrorOf gives it as a value. A caller
+// to whom a routine failure is none takes it as an exception through ThrowIfFailed or Required.
 
 #include <cerrno>
 #include <cstddef>
@@ -44,6 +44,18 @@ inline bool HasNoDirectorySync(int error) {
 // Throws FileError for an error number that is not 0.
 inline void ThrowIfFailed(int error) {
   if (error != 0) throw FileError{error};
+}
+
+// The FileError that `action` throws, or nothing where it throws none: for a caller that takes
+// the failure of an operation that throws as a value.
+template <typename Action>
+std::optional<FileError> FileErrorOf(Action&& action) {
+  try {
+    action();
+    return std::nullopt;
+  } catch (const FileError& error) {
+    return error;
+  }
 }
 
 // What an operation whose failure is routine opened or made: the file, or none and the error

@@ -1,12 +1,13 @@
 // The POSIX form of a directory held open: every name is taken relative to its descriptor
 // (openat and the other *at calls), and none is followed where it is a symbolic link.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "storage/file_system.h"
@@ -45,6 +46,15 @@ FileStatus StatusOfStat(const struct stat& status) {
   result.inode = status.st_ino;
   return result;
 }
+
+// One entry as getdents64 gives it.
+struct LinuxDirectoryEntry {
+  std::uint64_t inode;
+  std::int64_t offset;
+  unsigned short length;
+  unsigned char type;
+  char name[1];
+};
 
 int NotRegular(mode_t mode) {
   return S_ISDIR(mode) ? EISDIR : S_ISLNK(mode) ? ELOOP : EPERM;
@@ -105,25 +115,23 @@ class PosixHeldDirectory final : public HeldDirectory {
   }
 
   DirectoryListing List() override {
-    // A stream of its own over the same directory: closedir closes what it opened.
-    const int fd = OpenAt(fd_, ".", O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return {{}, -fd};
-    DIR* stream = ::fdopendir(fd);
-    if (stream == nullptr) {
-      const int error = errno;
-      ::close(fd);
-      return {{}, error};
-    }
+    // The held descriptor read from its start, with no stream of its own to open and close.
+    if (::lseek(fd_, 0, SEEK_SET) < 0) return {{}, errno};
     DirectoryListing listing;
-    errno = 0;
-    while (const dirent* entry = ::readdir(stream)) {
-      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-        listing.names.emplace_back(entry->d_name);
+    alignas(8) char buffer[16384];
+    for (;;) {
+      const long n = ::syscall(SYS_getdents64, fd_, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return {{}, errno};
+      if (n == 0) break;
+      for (long at = 0; at < n;) {
+        const auto* entry = reinterpret_cast<const LinuxDirectoryEntry*>(buffer + at);
+        at += entry->length;
+        if (std::strcmp(entry->name, ".") != 0 && std::strcmp(entry->name, "..") != 0) {
+          listing.names.emplace_back(entry->name);
+        }
       }
     }
-    const int error = errno;
-    ::closedir(stream);
-    if (error != 0) return {{}, error};
     return listing;
   }
 

@@ -92,18 +92,6 @@ int TemporaryFile::NameIt() {
 
 namespace {
 
-// The error number with which a step of the file itself (its sync, its close) fails, or 0:
-// failures that end the save, not routine ones.
-template <typename Action>
-int ErrorOfFileStep(Action action) {
-  try {
-    action();
-    return 0;
-  } catch (const FileError& error) {
-    return error.error;
-  }
-}
-
 // A step of the sealing or the commit that failed with `error`, telling whose refusal it was;
 // nothing where `error` is 0.
 std::optional<TemporaryFile::StepFailed> Failed(TemporaryFile::Step step, int error) {
@@ -111,13 +99,21 @@ std::optional<TemporaryFile::StepFailed> Failed(TemporaryFile::Step step, int er
   return TemporaryFile::StepFailed{step, error};
 }
 
+// The same for a step of the file itself (its sync, its close), which throws where it fails:
+// failures that end the save, not routine ones.
+template <typename Action>
+std::optional<TemporaryFile::StepFailed> FileStepFailed(Action action) {
+  const std::optional<FileError> failed = FileErrorOf(action);
+  return Failed(TemporaryFile::Step::file, failed ? failed->error : 0);
+}
+
 }  // namespace
 
 std::optional<TemporaryFile::StepFailed> TemporaryFile::Seal() {
   if (sealed_) return std::nullopt;
-  if (auto failed = Failed(Step::file, ErrorOfFileStep([&] { file_->Sync(); }))) return failed;
+  if (auto failed = FileStepFailed([&] { file_->Sync(); })) return failed;
   if (auto failed = Failed(Step::directory, NameIt())) return failed;
-  if (auto failed = Failed(Step::file, ErrorOfFileStep([&] { file_->Close(); }))) return failed;
+  if (auto failed = FileStepFailed([&] { file_->Close(); })) return failed;
   sealed_ = true;
   return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages that a step of the Makefile needs where they are missing:
-#   build  nlohmann-json3-dev (the JSON parser that --load reads JSON with; header-only)
+#   build  nlohmann-json3-dev (the JSON parser that --load reads JSON with) and libdragonbox-dev
+#          (the shortest text of a number), both header-only
 #   test   the same, and jq and python3-jsonschema, which the JSON tests run; the tools that
 #          make and mount the file systems of the file-system test (xfsprogs, btrfs-progs,
 #          dosfstools, fusefat, ntfs-3g, sshfs, and openssh-server and openssh-client for an
@@ -27,8 +28,17 @@ if [ "$step" = package ]; then
   need lintian lintian
   need man man-db
   need zsh zsh
-elif [ ! -f /usr/include/nlohmann/json.hpp ] && [ ! -f /usr/local/include/nlohmann/json.hpp ]; then
-  missing="$missing nlohmann-json3-dev"
+else
+  if [ ! -f /usr/include/nlohmann/json.hpp ] && [ ! -f /usr/local/include/nlohmann/json.hpp ]; then
+    missing="$missing nlohmann-json3-dev"
+  fi
+  # Debian keeps the header under a folder of its version, /usr/include/dragonbox-1.1.3.
+  dragonbox=""
+  for header in /usr/include/dragonbox*/dragonbox/dragonbox.h \
+    /usr/local/include/dragonbox*/dragonbox/dragonbox.h; do
+    [ -f "$header" ] && dragonbox=yes
+  done
+  [ -n "$dragonbox" ] || missing="$missing libdragonbox-dev"
 fi
 if [ "$step" = test ]; then
   need jq jq

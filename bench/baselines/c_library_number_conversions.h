@@ -2,8 +2,8 @@
 // The number conversions as they were made through the C library (printf, strtod and strtof),
 // kept for the benchmarks and the exhaustive comparison only: the writer's 16 digits from printf
 // "%.15e", the reader's rounding by strtod with strtof's halfway correction, and the shortest
-// digits from printf tries at 1 to 9 digits, each read back by strtof. The texts are made from
-// those digits by the program's own NumberText and ShortestNumberText.
+// digits from printf tries at 1 to 9 digits, as the program found them before Dragonbox. The
+// texts are made from those digits by the program's own NumberText and ShortestNumberText.
 
 #include <algorithm>
 #include <array>
@@ -146,37 +146,76 @@ inline NumberScan ScanNumber(std::string_view text) {
   return scan;
 }
 
-// The digits of ShortestDigitsOf from printf tries at increasing precision, each read back by
-// strtof: the first that reads back, its trailing zeros dropped. Nothing for an infinity or NaN.
-inline std::optional<NumberDigits> ShortestDigitsOf(Real value) {
-  NumberDigits number;
-  number.digits.fill('0');
-  if (value == 0) return number;
-  if (!std::isfinite(value)) return std::nullopt;
-  char scientific[32];
-  for (int precision = 1; precision <= 9; ++precision) {
-    std::snprintf(scientific, sizeof scientific, "%.*e", precision - 1,
-                  static_cast<double>(std::fabs(value)));
-    if (std::strtof(scientific, nullptr) == std::fabs(value)) break;
+// The fewest digits that read back, and of those the nearest, found by printf tries as the
+// program found them before it took Dragonbox: the decimal of `precision` + 1 significant digits
+// nearest to the value where it reads back (from_chars), or the one a unit above or below it in
+// its last digit; the fewest such digits found by halving from 1 to 9.
+inline std::optional<NumberDigits> ShortestCandidate(Real value, int precision) {
+  const double magnitude = std::fabs(static_cast<double>(value));
+  char text[40];
+  const int length = std::snprintf(text, sizeof text, "%.*e", precision, magnitude);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof text) return std::nullopt;
+  std::uint64_t digits = 0;
+  const char* p = text;
+  for (; *p != 'e'; ++p) {
+    if (IsDigit(*p)) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
   }
-  const char* p = scientific;
-  for (; *p != '\0' && *p != 'e'; ++p) {
-    if (IsDigit(*p) && number.count < 16) {
-      number.digits[static_cast<std::size_t>(number.count++)] = *p;
-    }
+  const int exponent = std::atoi(p + 1) - precision;
+  std::uint64_t smallest = 1;
+  for (int i = 0; i < precision; ++i) smallest *= 10;
+  const auto readsBack = [&](std::uint64_t candidate, int power) {
+    char decimal[40];
+    const int size = std::snprintf(decimal, sizeof decimal, "%llue%d",
+                                   static_cast<unsigned long long>(candidate), power);
+    float back = 0;
+    const std::from_chars_result read = std::from_chars(decimal, decimal + size, back);
+    return read.ec == std::errc() && back == std::fabs(value);
+  };
+  const auto digitsOf = [&](std::uint64_t candidate, int power) {
+    NumberDigits number;
+    number.digits.fill('0');
+    char whole[24];
+    const int count =
+        std::snprintf(whole, sizeof whole, "%llu", static_cast<unsigned long long>(candidate));
+    std::copy(whole, whole + count, number.digits.begin());
+    number.negative = value < 0;
+    number.count = count;
+    while (number.digits[static_cast<std::size_t>(number.count - 1)] == '0') --number.count;
+    number.exponent = power + count - 1;
+    return number;
+  };
+  if (readsBack(digits, exponent)) return digitsOf(digits, exponent);
+  if (digits + 1 < smallest * 10 && readsBack(digits + 1, exponent)) {
+    return digitsOf(digits + 1, exponent);
   }
-  while (number.count > 1 && number.digits[static_cast<std::size_t>(number.count - 1)] == '0') {
-    number.digits[static_cast<std::size_t>(--number.count)] = '0';
+  if (digits > smallest) {
+    if (readsBack(digits - 1, exponent)) return digitsOf(digits - 1, exponent);
+  } else if (readsBack(smallest * 10 - 1, exponent - 1)) {
+    return digitsOf(smallest * 10 - 1, exponent - 1);
   }
-  number.negative = value < 0;
-  number.exponent = *p == 'e' ? std::atoi(p + 1) : 0;
-  return number;
+  return std::nullopt;
 }
 
-// ShortestNumberText with those digits, laid out by the program's own ShortestNumberText.
+inline std::optional<NumberDigits> ShortestDigitsOf(Real value) {
+  int fewest = 8;
+  std::optional<NumberDigits> found = ShortestCandidate(value, fewest);
+  int low = 0;
+  while (low < fewest) {
+    const int middle = (low + fewest) / 2;
+    if (std::optional<NumberDigits> candidate = ShortestCandidate(value, middle)) {
+      fewest = middle;
+      found = candidate;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return found ? found : NumberDigitsOf(value);
+}
+
+// ShortestNumberText with the digits of those printf tries, laid out by the program's own.
 inline std::string ShortestNumberText(Real value) {
   if (value == 0 || !std::isfinite(value)) return value == 0 ? "0" : NumberText(value);
-  return vantorel::ShortestNumberText(*ShortestDigitsOf(value));
+  return vantorel::ShortestNumberText(ShortestDigitsOf(value).value_or(NumberDigits{}));
 }
 
 }  // namespace vantorel::bench::clib

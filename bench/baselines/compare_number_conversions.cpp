@@ -1,16 +1,17 @@
-// The program's number conversions (std::to_chars and std::from_chars) against the same
-// conversions made through the C library (bench/baselines/c_library_number_conversions.h), over
-// every one of the 2^32 bit patterns of a Real:
+// The program's number conversions (std::to_chars, std::from_chars and Dragonbox) against the
+// same conversions made through the C library (bench/baselines/c_library_number_conversions.h),
+// over every one of the 2^32 bit patterns of a Real:
 //   - the 16 digits (NumberDigitsOf) and the file's text (NumberText);
 //   - the file's text of every finite Real read back (ScanNumber), which must give that Real;
-//   - the shortest text (ShortestNumberText), which may only be shorter, and must read back;
+//   - the shortest text (ShortestNumberText), which must be the same, and must read back;
 //   - texts at the point halfway between each two neighbouring Reals: the nearest 18-digit
 //     decimal and those one unit in its last digit below and above, and the nearest 17-digit
 //     one, each read by both readers and stored into a Real, which must also be strtof's;
 // then texts of many scales and of long exponents, out of range included.
-// Usage: compare_number_conversions [THREADS [FIRST LAST]] (a range of patterns, for a part).
+// Usage: compare_number_conversions [--shortest] [THREADS [FIRST LAST]] (a range of patterns, for
+// a part; --shortest: the shortest text alone, and its reading back, in a fraction of the time).
 // Prints the count of each kind of difference with its first examples; exit status 1 when the
-// conversions differ anywhere but in shorter shortest texts.
+// conversions differ anywhere.
 
 #include <atomic>
 #include <bit>
@@ -59,7 +60,6 @@ struct Report {
   Differences fileTextRead{"reading of the file text (ScanNumber)"};
   Differences fileTextRoundTrip{"file text read back to another Real"};
   Differences shortest{"shortest text (ShortestNumberText)"};
-  Differences shortestLonger{"shortest text longer than before or of another form"};
   Differences shortestRead{"reading of the shortest text, or not back to the same Real"};
   Differences halfwayRead{"reading of a text near a halfway point (ScanNumber)"};
   Differences halfwayStore{"a text near a halfway point stored otherwise than strtof rounds it"};
@@ -68,8 +68,8 @@ struct Report {
   std::atomic<std::uint64_t> otherTexts{0};
 
   std::vector<Differences*> All() {
-    return {&digits,         &text,         &fileTextRead, &fileTextRoundTrip, &shortest,
-            &shortestLonger, &shortestRead, &halfwayRead,  &halfwayStore,      &otherRead};
+    return {&digits,       &text,        &fileTextRead, &fileTextRoundTrip, &shortest,
+            &shortestRead, &halfwayRead, &halfwayStore, &otherRead};
   }
 };
 
@@ -160,6 +160,23 @@ void CheckHalfway(std::uint32_t bits, Report& report) {
   report.halfwayTexts += 4;
 }
 
+// The shortest text of one pattern against the former one, and read back.
+void CheckShortest(std::uint32_t bits, Report& report) {
+  const Real value = std::bit_cast<Real>(bits);
+  const std::string shortest = ShortestNumberText(value);
+  const std::string shortestBefore = bench::clib::ShortestNumberText(value);
+  if (shortest != shortestBefore) {
+    report.shortest.Add(Hex(bits) + ": " + shortest + " before " + shortestBefore);
+  }
+  if (!std::isfinite(value)) return;
+  const Real expected = value == 0 ? Real{0} : value;  // a negative zero reads back as zero
+  const std::optional<Real> shortestBack = Stored(ReadBoth(shortest, report.shortestRead));
+  if (!shortestBack ||
+      std::bit_cast<std::uint32_t>(*shortestBack) != std::bit_cast<std::uint32_t>(expected)) {
+    report.shortestRead.Add(Hex(bits) + ": " + shortest + " reads back otherwise");
+  }
+}
+
 void CheckPattern(std::uint32_t bits, Report& report) {
   const Real value = std::bit_cast<Real>(bits);
   const std::optional<NumberDigits> digits = NumberDigitsOf(value);
@@ -175,25 +192,7 @@ void CheckPattern(std::uint32_t bits, Report& report) {
     report.fileTextRoundTrip.Add(Hex(bits) + ": " + text);
   }
 
-  const std::string shortest = ShortestNumberText(value);
-  const std::string shortestBefore = bench::clib::ShortestNumberText(value);
-  if (shortest != shortestBefore) {
-    report.shortest.Add(Hex(bits) + ": " + shortest + " before " + shortestBefore);
-    // Only fewer digits: as long or shorter, the same form (exponent or not) and the same power.
-    const auto power = [](const std::string& t) {
-      const std::size_t e = t.find('E');
-      return e == std::string::npos ? std::string() : t.substr(e);
-    };
-    if (shortest.size() > shortestBefore.size() || power(shortest) != power(shortestBefore)) {
-      report.shortestLonger.Add(Hex(bits) + ": " + shortest + " before " + shortestBefore);
-    }
-  }
-  const std::optional<Real> shortestBack = Stored(ReadBoth(shortest, report.shortestRead));
-  if (!shortestBack ||
-      std::bit_cast<std::uint32_t>(*shortestBack) != std::bit_cast<std::uint32_t>(expected)) {
-    report.shortestRead.Add(Hex(bits) + ": " + shortest + " reads back otherwise");
-  }
-
+  CheckShortest(bits, report);
   if (bits < 0x7F800000) CheckHalfway(bits, report);
 }
 
@@ -263,7 +262,7 @@ std::vector<std::string> OtherTexts() {
   return texts;
 }
 
-int Run(unsigned threads, std::uint64_t first, std::uint64_t last) {
+int Run(bool shortestOnly, unsigned threads, std::uint64_t first, std::uint64_t last) {
   Report report;
   const auto start = std::chrono::steady_clock::now();
   std::atomic<std::uint64_t> next{first};
@@ -274,7 +273,11 @@ int Run(unsigned threads, std::uint64_t first, std::uint64_t last) {
       for (std::uint64_t at = next.fetch_add(chunk); at < last; at = next.fetch_add(chunk)) {
         const std::uint64_t end = std::min(at + chunk, last);
         for (std::uint64_t bits = at; bits < end; ++bits) {
-          CheckPattern(static_cast<std::uint32_t>(bits), report);
+          if (shortestOnly) {
+            CheckShortest(static_cast<std::uint32_t>(bits), report);
+          } else {
+            CheckPattern(static_cast<std::uint32_t>(bits), report);
+          }
         }
         if ((at / chunk) % 4096 == 0) {
           std::fprintf(stderr, "%.0f%%\n",
@@ -303,7 +306,7 @@ int Run(unsigned threads, std::uint64_t first, std::uint64_t last) {
                 static_cast<unsigned long long>(differences->count.load()));
     for (const std::string& example : differences->examples)
       std::printf("    %s\n", example.c_str());
-    differ = differ || (differences != &report.shortest && differences->count != 0);
+    differ = differ || differences->count != 0;
   }
   return differ ? 1 : 0;
 }
@@ -312,12 +315,17 @@ int Run(unsigned threads, std::uint64_t first, std::uint64_t last) {
 }  // namespace vantorel
 
 int main(int argc, char** argv) {
+  const bool shortestOnly = argc > 1 && std::string_view(argv[1]) == "--shortest";
+  if (shortestOnly) {
+    --argc;
+    ++argv;
+  }
   const unsigned threads = argc > 1 ? static_cast<unsigned>(std::atoi(argv[1])) : 8;
   const std::uint64_t first = argc > 3 ? std::strtoull(argv[2], nullptr, 0) : 0;
   const std::uint64_t last = argc > 3 ? std::strtoull(argv[3], nullptr, 0) : std::uint64_t{1} << 32;
   if (threads == 0 || first >= last || last > (std::uint64_t{1} << 32)) {
-    std::fprintf(stderr, "usage: compare_number_conversions [THREADS [FIRST LAST]]\n");
+    std::fprintf(stderr, "usage: compare_number_conversions [--shortest] [THREADS [FIRST LAST]]\n");
     return 2;
   }
-  return vantorel::Run(threads, first, last);
+  return vantorel::Run(shortestOnly, threads, first, last);
 }

@@ -121,8 +121,8 @@ TEST(ConfigFieldsTest, TheTableListsTheLinesTheWriterWrites) {
 
 // The fields of the table name every field of the record once, in the record's order (which is
 // the file's), each list walked to its capacity; the access for a const record names the same
-// place as the one for a record that changes, and each place leads back to its field. Every field
-// but the stamp has the words a screen shows with it.
+// place as the one for a record that changes. Every field but the stamp has the words a screen
+// shows with it.
 TEST(ConfigFieldsTest, TheFieldsNameEveryPlaceOfTheRecordOnceInFileOrder) {
   SystemConfig config;
   const SystemConfig& constant = config;
@@ -142,7 +142,6 @@ TEST(ConfigFieldsTest, TheFieldsNameEveryPlaceOfTheRecordOnceInFileOrder) {
         }
         EXPECT_EQ(field.counted != nullptr, field.kind == FieldKind::count);
         EXPECT_TRUE(key.list == nullptr || key.entry >= 1);
-        EXPECT_EQ(FieldAt(constant, key.entry, places.back()), &field) << field.name;
         EXPECT_EQ(field.screen.label.empty(), field.kind == FieldKind::stamp) << field.name;
       });
   ASSERT_EQ(places.size(), 202u);
@@ -157,13 +156,7 @@ TEST(ConfigFieldsTest, TheFieldsNameEveryPlaceOfTheRecordOnceInFileOrder) {
   for (const ConfigField& field : RecordFields()) {
     if (field.counted == nullptr) continue;
     EXPECT_EQ(&CountField(*field.counted), &field);
-    EXPECT_EQ(ListCountedBy(config, *field.number.of(constant, 0)), field.counted);
   }
-  EXPECT_EQ(ListCountedBy(config, config.topEndFrequency), nullptr);
-  EXPECT_EQ(ListCountedBy(config, config.dcs[1].value), nullptr);
-  EXPECT_EQ(FieldAt(constant, 0, &config.dcs[1].value), nullptr);
-  EXPECT_EQ(FieldAt(constant, 2, &config.dcs[1].value), nullptr);
-  EXPECT_EQ(FieldAt(constant, 2, &config.topEndFrequency), nullptr);
 }
 
 // Keeps the key of every field the loader tells of, and checks what it tells with it.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -89,6 +92,77 @@ TEST(FieldReaderTest, ReadsFieldsAndSeparators) {
         EXPECT_EQ(reader.ReadTextField(1), std::get<std::string>(read));
       }
     }
+  }
+}
+
+// A file that hands out at most `most` bytes a read, so that fields cross the reader's refills.
+class TrickleFile final : public InputFile {
+ public:
+  TrickleFile(std::string_view bytes, std::size_t most) : bytes_(bytes), most_(most) {}
+  std::size_t Read(char* buffer, std::size_t size) override {
+    return bytes_.Read(buffer, std::min(size, most_));
+  }
+
+ private:
+  BytesInputFile bytes_;
+  std::size_t most_;
+};
+
+// Where each field began, and its text.
+class StartsSeen final : public FieldObserver {
+ public:
+  void Collected(const FieldRead& field) override {
+    fields.emplace_back(field.start, std::string(field.text));
+  }
+  void Stopped(const ReadStop&) override {}
+  std::vector<std::pair<TextPosition, std::string>> fields;
+};
+
+// Fields of lines and quoted line ends, long texts among them, read through a file that gives a
+// byte at a time, a few, or the reader's whole buffer (so that a field also crosses its end at
+// 4096): the same fields, each begun at the line and column and offset that counting the bytes
+// before it gives.
+TEST(FieldReaderTest, FieldsAndTheirPlacesDoNotDependOnHowTheFileIsRead) {
+  std::string bytes;
+  std::vector<std::size_t> starts;
+  for (int i = 0; bytes.size() < 9000; ++i) {
+    starts.push_back(bytes.size());
+    if (i % 3 == 0) {
+      bytes += "\"line\r\nbreak " + std::to_string(i) + "\n\",";
+    } else if (i % 3 == 1) {
+      bytes += std::to_string(i) + "." + Repeat('5', static_cast<std::size_t>(i % 20)) + "\r\n";
+    } else {
+      bytes += Repeat('w', static_cast<std::size_t>(i % 250)) + "x,";
+    }
+  }
+  const auto placeOf = [&](std::size_t offset) {
+    TextPosition place;
+    for (std::size_t at = 0; at < offset; ++at) {
+      ++place.offset;
+      place.column = bytes[at] == '\n' ? 1 : place.column + 1;
+      if (bytes[at] == '\n') ++place.line;
+    }
+    return place;
+  };
+  std::vector<std::pair<TextPosition, std::string>> whole;
+  for (const std::size_t most : {std::size_t{1}, std::size_t{3}, std::size_t{4096}}) {
+    SCOPED_TRACE(most);
+    TrickleFile file(bytes, most);
+    StartsSeen seen;
+    FieldReader reader(file, &seen);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      if (i % 3 == 1) {
+        reader.ReadNumberField(1);
+      } else {
+        reader.ReadTextField(1);
+      }
+    }
+    ASSERT_EQ(seen.fields.size(), starts.size());
+    for (std::size_t i = 0; i < starts.size(); i += 97) {
+      EXPECT_EQ(seen.fields[i].first, placeOf(starts[i])) << "field " << i;
+    }
+    if (whole.empty()) whole = seen.fields;
+    EXPECT_EQ(seen.fields, whole);
   }
 }
 
@@ -442,6 +516,28 @@ TEST(LoadConfigTest, ReadsQktCnfThroughTheFileSystem) {
   testing::OneFileSystem files;
   files.bytes = ExampleConfig();
   EXPECT_EQ(LoadConfig(files), ExampleRecord());
+}
+
+// A damaged file's megabyte of blanks before a field: the load keeps no more than its first
+// bytes, and a change in them or far beyond them is still told.
+TEST(LoadConfigTest, WhatALoadKeepsOfALongFileIsBoundedAndStillTellsAChange) {
+  testing::OneFileSystem files;
+  const std::string example = ExampleConfig();
+  const std::size_t secondLine = example.find('\n') + 1;
+  files.bytes = example.substr(0, secondLine) + Repeat(' ', std::size_t{1} << 20) +
+                example.substr(secondLine);
+  const LoadedConfig loaded = LoadConfigFile(files);
+  EXPECT_EQ(loaded.config, ExampleRecord());
+  EXPECT_EQ(loaded.file.bytes.size(), LoadedFile::keptBytes);
+  EXPECT_GT(loaded.file.bytesRead, std::uint64_t{1} << 20);
+  EXPECT_EQ(CompareWithLoaded(files, configFileName, loaded.file).since, SinceLoaded::same);
+  for (const std::size_t at : {std::size_t{3}, LoadedFile::keptBytes, std::size_t{1} << 19}) {
+    SCOPED_TRACE(at);
+    testing::OneFileSystem changed;
+    changed.bytes = files.bytes;
+    changed.bytes[at] = 'x';
+    EXPECT_EQ(CompareWithLoaded(changed, configFileName, loaded.file).since, SinceLoaded::changed);
+  }
 }
 
 TEST(LoadConfigTest, OpeningFailuresAreAt310) {

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,13 @@ const std::string example = testing::ExampleConfig();
 const Names otherName = {
     "'QKT.CNF' had 1 other name (a hard link), which still names the old content"};
 using testing::othersEdit;
+
+// What the comparison with the load finds, where it reads the file without a failure.
+SinceLoaded SinceLoad(FileSystem& files, const LoadedFile& loaded) {
+  const ComparedWithLoad compared = CompareWithLoaded(files, configFileName, loaded);
+  EXPECT_EQ(compared.error, 0);
+  return compared.since;
+}
 
 struct stat StatOf(const std::string& path) {
   struct stat status {};
@@ -141,6 +149,16 @@ TEST_F(SaveGuardTest, AFileChangedSinceTheLoadIsNotReplaced) {
          edit[1] = edit[1] == 'X' ? 'Y' : 'X';
          d.Write(configFileName, edit);
        }},
+      {"rewritten in place, same size, its last byte", true,
+       [](const TempDirectory& d) {
+         std::string edit = example;
+         edit.back() = edit.back() == 'X' ? 'Y' : 'X';
+         d.Write(configFileName, edit);
+       }},
+      {"cut short by a byte", true,
+       [](const TempDirectory& d) {
+         d.Write(configFileName, example.substr(0, example.size() - 1));
+       }},
       {"replaced by a rename", true,
        [](const TempDirectory& d) {
          d.Write("edited", othersEdit);
@@ -160,7 +178,7 @@ TEST_F(SaveGuardTest, AFileChangedSinceTheLoadIsNotReplaced) {
     }
     c.change(d);
     const std::string changed = d.Read(configFileName);
-    EXPECT_EQ(CompareWithLoaded(posix, configFileName, loaded), SinceLoaded::changed);
+    EXPECT_EQ(SinceLoad(posix, loaded), SinceLoaded::changed);
     EXPECT_EQ(testing::FailureOf([&] { SaveConfigFile(posix, config, loaded); }),
               (Failure{FailureCode::fileError, 2120}));
     EXPECT_EQ(d.Read(configFileName), changed);
@@ -327,7 +345,7 @@ TEST_F(SaveGuardTest, AFileReplacedByANodeSinceTheLoadIsAChange) {
     }
     const std::string node = c.behindLink ? d.PathOf("node") : d.PathOf(configFileName);
     const struct stat before = StatOf(node);
-    EXPECT_EQ(CompareWithLoaded(posix, configFileName, loaded), SinceLoaded::changed);
+    EXPECT_EQ(SinceLoad(posix, loaded), SinceLoaded::changed);
     EXPECT_TRUE(ChangedSinceLoaded(posix, loaded));
     EXPECT_EQ(testing::FailureOf([&] { SaveConfigFile(posix, config, loaded); }),
               (Failure{FailureCode::fileError, 2120}));
@@ -342,17 +360,16 @@ TEST_F(SaveGuardTest, AFileReplacedByANodeSinceTheLoadIsAChange) {
 TEST_F(SaveGuardTest, AFileAsItWasLoadedIsSaved) {
   const LoadedFile loaded = WriteAndLoad();
   config.systemFile = "CHANGED";
-  EXPECT_EQ(CompareWithLoaded(files, configFileName, loaded), SinceLoaded::same);
+  EXPECT_EQ(SinceLoad(files, loaded), SinceLoaded::same);
   ASSERT_EQ(::utimensat(AT_FDCWD, directory.PathOf(configFileName).c_str(), nullptr, 0), 0);
-  EXPECT_EQ(CompareWithLoaded(files, configFileName, loaded), SinceLoaded::same);
+  EXPECT_EQ(SinceLoad(files, loaded), SinceLoaded::same);
   const SaveFileResult result = SaveConfigFile(files, config, loaded);
   EXPECT_EQ(SaveFileNotes(result), Names{});
   EXPECT_EQ(directory.Read(configFileName), ConfigFileText(config));
   EXPECT_EQ(directory.Read(backupFileName), example);
   // The saved file is what a second save in the same run compares with.
-  EXPECT_EQ(CompareWithLoaded(files, configFileName, LoadConfigFile(files).file),
-            SinceLoaded::same);
-  EXPECT_EQ(CompareWithLoaded(files, configFileName, loaded), SinceLoaded::changed);
+  EXPECT_EQ(SinceLoad(files, LoadConfigFile(files).file), SinceLoaded::same);
+  EXPECT_EQ(SinceLoad(files, loaded), SinceLoaded::changed);
 }
 
 // A file removed during the dialogue leaves nothing to keep: the save writes the new file and
@@ -360,12 +377,42 @@ TEST_F(SaveGuardTest, AFileAsItWasLoadedIsSaved) {
 TEST_F(SaveGuardTest, AFileRemovedSinceTheLoadIsSavedAndTheLostBackupSaid) {
   const LoadedFile loaded = WriteAndLoad();
   std::filesystem::remove(directory.PathOf(configFileName));
-  EXPECT_EQ(CompareWithLoaded(files, configFileName, loaded), SinceLoaded::removed);
+  EXPECT_EQ(SinceLoad(files, loaded), SinceLoaded::removed);
   const SaveFileResult result = SaveConfigFile(files, config, loaded);
   EXPECT_TRUE(result.oldFileVanished);
   EXPECT_EQ(SaveFileNotes(result),
             Names{"no backup was kept: 'QKT.CNF' was removed by someone else since it was loaded"});
   EXPECT_EQ(directory.Names(), Names{"QKT.CNF"});
+}
+
+// A file that cannot be read to be compared with the load, once the target is known or at the
+// last moment before it is replaced: the comparison gives the reason, and the save fails with it
+// at the step's location, leaving the old file as it was, without the backup it had made or the
+// new file.
+TEST_F(SaveGuardTest, AFileThatCannotBeComparedWithTheLoadIsNotSaved) {
+  for (const int comparison : {1, 2}) {
+    SCOPED_TRACE(comparison);
+    CaseDirectory one;
+    const LoadedFile loaded = LoadConfigFile(one.posix).file;
+    one.watched.FailAt(FileOperation::openForReading, comparison, EACCES);
+    const std::optional<Failure> failure =
+        testing::FailureOf([&] { (void)SaveConfigFile(one.watched, config, loaded); });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(*failure, (Failure{FailureCode::pathFileAccessError, 2120}));
+    EXPECT_EQ(failure->systemError, EACCES);
+    EXPECT_EQ(failure->path, configFileName);
+    EXPECT_EQ(one.watched.Count(FileOperation::rename), 0);
+    EXPECT_EQ(one.d.Names(), Names{"QKT.CNF"});
+    EXPECT_EQ(one.d.Read(configFileName), example);
+  }
+  TempDirectory d;
+  d.Write(configFileName, example);
+  PosixFileSystem posix{d.path()};
+  FaultFileSystem refusing{posix};
+  const LoadedFile loaded = LoadConfigFile(posix).file;
+  refusing.FailAt(FileOperation::openForReading, 0, EACCES);
+  const ComparedWithLoad compared = CompareWithLoaded(refusing, configFileName, loaded);
+  EXPECT_EQ(compared.error, EACCES);
 }
 
 // Every save that keeps no backup where one was due says why, in one line each.

@@ -88,7 +88,8 @@ TEST(DirectorySyncTest, TheCommandsSaveAndTellASyncThatFailed) {
       EXPECT_EQ(here.Read(configFileName), testing::SavedToday(expected));
       EXPECT_EQ(here.Read(backupFileName), testing::ExampleConfig());
       // The form of a saved edit goes, as after any save.
-      EXPECT_EQ(here.Names(), (std::vector<std::string>{"QKT.CNF", "QKTCNF.BAK", "QKTCNF.SAV"}));
+      EXPECT_EQ(here.Names(), (std::vector<std::string>{".QKT.CNF.history", "QKT.CNF", "QKTCNF.BAK",
+                                                        "QKTCNF.SAV"}));
     }
   }
 }

@@ -210,7 +210,7 @@ TEST(LockTest, ARunThatWaitsForTheLockGoesOnOnceItIsFree) {
     DirectoryLock lock(s.files, configFileName);
     EXPECT_EQ(RunProgram(s.dialogue, &lock, 30s).status, ExitStatus::saved);
     release.join();
-    EXPECT_EQ(s.directory.Names(), (Rows{"QKT.CNF", "QKTCNF.BAK"}));
+    EXPECT_EQ(s.directory.Names(), (Rows{".QKT.CNF.history", "QKT.CNF", "QKTCNF.BAK"}));
   }
   {
     Session s("2\r4\r");
@@ -229,7 +229,7 @@ TEST(LockTest, ARunWithTheLockFreeHoldsItToItsEnd) {
   DirectoryLock lock(s.files, configFileName);
   EXPECT_EQ(RunProgram(s.dialogue, &lock).status, ExitStatus::saved);
   EXPECT_TRUE(lock.Held());
-  EXPECT_EQ(s.directory.Names(), (Rows{"QKT.CNF", "QKTCNF.BAK"}));
+  EXPECT_EQ(s.directory.Names(), (Rows{".QKT.CNF.history", "QKT.CNF", "QKTCNF.BAK"}));
 }
 
 // Two processes: the first waits at the mode menu holding the lock; the second ends with the

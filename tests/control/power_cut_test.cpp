@@ -1,6 +1,8 @@
-// Every way of writing the file, cut by a power failure after each of its steps under two models
+// Every way of writing the file, cut by a power failure after each of its steps under three models
 // of durability: what the disk holds must load as the old file or the new one, the backup must be
-// the first bytes or not there yet, and the next run must load, save and leave no stray name.
+// the first bytes or not there yet, the history must list only versions that the file held (the
+// save's own only once the file is on the disk), and the next run must load, save, leave no stray
+// name and record the file as it found it before its own version.
 
 #include <algorithm>
 #include <cerrno>
@@ -17,8 +19,10 @@
 #include "config/failure.h"
 #include "config/rescue_file.h"
 #include "config/save_file.h"
+#include "config/save_history.h"
 #include "control/options.h"
 #include "script/script.h"
+#include "storage/path_name.h"
 #include "storage/temporary_file.h"
 #include "tests/control/script_records.h"
 #include "tests/support/fault_file_system.h"
@@ -97,7 +101,27 @@ DiskImage WithFile(const std::string& bytes, bool backup) {
 }
 
 std::function<int(FileSystem&)> Command(std::vector<std::string_view> arguments) {
-  return [arguments](FileSystem& files) { return RunOn(files, arguments).status; };
+  return [arguments](FileSystem& files) { return ExitCode(RunOn(files, arguments).status); };
+}
+
+// The disk that `commands` leave, run one after another from `before`: a file with a history.
+DiskImage AfterRuns(DiskImage before, const std::vector<std::vector<std::string_view>>& commands) {
+  PowerCutFileSystem files(std::move(before));
+  for (const auto& arguments : commands) {
+    const ScriptOutcome outcome = RunOn(files, arguments);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+  }
+  return files.image();
+}
+
+// The history of "QKT.CNF" on `disk`, as --history reads it.
+HistoryRead HistoryOn(const DiskImage& disk, const Limits& limits);
+
+SystemConfig Changed(Real trunkLevelHi) {
+  SystemConfig config = testing::ExampleRecord();
+  config.trunkLevelHi = trunkLevelHi;
+  return config;
 }
 
 std::vector<Work> Works() {
@@ -187,6 +211,31 @@ std::vector<Work> Works() {
     image.AddFile("QKTCNF.SAV", ConfigFileText(rescued));
     add("--restore", image, Command({"--restore", "QKTCNF.SAV"}));
   }
+  // With a history: the versions found and made by earlier saves.
+  const DiskImage history = AfterRuns(WithFile(example, false),
+                                      {{"--set", "trunkLevelHi=44"}, {"--set", "trunkLevelHi=45"}});
+  add("later save, with a history", history, Command({"--set", "trunkLevelHi=47"}));
+  {
+    // Another program's change since the last save, recorded as a version found first.
+    DiskImage changed = history;
+    changed.nodes.at(*changed.NodeOf(configFileName)).bytes = ConfigFileText(Changed(46));
+    add("later save, the file changed by another program", changed,
+        Command({"--set", "trunkLevelHi=47"}));
+  }
+  add("rollback to a version", history, Command({"--restore", "@1"}));
+  add("later save, with a history, its sync failing", history,
+      Command({"--set", "trunkLevelHi=47"}))
+      .fault = StepFault{FileOperation::sync, 1, EIO};
+  {
+    DiskImage linked;
+    linked.AddDirectory("net");
+    linked.AddFile("net/QKT.CNF", example);
+    linked.AddSymbolicLink(configFileName, "net/QKT.CNF");
+    Work& work = add("later save through a link, with a history",
+                     AfterRuns(linked, {{"--set", "trunkLevelHi=44"}}),
+                     Command({"--set", "trunkLevelHi=47"}));
+    work.file = "net/QKT.CNF";
+  }
   return works;
 }
 
@@ -239,8 +288,74 @@ std::vector<std::string> Faults(const Work& work, const DiskImage& disk, const s
   return faults;
 }
 
+HistoryRead HistoryOn(const DiskImage& disk, const Limits& limits) {
+  PowerCutFileSystem files = FileSystemOf(disk, limits);
+  return ReadHistory(files);
+}
+
+// Whether `bytes`, the file as a disk holds it, is the finished save's `wanted` (in place, with
+// a tail that is never read).
+bool IsSaved(const Work& work, const std::optional<std::string>& bytes, const std::string& wanted) {
+  return bytes && (*bytes == wanted || (work.inPlace && bytes->starts_with(wanted)));
+}
+
+// What is wrong with the history on `disk`, a power cut's image of `work`: a version of bytes
+// that the file never held, or of the save's own while the save is not on the disk.
+std::vector<std::string> HistoryFaults(const Work& work, const DiskImage& disk,
+                                       const std::string& wanted) {
+  std::vector<std::string> faults;
+  std::set<std::string> held;
+  for (Version& version : HistoryOn(work.before, work.limits).versions) {
+    held.insert(std::move(version.bytes));
+  }
+  const std::optional<std::string> old = work.before.Bytes(work.file);
+  if (old) held.insert(*old);
+  const HistoryRead read = HistoryOn(disk, work.limits);
+  if (!read.error.empty()) faults.push_back("the history cannot be read: " + read.error);
+  const bool saved = IsSaved(work, disk.Bytes(work.file), wanted);
+  for (const Version& version : read.versions) {
+    const std::string name = "version " + std::to_string(version.number);
+    if (held.count(version.bytes) != 0) continue;
+    if (version.bytes != wanted) {
+      faults.push_back(name + " holds bytes that the file never held");
+    } else if (!saved) {
+      faults.push_back(name + " holds the save's file, which is not on the disk");
+    }
+  }
+  return faults;
+}
+
+// What is wrong with the history that the next save on `disk` left in `files`: a name in the
+// folder that is no whole version, the save not its newest version, or the file as the save
+// found it not the one before.
+std::vector<std::string> NextHistoryFaults(const Work& work, const DiskImage& disk,
+                                           PowerCutFileSystem& files) {
+  std::vector<std::string> faults;
+  const std::string folder = HistoryFolderOf(work.file);
+  for (const std::string& name : files.image().Names(folder)) {
+    if (name.empty() || name[0] == '0' ||
+        name.find_first_not_of("0123456789") != std::string::npos) {
+      faults.push_back("the next run leaves " + JoinedPath(folder, name));
+    }
+  }
+  const HistoryRead read = ReadHistory(files);
+  for (const std::string& passed : read.passedOver) {
+    faults.push_back("the next save leaves what is no version: " + passed);
+  }
+  // A directory that takes no new name holds no history.
+  if (work.limits.refusing) return faults;
+  if (read.versions.empty() || read.versions[0].bytes != files.image().Bytes(work.file)) {
+    faults.push_back("the next save is not the newest version");
+  }
+  const std::optional<std::string> found = disk.Bytes(work.file);
+  if (found && (read.versions.size() < 2 || read.versions[1].bytes != *found)) {
+    faults.push_back("the file as the next save found it is not the version before its own");
+  }
+  return faults;
+}
+
 // What is wrong with the next run on `disk`: a load of the file, a save (which clears what
-// ended runs left) and the names left.
+// ended runs left), the names left and the history.
 std::vector<std::string> NextRunFaults(const Work& work, const DiskImage& disk) {
   std::vector<std::string> faults;
   PowerCutFileSystem files = FileSystemOf(disk, work.limits);
@@ -269,6 +384,10 @@ std::vector<std::string> NextRunFaults(const Work& work, const DiskImage& disk) 
       }
     }
   }
+  if (outcome.status == 0) {
+    const std::vector<std::string> history = NextHistoryFaults(work, disk, files);
+    faults.insert(faults.end(), history.begin(), history.end());
+  }
   return faults;
 }
 
@@ -295,6 +414,8 @@ std::vector<std::string> PowerCutFaults(
   std::vector<std::string> found;
   for (std::size_t cut = 0; cut < images.size(); ++cut) {
     std::vector<std::string> faults = Faults(work, images[cut], wanted, cut + 1 == images.size());
+    const std::vector<std::string> history = HistoryFaults(work, images[cut], wanted);
+    faults.insert(faults.end(), history.begin(), history.end());
     const std::vector<std::string> next = NextRunFaults(work, images[cut]);
     faults.insert(faults.end(), next.begin(), next.end());
     if (faults.empty()) continue;
@@ -313,13 +434,21 @@ std::vector<std::string> PowerCutFaults(
 class PowerCutTest : public ::testing::TestWithParam<PowerCutModel> {};
 
 INSTANTIATE_TEST_SUITE_P(Models, PowerCutTest,
-                         ::testing::Values(PowerCutModel::strict, PowerCutModel::ordered),
+                         ::testing::Values(PowerCutModel::strict, PowerCutModel::ordered,
+                                           PowerCutModel::writtenBack),
                          [](const auto& instance) {
                            return std::string(ModelName(instance.param));
                          });
 
 TEST_P(PowerCutTest, EverySaveLeavesTheOldFileOrTheNewOne) {
   for (const Work& work : Works()) {
+    // A write in place that fails part of the way has had pieces of the new file over the old
+    // one, which writeback may take to the disk before the old bytes are back: no order of steps
+    // keeps that from the disk, so it is left to the models in which unsynced bytes wait.
+    if (GetParam() == PowerCutModel::writtenBack && work.inPlace && work.fault &&
+        work.fault->operation == FileOperation::write) {
+      continue;
+    }
     SCOPED_TRACE(work.name);
     for (const std::string& fault : PowerCutFaults(work, GetParam())) ADD_FAILURE() << fault;
   }
@@ -414,6 +543,99 @@ TEST(PowerCutCheckTest, FindsARenameBeforeTheSync) {
     }
     ASSERT_EQ(faults.size(), 1u);
     EXPECT_NE(faults[0].find("neither the old file nor the new one"), std::string::npos)
+        << faults[0];
+  }
+}
+
+// A version whose bytes a power cut took while its name stayed, as a file system that keeps a
+// length before its data leaves it: never listed, and the next save takes it away and records
+// the file as it finds it.
+TEST(PowerCutHistoryTest, AVersionThatLostItsBytesIsNeverListed) {
+  const DiskImage history = AfterRuns(WithFile(example, false),
+                                      {{"--set", "trunkLevelHi=44"}, {"--set", "trunkLevelHi=45"}});
+  std::set<std::string> held;
+  for (const Version& version : HistoryOn(history, {}).versions) held.insert(version.bytes);
+  ASSERT_EQ(held.size(), 3u);
+  const std::string newest = JoinedPath(HistoryFolderOf(configFileName), "3");
+  const std::string text = history.Bytes(newest).value_or("");
+  const std::size_t body = text.find("\n\n") + 2;
+  ASSERT_GT(text.size(), body + 20);
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"its bytes zeros, its length kept",
+       text.substr(0, body) + std::string(text.size() - body, '\0')},
+      {"a byte of the file's changed", text.substr(0, body + 5) + "#" + text.substr(body + 6)},
+      {"cut short", text.substr(0, body + 10)},
+      {"its header cut", text.substr(0, body / 2)},
+      {"empty", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DiskImage disk = history;
+    disk.nodes.at(*disk.NodeOf(newest)).bytes = c.bytes;
+    const HistoryRead read = HistoryOn(disk, {});
+    EXPECT_EQ(read.versions.size(), 2u);
+    for (const Version& version : read.versions) {
+      EXPECT_NE(version.number, 3u);
+      EXPECT_EQ(held.count(version.bytes), 1u) << "version " << version.number;
+    }
+    ASSERT_EQ(read.passedOver.size(), 1u);
+    EXPECT_NE(read.passedOver[0].find("/3: "), std::string::npos) << read.passedOver[0];
+    Work work;
+    work.before = disk;
+    for (const std::string& fault : NextRunFaults(work, disk)) ADD_FAILURE() << fault;
+  }
+}
+
+// The checker of the history: a version given its number before the save has made the file is
+// found where writeback takes it to the disk before the file's rename; given it after, nothing is.
+TEST(PowerCutCheckTest, FindsAVersionNumberedBeforeTheSave) {
+  const std::string fresh = testing::SavedToday(testing::ExampleRecord());
+  const auto save = [&](bool versionFirst) {
+    return [=](FileSystem& files) {
+      const auto version = [&] {
+        std::unique_ptr<HeldDirectory> parent = Required(files.OpenHeldDirectory("."));
+        ThrowIfFailed(parent->MakeDirectory(".QKT.CNF.history", 0700));
+        std::unique_ptr<HeldDirectory> folder = Required(parent->OpenDirectory(".QKT.CNF.history"));
+        Version made;
+        made.number = 1;
+        made.how = VersionKind::set;
+        made.bytes = fresh;
+        std::unique_ptr<OutputFile> out = Required(folder->CreateExclusive(".1.tmp", 0600));
+        out->Write(VersionFileText(made));
+        out->Close();
+        ThrowIfFailed(folder->RenameNoReplace(".1.tmp", "1"));
+      };
+      if (versionFirst) version();
+      Opened<OutputFile> out = files.CreateExclusive(".QKT.CNF.1.tmp", 0644);
+      if (!out.file) return out.error;
+      out.file->Write(fresh);
+      out.file->Sync();
+      if (const int error = files.Rename(".QKT.CNF.1.tmp", configFileName)) return error;
+      if (const int error = files.SyncDirectory(".")) return error;
+      if (!versionFirst) version();
+      return 0;
+    };
+  };
+  for (const PowerCutModel model :
+       {PowerCutModel::strict, PowerCutModel::ordered, PowerCutModel::writtenBack}) {
+    SCOPED_TRACE(ModelName(model));
+    Work work;
+    work.name = "hand-written";
+    work.run = save(false);
+    EXPECT_EQ(PowerCutFaults(work, model), std::vector<std::string>{});
+    work.run = save(true);
+    const std::vector<std::string> faults = PowerCutFaults(work, model);
+    // Its bytes never synced, the version is on the disk before the file only by writeback.
+    if (model != PowerCutModel::writtenBack) {
+      EXPECT_EQ(faults, std::vector<std::string>{});
+      continue;
+    }
+    ASSERT_FALSE(faults.empty());
+    EXPECT_NE(faults[0].find("version 1 holds the save's file, which is not on the disk"),
+              std::string::npos)
         << faults[0];
   }
 }

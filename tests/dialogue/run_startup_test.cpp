@@ -85,7 +85,8 @@ TEST(RunStartupTest, MissingFileAndYesCreatesTheFileOnTheEmptyRecord) {
   std::string text = s.directory.Read(configFileName);
   EXPECT_EQ(text, ConfigFileText(created));
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13);
-  EXPECT_EQ(s.directory.Names(), std::vector<std::string>{"QKT.CNF"});  // and no backup
+  EXPECT_EQ(s.directory.Names(),
+            (std::vector<std::string>{".QKT.CNF.history", "QKT.CNF"}));  // and no backup
 }
 
 TEST(RunStartupTest, MissingFileAndYesInReviewAllShowsEveryValueAsZero) {
@@ -94,7 +95,7 @@ TEST(RunStartupTest, MissingFileAndYesInReviewAllShowsEveryValueAsZero) {
   EXPECT_TRUE(s.ShowedRow(9, "Current System File ="));
   EXPECT_TRUE(s.ShowedRow(12, "Top end frequency is currently               0.00"));
   EXPECT_EQ(LoadConfig(s.disk).stampLine, "Conf. on 03-07-1991 for ");
-  EXPECT_EQ(s.directory.Names(), std::vector<std::string>{"QKT.CNF"});
+  EXPECT_EQ(s.directory.Names(), (std::vector<std::string>{".QKT.CNF.history", "QKT.CNF"}));
 }
 
 TEST(RunStartupTest, ALoadFailureIsReportedBelowTheTitleAndTheFileIsLeft) {

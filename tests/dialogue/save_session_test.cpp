@@ -44,7 +44,7 @@ TEST(SaveSessionTest, MenuModeConfirmsOnTheTopLineAndEndsOnABlankScreen) {
   EXPECT_EQ(s.console.screen().Rows(), std::vector<std::string>(25));
   EXPECT_EQ(s.directory.Read(configFileName), ConfigFileText(SavedExample()));
   EXPECT_EQ(s.directory.Read(backupFileName), testing::ExampleConfig());
-  EXPECT_EQ(s.directory.Names(), (Names{"QKT.CNF", "QKTCNF.BAK"}));
+  EXPECT_EQ(s.directory.Names(), (Names{".QKT.CNF.history", "QKT.CNF", "QKTCNF.BAK"}));
 }
 
 TEST(SaveSessionTest, ReviewAllConfirmsBelowTheLastEditorLine) {

@@ -92,7 +92,7 @@ TEST(Answers, NumberRowTakesWhatTheAnswerReadsAs) {
     EditorSession session("\r" + c.typed + "\r" + Enters(4));
     session.dialogue.config = SmallConfig();
 
-    Edit(session.dialogue, EditGlobalDefaults);
+    Edit(session.dialogue, CategoryEditors(1)[0]);
 
     EXPECT_EQ(session.dialogue.config.topEndFrequency, c.stored);
     EXPECT_EQ(session.Lines()[4], PromptRow(c.typed));
@@ -123,9 +123,9 @@ TEST(Answers, TextRowTakesTheMendedAnswer) {
     EditorSession session(c.typed + "\r" + Enters(5) + Enters(6));
     session.dialogue.config = SmallConfig();
 
-    Edit(session.dialogue, EditGlobalDefaults);
+    Edit(session.dialogue, CategoryEditors(1)[0]);
     session.console.ClearScreen();
-    Edit(session.dialogue, EditGlobalDefaults);
+    Edit(session.dialogue, CategoryEditors(1)[0]);
 
     EXPECT_EQ(session.dialogue.config.systemFile, c.stored);
     // The rows of the second visit up to its prompt: the label and the text, which starts on a

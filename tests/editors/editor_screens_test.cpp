@@ -101,11 +101,11 @@ TEST_P(EditorReturns, AfterItsOwnRows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Editors, EditorReturns,
-    ::testing::Values(ReturnCase{"GlobalDefaults", EditGlobalDefaults, &globalDefaultsRows},
-                      ReturnCase{"Couplers", EditEqualizersSplitterAndCouplers, &passiveRows},
-                      ReturnCase{"Taps", EditTaps, &tapRows},
-                      ReturnCase{"Bridgers", EditBridgersAndAmpModules, &bridgerAndModuleRows},
-                      ReturnCase{"Stations", EditStationsLevelsAndFwdEqs, &stationLevelAndEqRows}),
+    ::testing::Values(ReturnCase{"GlobalDefaults", CategoryEditors(1)[0], &globalDefaultsRows},
+                      ReturnCase{"Couplers", CategoryEditors(2)[0], &passiveRows},
+                      ReturnCase{"Taps", CategoryEditors(2)[1], &tapRows},
+                      ReturnCase{"Bridgers", CategoryEditors(3)[0], &bridgerAndModuleRows},
+                      ReturnCase{"Stations", CategoryEditors(3)[1], &stationLevelAndEqRows}),
     [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace

@@ -7,7 +7,8 @@
 //   and a stamp too long for a field, of which a load reads the first part);
 // - an existing "QKTCNF.BAK" is untouched, and a new one is the old "QKT.CNF" byte for byte;
 // - a rescue file "QKTCNF.SAV", where one is left, loads;
-// - no other file is left behind unless removing one was made to fail;
+// - no other file is left behind (but the history folder of a run that saved) unless removing one
+//   was made to fail;
 // - the cursor never leaves the screen.
 //
 // The input: a header of 12 bytes, the starting file, then the keys.
@@ -38,6 +39,7 @@
 #include "config/config_file.h"
 #include "config/failure.h"
 #include "config/field_reader.h"
+#include "config/save_history.h"
 #include "console/console.h"
 #include "control/rescue.h"
 #include "control/startup.h"
@@ -304,7 +306,10 @@ void RunOnce(const Input& input) {
 
   if (!removalFails) {
     for (const std::string& name : directory.Names()) {
-      Expect(name == configFileName || name == backupFileName || name == rescueFileName,
+      // The history folder, of a run that saved.
+      const bool history =
+          name == HistoryFolderOf(configFileName) && end.reason == EndReason::saved;
+      Expect(name == configFileName || name == backupFileName || name == rescueFileName || history,
              "a run left another file behind");
     }
   }

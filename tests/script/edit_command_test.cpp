@@ -71,7 +71,7 @@ class EditCommandTest : public ::testing::Test {
   // what each round was given is kept in `forms`.
   ScriptOutcome Edit(std::vector<EditorRound> rounds, std::vector<EditAnswer> answers = {},
                      bool terminal = true, std::vector<std::string_view> more = {},
-                     FileSystem* through = nullptr, std::vector<FormPlace> spares = {}) {
+                     FileSystem* through = nullptr, std::vector<PrivatePlace> spares = {}) {
     std::vector<std::string_view> arguments{"--edit"};
     arguments.insert(arguments.end(), more.begin(), more.end());
     const Options options = ParseOptions(arguments);

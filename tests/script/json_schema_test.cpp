@@ -585,9 +585,9 @@ TEST(JsonSchemaTest, TheSchemaAndTheLoadAgreeOnDocumentsWalkedFromTheSchema) {
     for (int i = 0; i < 1500; ++i) walked.push_back(walk.Document());
     for (const std::string& document : walked) {
       documents.push_back(document);
-      loaded.push_back(
+      loaded.push_back(ExitCode(
           testing::RunScript(directory, {"--load", "-", "-n"}, {documents.back(), {}, nullptr})
-              .status);
+              .status));
     }
   }
   // Printed documents of random files, some with the counts of old files.

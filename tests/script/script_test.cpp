@@ -422,8 +422,11 @@ TEST_F(ScriptTest, AFailingStepOfTheSaveLeavesTheFileAndBackupAsTheyWere) {
             EXPECT_EQ(here.Read(backupFileName), backup);
           }
         }
+        // A save that completed has begun the history too.
         for (const std::string& name : here.Names()) {
-          EXPECT_TRUE(name == configFileName || name == backupFileName) << name;
+          EXPECT_TRUE(name == configFileName || name == backupFileName ||
+                      (outcome.saved && name == ".QKT.CNF.history"))
+              << name;
         }
       }
     }

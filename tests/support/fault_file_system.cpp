@@ -136,6 +136,8 @@ const char* OperationName(FileOperation operation) {
       return "open-directory-for-locking";
     case FileOperation::openFileForLocking:
       return "open-file-for-locking";
+    case FileOperation::openHeldDirectory:
+      return "open-held-directory";
   }
   return "?";
 }
@@ -308,6 +310,11 @@ Opened<LockableFile> FaultFileSystem::OpenFileForLocking(const std::string& name
                                                          std::optional<unsigned> createBits) {
   if (const int error = ErrorAt(FileOperation::openFileForLocking, name)) return {nullptr, error};
   return Passed([&] { return inner_.OpenFileForLocking(name, createBits); });
+}
+
+Opened<HeldDirectory> FaultFileSystem::OpenHeldDirectory(const std::string& name) {
+  if (const int error = ErrorAt(FileOperation::openHeldDirectory, name)) return {nullptr, error};
+  return Passed([&] { return inner_.OpenHeldDirectory(name); });
 }
 
 }  // namespace vantorel::testing

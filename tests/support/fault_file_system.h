@@ -43,6 +43,7 @@ enum class FileOperation {
   setInodeFlags,
   openDirectoryForLocking,
   openFileForLocking,
+  openHeldDirectory,
 };
 
 const char* OperationName(FileOperation operation);
@@ -119,6 +120,9 @@ class FaultFileSystem final : public FileSystem {
   Opened<LockableFile> OpenDirectoryForLocking(const std::string& name) override;
   Opened<LockableFile> OpenFileForLocking(const std::string& name,
                                           std::optional<unsigned> createBits) override;
+  // The inner file system's directory, passed on as it is: what is done in it is neither logged
+  // nor failed here.
+  Opened<HeldDirectory> OpenHeldDirectory(const std::string& name) override;
 
   struct Fault {
     int occurrence;

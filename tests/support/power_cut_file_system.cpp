@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <set>
 
 #include "storage/path_name.h"
 
@@ -44,6 +45,9 @@ void ApplyStep(DiskImage& image, const DiskStep& step) {
       image.names[step.directory].erase(step.name);
       image.names[step.toDirectory][step.toName] = step.node;
       break;
+    case Kind::makeDirectory:
+      image.directories[JoinedPath(step.directory, step.name)] = step.bits;
+      break;
     case Kind::syncFile:
     case Kind::syncDirectory:
       break;
@@ -53,16 +57,20 @@ void ApplyStep(DiskImage& image, const DiskStep& step) {
 // What the disk holds under a model while steps go on: the names of each directory and the bytes
 // of each node as they would be found after a power cut now.
 struct Durable {
+  std::set<std::string> directories;
   std::map<std::string, std::map<std::string, std::uint64_t>> names;
   std::map<std::uint64_t, std::string> bytes;
 
-  // The disk as found: the durable names, each node with its durable bytes and the rest of what
-  // it is now (`live`), nodes without a name gone.
+  // The disk as found: the durable directories and names, each node with its durable bytes and
+  // the rest of what it is now (`live`), nodes without a name gone.
   DiskImage Found(const DiskImage& live) const {
     DiskImage found;
-    found.directories = live.directories;
+    for (const auto& [directory, bits] : live.directories) {
+      if (directories.count(directory) != 0) found.directories[directory] = bits;
+    }
     found.nextNode = live.nextNode;
     for (const auto& [directory, entries] : names) {
+      if (directories.count(directory) == 0) continue;
       for (const auto& [name, node] : entries) {
         found.names[directory][name] = node;
         DiskImage::Node kept = live.nodes.at(node);
@@ -157,12 +165,16 @@ std::string DiskStep::Text() const {
       return "rename " + Shown(directory, name) + " -> " + Shown(toDirectory, toName) + of;
     case Kind::syncDirectory:
       return "sync directory " + directory;
+    case Kind::makeDirectory:
+      return "make directory " + Shown(directory, name);
   }
   return "?";
 }
 
 const char* ModelName(PowerCutModel model) {
-  return model == PowerCutModel::strict ? "strict" : "ordered";
+  return model == PowerCutModel::strict    ? "strict"
+         : model == PowerCutModel::ordered ? "ordered"
+                                           : "writtenBack";
 }
 
 DiskImage LiveImage(DiskImage before, const std::vector<DiskStep>& steps) {
@@ -176,6 +188,7 @@ std::vector<DiskImage> CrashImages(const DiskImage& before, const std::vector<Di
   const bool strict = model == PowerCutModel::strict;
   DiskImage live = before;
   Durable durable;
+  for (const auto& [directory, bits] : before.directories) durable.directories.insert(directory);
   durable.names = before.names;
   for (const auto& [node, held] : before.nodes) durable.bytes[node] = held.bytes;
   std::vector<DiskImage> images{durable.Found(live)};
@@ -185,6 +198,13 @@ std::vector<DiskImage> CrashImages(const DiskImage& before, const std::vector<Di
     const bool replaces =
         step.kind == Kind::rename && live.names[step.toDirectory].count(step.toName);
     ApplyStep(live, step);
+    if (model == PowerCutModel::writtenBack) {
+      durable.names = live.names;
+      for (const auto& [directory, bits] : live.directories) durable.directories.insert(directory);
+      for (const auto& [node, held] : live.nodes) durable.bytes[node] = held.bytes;
+      images.push_back(durable.Found(live));
+      continue;
+    }
     std::string* bytes = durable.bytes.count(step.node) != 0 ? &durable.bytes[step.node] : nullptr;
     switch (step.kind) {
       case Kind::create:
@@ -201,14 +221,24 @@ std::vector<DiskImage> CrashImages(const DiskImage& before, const std::vector<Di
         if (!strict && replaces) *bytes = live.nodes.at(step.node).bytes;
         break;
       case Kind::syncDirectory:
-        if (strict) durable.names[step.directory] = live.names[step.directory];
+        if (!strict) break;
+        durable.names[step.directory] = live.names[step.directory];
+        for (const auto& [directory, bits] : live.directories) {
+          if (directory != step.directory && DirectoryOf(directory) == step.directory) {
+            durable.directories.insert(directory);
+          }
+        }
         break;
+      case Kind::makeDirectory:
       case Kind::write:
       case Kind::name:
       case Kind::unname:
         break;
     }
-    if (!strict) durable.names = live.names;
+    if (!strict) {
+      durable.names = live.names;
+      for (const auto& [directory, bits] : live.directories) durable.directories.insert(directory);
+    }
     images.push_back(durable.Found(live));
   }
   return images;
@@ -472,6 +502,127 @@ Opened<LockableFile> PowerCutFileSystem::OpenDirectoryForLocking(const std::stri
   const auto directory = image_.directories.find(name);
   if (directory == image_.directories.end()) return {nullptr, ENOENT};
   return {std::make_unique<AlwaysLockable>(directory->second), 0};
+}
+
+// A directory of the image held open: its names are those of the image's directory `path`, and
+// every change goes through the file system's own steps.
+class MemoryHeldDirectory final : public HeldDirectory {
+ public:
+  MemoryHeldDirectory(PowerCutFileSystem& files, std::string path)
+      : files_(files), path_(std::move(path)) {}
+
+  std::optional<FileStatus> Status() override {
+    if (files_.image_.directories.count(path_) == 0) return std::nullopt;
+    return files_.Status(path_).status;
+  }
+
+  DirectoryListing List() override {
+    if (files_.image_.directories.count(path_) == 0) return {{}, ENOENT};
+    DirectoryListing listing{files_.image_.Names(path_), 0};
+    for (const auto& [directory, bits] : files_.image_.directories) {
+      if (directory != path_ && DirectoryOf(directory) == path_) {
+        listing.names.push_back(BaseNameOf(directory));
+      }
+    }
+    return listing;
+  }
+
+  NameStatus StatusOf(const std::string& name) override { return files_.Status(Path(name)); }
+
+  WholeFile ReadFile(const std::string& name, std::size_t most) override {
+    WholeFile whole;
+    const NameStatus status = files_.Status(Path(name));
+    if (!status.status) {
+      whole.error = ENOENT;
+      return whole;
+    }
+    switch (status.status->kind) {
+      case FileKind::regular:
+        break;
+      case FileKind::directory:
+        whole.error = EISDIR;
+        return whole;
+      case FileKind::symbolicLink:
+        whole.error = ELOOP;
+        return whole;
+      default:
+        whole.error = EPERM;
+        return whole;
+    }
+    whole.status = *status.status;
+    const std::string& bytes = files_.NodeAt(status.status->inode).bytes;
+    if (bytes.size() > most) {
+      whole.error = EFBIG;
+      return whole;
+    }
+    whole.bytes = bytes;
+    return whole;
+  }
+
+  Opened<OutputFile> CreateExclusive(const std::string& name, unsigned permissionBits) override {
+    if (files_.image_.directories.count(Path(name)) != 0) return {nullptr, EEXIST};
+    return files_.CreateExclusive(Path(name), permissionBits);
+  }
+
+  int RenameNoReplace(const std::string& from, const std::string& to) override {
+    return files_.RenameNoReplace(Path(from), Path(to));
+  }
+
+  int Remove(const std::string& name) override {
+    if (files_.image_.directories.count(Path(name)) != 0) return EISDIR;
+    return files_.Remove(Path(name));
+  }
+
+  int MakeDirectory(const std::string& name, unsigned permissionBits) override {
+    if (const int error = files_.NameChangeError(path_)) return error;
+    if (files_.image_.directories.count(Path(name)) != 0 || files_.image_.NodeOf(Path(name))) {
+      return EEXIST;
+    }
+    files_.Apply({.kind = DiskStep::Kind::makeDirectory,
+                  .directory = path_,
+                  .name = name,
+                  .bits = permissionBits & 07777});
+    return 0;
+  }
+
+  Opened<HeldDirectory> OpenDirectory(const std::string& name) override {
+    if (files_.image_.directories.count(Path(name)) != 0) {
+      return {std::make_unique<MemoryHeldDirectory>(files_, Path(name)), 0};
+    }
+    const std::optional<std::uint64_t> node = files_.image_.NodeOf(Path(name));
+    if (!node) return {nullptr, ENOENT};
+    return {nullptr, files_.NodeAt(*node).kind == FileKind::symbolicLink ? ELOOP : ENOTDIR};
+  }
+
+  int ChangeOwner(std::optional<unsigned>, unsigned) override { return 0; }
+
+  int SetPermissionBits(unsigned bits) override {
+    const auto directory = files_.image_.directories.find(path_);
+    if (directory == files_.image_.directories.end()) return ENOENT;
+    directory->second = bits & 07777;
+    return 0;
+  }
+
+ private:
+  std::string Path(const std::string& name) const { return JoinedPath(path_, name); }
+
+  PowerCutFileSystem& files_;
+  std::string path_;
+};
+
+Opened<HeldDirectory> PowerCutFileSystem::OpenHeldDirectory(const std::string& name) {
+  std::string at = name;
+  for (int hop = 0; hop < 40; ++hop) {
+    if (image_.directories.count(at) != 0) {
+      return {std::make_unique<MemoryHeldDirectory>(*this, at), 0};
+    }
+    const std::optional<std::uint64_t> node = image_.NodeOf(at);
+    if (!node) return {nullptr, ENOENT};
+    const DiskImage::Node& held = image_.nodes.at(*node);
+    if (held.kind != FileKind::symbolicLink) return {nullptr, ENOTDIR};
+    at = JoinedPath(DirectoryOf(at), held.bytes);
+  }
+  return {nullptr, ELOOP};
 }
 
 }  // namespace vantorel::testing

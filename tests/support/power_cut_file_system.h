@@ -15,14 +15,18 @@
 //
 // The two models:
 //  - strict: a file's bytes are durable only at its own sync, a directory's names (a file made,
-//    linked, renamed, removed) only at the directory's sync. Before that the disk holds the file
-//    as it was last synced (nothing for a new file) and the directory as it was last synced.
-//    A truncate is a change of the file's bytes, durable with them at the sync.
+//    linked, renamed, removed, a directory made) only at the directory's sync. Before that the disk
+//    holds the file as it was last synced (nothing for a new file) and the directory as it was last
+//    synced. A truncate is a change of the file's bytes, durable with them at the sync.
 //  - ordered, as ext4 with data=ordered: names are durable at once, in their order. A cut of a
 //    file's length (truncate) is durable at once, while the bytes written are durable only at
 //    the file's sync, or when the file is renamed over an existing name (ext4 then writes the
 //    file's data before the rename, auto_da_alloc). A file's length grows on the disk only with
 //    its bytes: what ordered mode gives, never a length whose bytes were not written.
+//  - written back: ordered, where the kernel's writeback took every byte written to the disk
+//    before the cut, synced or not: what the disk holds is what the file system held (the
+//    files without a name gone). The other side of ordered: the steps whose bytes were never
+//    synced are on the disk too, in the order of the names.
 // Permission bits, owners and attributes are taken as durable at once under both. A file's bytes
 // reach the disk all at once or not at all: no torn writes.
 //
@@ -30,6 +34,9 @@
 // looked up in its directory (DirectoryOf); the directories are those of the image, so that a
 // name in another directory is ENOENT. Symbolic links are followed where the interface says.
 // Locks are always granted. No process of the logged run survives it: ProcessExists is false.
+// A directory held open (OpenHeldDirectory) takes its names in the image's directory of that
+// name, and every step it makes is logged as the file system's own are; its modification times
+// are all 0.
 
 #include <cstddef>
 #include <cstdint>
@@ -85,6 +92,7 @@ struct DiskStep {
     unname,         // `name` in `directory` removed
     rename,         // `directory`/`name` (node) moved to `toDirectory`/`toName`
     syncDirectory,  // `directory` synced
+    makeDirectory,  // directory `name` made in `directory`, with `bits`
   };
   Kind kind;
   std::uint64_t node = 0;
@@ -99,7 +107,7 @@ struct DiskStep {
   std::string Text() const;
 };
 
-enum class PowerCutModel { strict, ordered };
+enum class PowerCutModel { strict, ordered, writtenBack };
 const char* ModelName(PowerCutModel model);
 
 // What a power cut after each prefix of `steps`, run from `before`, leaves under `model`:
@@ -149,6 +157,7 @@ class PowerCutFileSystem final : public FileSystem {
   DirectoryListing ListDirectory(const std::string& directory) override;
   bool ProcessExists(int pid) override;
   Opened<LockableFile> OpenDirectoryForLocking(const std::string& name) override;
+  Opened<HeldDirectory> OpenHeldDirectory(const std::string& name) override;
 
   // For the files it opens: the steps they take on the disk.
   void Apply(DiskStep step);
@@ -160,6 +169,7 @@ class PowerCutFileSystem final : public FileSystem {
   // 0 where `directory` exists and takes new names, ENOENT or EACCES otherwise.
   int NameChangeError(const std::string& directory) const;
   Opened<OutputFile> NewFile(std::optional<unsigned> permissionBits);
+  friend class MemoryHeldDirectory;
 
   DiskImage image_;
 };

@@ -1,0 +1,151 @@
+#include "script/change_commands.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/config_file.h"
+#include "script/change_base.h"
+#include "script/check_backup.h"
+#include "script/check_config.h"
+#include "script/command_save.h"
+#include "script/json_load.h"
+#include "script/observed_load.h"
+#include "script/script_changes.h"
+#include "storage/directory_lock.h"
+#include "storage/whole_read.h"
+
+namespace vantorel {
+
+namespace {
+
+// The whole content of `name` ("-": the standard input), or nothing with `error` set (EFBIG for
+// one beyond maxRequestBytes, such as a device that never ends: a regular file that is larger
+// is refused from its size, unread).
+std::optional<std::string> ReadRequestFile(ScriptContext& context, const std::string& name,
+                                           int& error) {
+  if (name == "-") {
+    error = EIO;
+    std::optional<std::string> input = context.readInput ? context.readInput(error) : std::nullopt;
+    if (input && input->size() > maxRequestBytes) {
+      error = EFBIG;
+      input.reset();
+    }
+    return input;
+  }
+  const Opened<InputFile> in = context.files.OpenForReading(name);
+  if (!in.file) {
+    error = in.error;
+    return std::nullopt;
+  }
+  // A file that says it is larger is refused before a byte of it is read.
+  ReadBytes read = ReadWhole(*in.file, maxRequestBytes);
+  error = read.tooLarge ? EFBIG : read.error;
+  if (!read.Whole()) return std::nullopt;
+  return std::move(read.bytes);
+}
+
+// The changes of --set's operands or of the lines of --load's file.
+std::vector<Change> ReadChanges(const Options& options, ScriptContext& context,
+                                Refusals& refusals) {
+  std::vector<Change> changes;
+  if (options.command == Command::set) {
+    for (const std::string& request : options.operands) {
+      ReadChange(request, {}, false, context.encoding, changes, refusals);
+    }
+    return changes;
+  }
+  const std::string& name = options.commandFile;
+  int error = 0;
+  const std::optional<std::string> text = ReadRequestFile(context, name, error);
+  const std::string shownName = name == "-" ? "standard input" : ShownPath(context, name);
+  if (!text) {
+    // A file of changes is a regular file (a pipe or a device is read as the standard input).
+    const std::string notOpened =
+        name != "-" ? NotOpenedReason(context.files, name, error) : std::string();
+    std::string reason = notOpened.empty() ? std::string(std::strerror(error)) : notOpened;
+    if (error == EPERM && !notOpened.empty()) reason += " (--load - reads the standard input)";
+    if (error == EFBIG) {
+      reason = "larger than " + std::to_string(maxRequestBytes >> 20) + " MB (" +
+               std::to_string(maxRequestBytes) + " bytes), the most a file of changes may hold";
+    }
+    refusals.Add(ExitStatus::fileTrouble, shownName + ": cannot be read: " + reason);
+    return changes;
+  }
+  // Neither form is read in UTF-16 or UTF-32, which an editor may have saved.
+  if (const std::optional<std::string> wide = WideUnicodeText(*text)) {
+    refusals.Add(ExitStatus::badRequest,
+                 shownName + ": in " + *wide +
+                     ", which --load does not read: JSON is read in UTF-8, key lines in the "
+                     "locale's encoding");
+    return changes;
+  }
+  // The document that --print=json prints, or key lines.
+  if (IsJsonDocument(*text)) {
+    ReadJsonChanges(*text, shownName, context.encoding, changes, refusals);
+  } else {
+    ReadChangeLines(*text, shownName, context.encoding, changes, refusals);
+  }
+  return changes;
+}
+
+}  // namespace
+
+ScriptOutcome SetSettings(const Options& options, ScriptContext& context) {
+  Refusals refusals(ShownPath(context, configFileName));
+  const std::vector<Change> changes = ReadChanges(options, context, refusals);
+  if (refusals.Any()) return refusals.Outcome();
+  DirectoryLock lock(context.files, configFileName);
+  if (!options.dryRun && !TakeLock(options, context, lock, refusals)) return refusals.Outcome();
+  std::vector<ConfigKey> named;
+  for (const Change& change : changes) named.push_back(change.key);
+  const std::optional<Base> base = LoadBase(options, context, refusals, named);
+  if (!base) return refusals.Outcome();
+  std::optional<SystemConfig> next = ChangedRecord(*base->config, changes, refusals);
+  if (!next) return refusals.Outcome();
+  return SaveAndReport(options, context, *base, std::move(*next), refusals);
+}
+
+ScriptOutcome RestoreSettings(const Options& options, ScriptContext& context) {
+  Refusals refusals(ShownPath(context, configFileName));
+  const std::string& name = options.commandFile;
+  const ObservedLoad restored = ObserveLoad(context.files, name);
+  if (restored.failure) {
+    refusals.Add(ExitStatus::fileTrouble, LoadFailureLine(context, restored));
+    return refusals.Outcome();
+  }
+  std::string forced;
+  const std::vector<Warning> warnings = Warnings(restored, ShownPath(context, name));
+  for (std::size_t i = 0; i < warnings.size(); ++i) {
+    const Warning& found = warnings[i];
+    // A control character in a text, which a save keeps as it is (a file that this program
+    // saved, or the rescue copy of a run that loaded one, may hold it), is no reason to refuse;
+    // what a save would not keep, and NUL bytes (told first), are.
+    const bool nulBytes = i == 0 && restored.nulBytes.count > 0;
+    if (!found.saveChanges && !nulBytes) continue;
+    const std::string& warning = found.line;
+    // --force restores the record as the program read it, and tells what it took so.
+    if (options.force) {
+      forced += programName + warning + "; restored as read (--force)\n";
+    } else {
+      refusals.Add(ExitStatus::warnings, warning);
+    }
+  }
+  if (refusals.Any()) {
+    refusals.Add(ExitStatus::warnings,
+                 ShownPath(context, name) + ": does not check clean (--force restores it as read)");
+    return refusals.Outcome();
+  }
+  DirectoryLock lock(context.files, configFileName);
+  if (!options.dryRun && !TakeLock(options, context, lock, refusals)) return refusals.Outcome();
+  const std::optional<Base> base = LoadBase(options, context, refusals, std::nullopt);
+  if (!base) return refusals.Outcome();
+  ScriptOutcome outcome = SaveAndReport(options, context, *base, restored.config, refusals);
+  outcome.err = forced + outcome.err;
+  return outcome;
+}
+
+}  // namespace vantorel
