@@ -256,7 +256,8 @@ void RunOnce(const Input& input) {
 
   const std::optional<std::string> config = ReadIfThere(directory, configFileName);
   const std::string saved = ConfigFileText(dialogue.config);
-  if (status == ExitStatus::saved) {
+  // A save whose directory failed to sync afterwards is made, but not known to be on disk.
+  if (status == ExitStatus::saved || status == ExitStatus::notOnDisk) {
     Expect(config == saved, "a run that saved left another QKT.CNF than the one it saved");
   } else {
     Expect(status == std::nullopt || status == ExitStatus::failureReported,
