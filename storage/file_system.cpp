@@ -18,6 +18,7 @@
 
 #include "storage/lock_table.h"
 #include "storage/path_name.h"
+#include "storage/stat_status.h"
 
 namespace vantorel {
 
@@ -78,29 +79,10 @@ int OpenDescriptor(const std::string& path, int flags, mode_t mode = 0) {
   return fd >= 0 ? fd : -errno;
 }
 
-FileStatus StatusOf(const struct stat& status) {
-  FileStatus result;
-  const mode_t mode = status.st_mode;
-  result.kind = S_ISREG(mode)                    ? FileKind::regular
-                : S_ISDIR(mode)                  ? FileKind::directory
-                : S_ISLNK(mode)                  ? FileKind::symbolicLink
-                : S_ISFIFO(mode)                 ? FileKind::namedPipe
-                : S_ISSOCK(mode)                 ? FileKind::socket
-                : S_ISCHR(mode) || S_ISBLK(mode) ? FileKind::device
-                                                 : FileKind::other;
-  result.permissionBits = status.st_mode & 07777;
-  result.links = status.st_nlink;
-  result.owner = status.st_uid;
-  result.group = status.st_gid;
-  result.device = status.st_dev;
-  result.inode = status.st_ino;
-  return result;
-}
-
 std::optional<FileStatus> StatusOfDescriptor(int fd) {
   struct stat status {};
   if (::fstat(fd, &status) != 0) return std::nullopt;
-  return StatusOf(status);
+  return StatusOfStat(status);
 }
 
 // The inode flags of an open file. The system reads and writes an int, whatever the request's
@@ -307,7 +289,7 @@ class PosixLockableFile final : public LockableFile {
   std::optional<FileStatus> Status() override {
     struct stat status {};
     if (::fstat(fd_.get(), &status) != 0) return std::nullopt;
-    return StatusOf(status);
+    return StatusOfStat(status);
   }
 
   std::optional<int> Holder() override {
@@ -435,7 +417,7 @@ NameStatus PosixFileSystem::Status(const std::string& name) {
     if (errno == ENOENT || errno == ENOTDIR) return {std::nullopt, 0};
     return {std::nullopt, errno};
   }
-  return {StatusOf(status), 0};
+  return {StatusOfStat(status), 0};
 }
 
 LinkText PosixFileSystem::ReadLink(const std::string& name) {

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "storage/file_system.h"
+#include "storage/stat_status.h"
 
 namespace vantorel {
 
@@ -23,28 +24,6 @@ int OpenAt(int directory, const std::string& name, int flags, mode_t mode = 0) {
     fd = ::openat(directory, name.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, mode);
   } while (fd < 0 && errno == EINTR);
   return fd >= 0 ? fd : -errno;
-}
-
-FileKind KindOf(mode_t mode) {
-  return S_ISREG(mode)                    ? FileKind::regular
-         : S_ISDIR(mode)                  ? FileKind::directory
-         : S_ISLNK(mode)                  ? FileKind::symbolicLink
-         : S_ISFIFO(mode)                 ? FileKind::namedPipe
-         : S_ISSOCK(mode)                 ? FileKind::socket
-         : S_ISCHR(mode) || S_ISBLK(mode) ? FileKind::device
-                                          : FileKind::other;
-}
-
-FileStatus StatusOfStat(const struct stat& status) {
-  FileStatus result;
-  result.kind = KindOf(status.st_mode);
-  result.permissionBits = status.st_mode & 07777;
-  result.links = status.st_nlink;
-  result.owner = status.st_uid;
-  result.group = status.st_gid;
-  result.device = status.st_dev;
-  result.inode = status.st_ino;
-  return result;
 }
 
 // One entry as getdents64 gives it.
