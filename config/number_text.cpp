@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
+#include <string_view>
 #include <system_error>
+#include <type_traits>
 
 #include <dragonbox/dragonbox.h>
 
@@ -107,25 +110,40 @@ bool HalfwayBetweenReals(double value) {
   return (static_cast<double>(rounded) + static_cast<double>(other)) / 2 == value;
 }
 
-// The decimal "digits e scale" rounded correctly to a T (from_chars: round to nearest, halves to
-// even, in every locale and rounding mode). Beyond T's range from_chars leaves the value as it
-// was and tells the range error; the value is then infinity (a scale above 0, which with at
-// most 18 digits cannot fall below the range) or 0 (a scale below 0, which cannot rise above it).
+// The decimal "digits e scale" rounded correctly to a T by the C library (round to nearest,
+// halves to even: the program never changes the rounding mode; the text holds no decimal point,
+// so no locale changes its reading). Beyond T's range the value is infinity, below it 0.
 template <typename T>
-T DecimalValue(const char* decimal, const char* end, int scale) {
-  T value = 0;
-  if (std::from_chars(decimal, end, value).ec == std::errc::result_out_of_range) {
-    value = scale > 0 ? std::numeric_limits<T>::infinity() : T{0};
+T DecimalValue(const char* decimal) {
+  if constexpr (std::is_same_v<T, float>) {
+    return std::strtof(decimal, nullptr);
+  } else {
+    return std::strtod(decimal, nullptr);
   }
-  return value;
+}
+
+// The double nearest to the whole number `digits` (at most 18 of them) times 10^scale where that
+// is one exact operation: a whole number up to 2^53 and a power of ten up to 10^22 are both
+// doubles exactly, and the product or quotient of two doubles is rounded correctly. The case of
+// nearly every number of the file (16 digits, a scale near 0); nullopt for the others.
+std::optional<double> ExactDecimalValue(std::string_view digits, int scale) {
+  static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (scale < -22 || scale > 22) return std::nullopt;
+  std::uint64_t whole = 0;
+  for (const char digit : digits) whole = whole * 10 + static_cast<std::uint64_t>(digit - '0');
+  if (whole > std::uint64_t{1} << 53) return std::nullopt;
+  const auto value = static_cast<double>(whole);
+  return scale < 0 ? value / powers[-scale] : value * powers[scale];
 }
 
 // A decimal that has been rounded to a double halfway between two Reals may itself lie a little
 // off that point. The double then moves one step toward the Real that the decimal is nearest to
 // (rounded correctly, to 0 or infinity included), so that rounding it to a Real gives that Real
 // and not the even neighbour.
-double TowardNearestReal(double halfway, const char* decimal, const char* end, int scale) {
-  const float nearest = DecimalValue<float>(decimal, end, scale);
+double TowardNearestReal(double halfway, const char* decimal) {
+  const float nearest = DecimalValue<float>(decimal);
   return Neighbour(halfway, static_cast<double>(nearest) > halfway);
 }
 
@@ -270,10 +288,12 @@ NumberScan ScanNumber(std::string_view text) {
   // infinity.
   char* end = decimal + digits;
   *end++ = 'e';
-  end = std::to_chars(end, decimal + sizeof decimal, scale()).ptr;
-  double value = DecimalValue<double>(decimal, end, scale());
+  end = std::to_chars(end, decimal + sizeof decimal - 1, scale()).ptr;
+  *end = '\0';
+  double value = ExactDecimalValue({decimal, digits}, scale()).value_or(0);
+  if (value == 0) value = DecimalValue<double>(decimal);
   if (value == 0) return scan;
-  if (HalfwayBetweenReals(value)) value = TowardNearestReal(value, decimal, end, scale());
+  if (HalfwayBetweenReals(value)) value = TowardNearestReal(value, decimal);
   scan.value = negative ? -value : value;
   return scan;
 }

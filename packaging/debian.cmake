@@ -77,17 +77,24 @@ string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The program loads libtinfo by its soname when a dialogue opens the terminal, so dpkg-shlibdeps,
 # which reads the libraries a program is linked with, does not see it: its package is named here
 # as Debian names a library's package after its soname (libtinfo.so.6: libtinfo6), with the
-# version that its symbols file gives every function the program takes from it. CPack adds what
-# dpkg-shlibdeps finds after it.
+# version that its symbols file gives every function the program takes from it.
 if(NOT VANTOREL_TINFO_SONAME MATCHES "^(lib[^/]+)\\.so\\.([0-9]+)$")
   message(FATAL_ERROR "The package of the terminal library ${VANTOREL_TINFO_SONAME} cannot be "
                       "named after its soname.")
 endif()
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CMAKE_MATCH_1}${CMAKE_MATCH_2} (>= 6)")
+set(VANTOREL_TINFO_DEPENDS "${CMAKE_MATCH_1}${CMAKE_MATCH_2} (>= 6)")
+# What dpkg-shlibdeps finds follows, computed when cpack makes the package (the program is built
+# by then): packaging/package_depends.cmake.in, which also raises the C library's version to what
+# the program's loader needs where dpkg-shlibdeps, which reads only the versions of symbols, misses
+# it.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+set(VANTOREL_PACKAGE_PROGRAM ${CMAKE_BINARY_DIR}/vantorel-config)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/package_depends.cmake.in
+               ${CMAKE_BINARY_DIR}/package_depends.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/package_depends.cmake)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

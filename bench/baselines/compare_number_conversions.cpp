@@ -1,4 +1,4 @@
-// The program's number conversions (std::to_chars, std::from_chars and Dragonbox) against the
+// The program's number conversions (to_chars, its reading of a decimal, Dragonbox) against the
 // same conversions made through the C library (bench/baselines/c_library_number_conversions.h),
 // over every one of the 2^32 bit patterns of a Real:
 //   - the 16 digits (NumberDigitsOf) and the file's text (NumberText);

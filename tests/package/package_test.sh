@@ -51,6 +51,14 @@ control)
     fail "Depends: '$depends'; the C library and libtinfo only, each once"
   printf '%s\n' "$depends" | grep -q '(>= ' ||
     fail "Depends without the versions that dpkg-shlibdeps gives: $depends"
+  # A program whose relative relocations are packed needs the loader of glibc 2.36, a version
+  # that no symbol names (dpkg-shlibdeps alone would give the versions of the symbols).
+  if command -v readelf >/dev/null 2>&1 &&
+    readelf -V "$root/usr/bin/$name" | grep -q GLIBC_ABI_DT_RELR; then
+    libcVersion=$(printf '%s\n' "$depends" | sed -n 's/.*libc6 (>= \([0-9.]*\)).*/\1/p')
+    dpkg --compare-versions "${libcVersion:-0}" ge 2.36 ||
+      fail "the program needs GLIBC_ABI_DT_RELR (glibc 2.36), Depends gives: $depends"
+  fi
   # A synopsis and a paragraph, in lines of 80 columns at most.
   description=$(field Description)
   synopsis=$(printf '%s\n' "$description" | sed -n 1p)
