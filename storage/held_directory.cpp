@@ -75,6 +75,11 @@ class HeldOutputFile final : public OutputFile {
   int SetPermissionBits(unsigned bits) override {
     return ::fchmod(fd_, static_cast<mode_t>(bits & 07777)) == 0 ? 0 : errno;
   }
+  std::optional<FileStatus> Status() override {
+    struct stat status {};
+    if (::fstat(fd_, &status) != 0) return std::nullopt;
+    return StatusOfStat(status);
+  }
 
  private:
   int fd_;
@@ -94,8 +99,10 @@ class PosixHeldDirectory final : public HeldDirectory {
   }
 
   DirectoryListing List() override {
-    // The held descriptor read from its start, with no stream of its own to open and close.
-    if (::lseek(fd_, 0, SEEK_SET) < 0) return {{}, errno};
+    // The held descriptor read from its start, with no stream of its own to open and close; a
+    // descriptor not yet read is there already.
+    if (listed_ && ::lseek(fd_, 0, SEEK_SET) < 0) return {{}, errno};
+    listed_ = true;
     DirectoryListing listing;
     alignas(8) char buffer[16384];
     for (;;) {
@@ -217,6 +224,7 @@ class PosixHeldDirectory final : public HeldDirectory {
 
  private:
   int fd_;
+  bool listed_ = false;  // whether the descriptor has been read from
 };
 
 }  // namespace
