@@ -634,7 +634,8 @@ std::string VersionFileText(const Version& version) {
   }
   text += "\nbytes: " + std::to_string(version.bytes.size()) + "\n";
   text += "digest: " + HexText(Digest(text, version.bytes)) + "\n\n";
-  return text + version.bytes;
+  text += version.bytes;
+  return text;
 }
 
 std::optional<Version> ParseVersionFile(std::string_view text, unsigned long number) {

@@ -162,15 +162,18 @@ class PosixHeldDirectory final : public HeldDirectory {
     }
     whole.bytes.resize(static_cast<std::size_t>(status.st_size));
     std::size_t done = 0;
+    char more[4096];  // what a file that has grown holds beyond the size it had
     for (;;) {
-      if (done == whole.bytes.size()) whole.bytes.resize(done + 4096);  // one that has grown
-      const ssize_t n = ::read(fd, whole.bytes.data() + done, whole.bytes.size() - done);
+      const bool full = done == whole.bytes.size();
+      const ssize_t n = full ? ::read(fd, more, sizeof more)
+                             : ::read(fd, whole.bytes.data() + done, whole.bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         whole.error = errno;
         break;
       }
       if (n == 0) break;
+      if (full) whole.bytes.append(more, static_cast<std::size_t>(n));
       done += static_cast<std::size_t>(n);
       if (done > most) {
         whole.error = EFBIG;
