@@ -40,8 +40,10 @@ std::optional<VersionKind> KindNamed(std::string_view name) {
 std::optional<std::uint64_t> WholeNumber(std::string_view text) {
   if (text.empty() || text.size() > 18 || (text.size() > 1 && text[0] == '0')) return std::nullopt;
   std::uint64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
   return value;
 }
 
@@ -616,7 +618,9 @@ std::string HistoryFolderOf(const std::string& target) {
 }
 
 std::string VersionFileText(const Version& version) {
-  std::string text(firstLine);
+  std::string text;
+  text.reserve(256 + 64 * version.changes.size() + version.bytes.size());
+  text = firstLine;
   text += "\nnumber: " + std::to_string(version.number);
   text += "\ntime: " + std::to_string(version.time);
   text += "\nhow: " + std::string(KindName(version.how));

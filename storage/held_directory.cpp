@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 
 #include "storage/file_system.h"
 #include "storage/stat_status.h"
@@ -113,8 +112,9 @@ class PosixHeldDirectory final : public HeldDirectory {
       for (long at = 0; at < n;) {
         const auto* entry = reinterpret_cast<const LinuxDirectoryEntry*>(buffer + at);
         at += entry->length;
-        if (std::strcmp(entry->name, ".") != 0 && std::strcmp(entry->name, "..") != 0) {
-          listing.names.emplace_back(entry->name);
+        const char* name = entry->name;
+        if (name[0] != '.' || (name[1] != '\0' && (name[1] != '.' || name[2] != '\0'))) {
+          listing.names.emplace_back(name);
         }
       }
     }
