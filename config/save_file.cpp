@@ -588,12 +588,12 @@ std::optional<Failure> WriteInPlace(FileSystem& files, const Target& target,
 // The four stages, each giving its result or the failure that ends the save.
 Result<SaveFileResult> RunStages(FileSystem& files, const SystemConfig& config,
                                  const std::optional<LoadedFile>& loaded,
-                                 const std::function<void(const std::string&)>& resolved) {
+                                 const std::function<void(const SaveTarget&)>& resolved) {
   const ConfigText text = ConfigFileLines(config);
   const Result<Target> resolvedTarget = ResolveTarget(files, loaded);
   if (resolvedTarget.Failed()) return resolvedTarget.failure();
   const Target& target = resolvedTarget.value();
-  if (resolved) resolved(target.name);
+  if (resolved) resolved(SaveTarget{target.name, target.old, text.bytes});
   Result<BackupMade> first = KeepFirstBackup(files, target);
   if (first.Failed()) return first.failure();
   // Withdrawn as this function is left: after the stage that failed has ended (its new file
@@ -657,7 +657,7 @@ std::string StampLine(const Date& date, const std::string& systemFile) {
 
 SaveFileResult SaveConfigFile(FileSystem& files, const SystemConfig& config,
                               const std::optional<LoadedFile>& loaded,
-                              const std::function<void(const std::string&)>& resolved) {
+                              const std::function<void(const SaveTarget&)>& resolved) {
   Result<SaveFileResult> saved = RunStages(files, config, loaded, resolved);
   if (saved.Failed()) throw saved.failure();
   return std::move(saved.value());

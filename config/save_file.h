@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/config_file.h"
@@ -17,6 +18,15 @@ namespace vantorel {
 // The stamp of a save: "Conf. on MM-DD-YYYY for " and the system file name as the file holds it,
 // cut to the length of a text that reads back whole.
 std::string StampLine(const Date& date, const std::string& systemFile);
+
+// What stage 1 of a save has accepted, as the save tells it before anything is written: the
+// target ("QKT.CNF" with its links followed), the old file's status there (none where there is
+// no file), and the bytes that the save is to write.
+struct SaveTarget {
+  const std::string& name;
+  const std::optional<FileStatus>& old;
+  std::string_view bytes;
+};
 
 struct SaveFileResult {
   // "QKTCNF.BAK" is there but is no regular file (a directory, a link to nothing), so this save
@@ -84,7 +94,7 @@ struct SaveFileResult {
 // written (the history of saves records what it finds there); it must not throw.
 SaveFileResult SaveConfigFile(FileSystem& files, const SystemConfig& config,
                               const std::optional<LoadedFile>& loaded = std::nullopt,
-                              const std::function<void(const std::string&)>& resolved = {});
+                              const std::function<void(const SaveTarget&)>& resolved = {});
 
 // Whether anything stands under the name "QKTCNF.BAK" (true where it cannot be told), so that
 // the next save keeps no backup.

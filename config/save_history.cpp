@@ -40,8 +40,10 @@ std::optional<VersionKind> KindNamed(std::string_view name) {
 std::optional<std::uint64_t> WholeNumber(std::string_view text) {
   if (text.empty() || text.size() > 18 || (text.size() > 1 && text[0] == '0')) return std::nullopt;
   std::uint64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
   return value;
 }
 
@@ -143,6 +145,12 @@ std::string Shown(std::string_view name) {
 unsigned FileBits(unsigned bits) {
   return bits & 0666;
 }
+// A version's bits while its owner and group may still be this user's: its group no more than
+// everybody else may, so that none of this user's group reads what others may not.
+unsigned MadeBits(unsigned bits) {
+  const unsigned others = bits & 06;
+  return (bits & 0600) | others | (bits & (others << 3));
+}
 unsigned FolderBits(unsigned bits) {
   return 0700 | (bits & 066) | ((bits & 044) >> 2);
 }
@@ -156,12 +164,6 @@ bool IsHistoryTemporary(std::string_view name) {
   if (!name.starts_with('.') || !name.ends_with(".tmp")) return false;
   return WholeNumber(name.substr(1, name.size() - 5)).has_value();
 }
-
-// A name of a version in the folder.
-struct Entry {
-  std::uint64_t number;
-  std::string name;
-};
 
 // A regular file with no other name: what a version is. Anything else is left alone.
 bool IsOwn(const NameStatus& status) {
@@ -211,30 +213,32 @@ Folder OpenFolder(FileSystem& files, const std::string& target) {
   return held;
 }
 
-// The names of versions in the folder, by number; or the listing's error.
-std::vector<Entry> Entries(HeldDirectory& folder, int& error, std::vector<std::string>* others) {
-  const DirectoryListing listing = folder.List();
+// The numbers of the versions in the folder, in order (a version's name is its number, with no
+// leading zero); or the listing's error.
+std::vector<std::uint64_t> Entries(HeldDirectory& folder, int& error,
+                                   std::vector<std::string>* others) {
+  DirectoryListing listing = folder.List();
   error = listing.error;
-  std::vector<Entry> entries;
-  for (const std::string& name : listing.names) {
+  std::vector<std::uint64_t> entries;
+  entries.reserve(listing.names.size());
+  for (std::string& name : listing.names) {
     const std::optional<std::uint64_t> number = WholeNumber(name);
     if (!number || *number == 0) {
-      if (others != nullptr) others->push_back(name);
+      if (others != nullptr) others->push_back(std::move(name));
       continue;
     }
-    entries.push_back({*number, name});
+    entries.push_back(*number);
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const Entry& a, const Entry& b) { return a.number < b.number; });
+  std::sort(entries.begin(), entries.end());
   return entries;
 }
 
-// The version file `entry`, or why it is none; `own` tells whether it is a file of the history's
-// own (a regular file with one name), which may be removed.
-std::optional<Version> ReadEntry(HeldDirectory& folder, const Entry& entry, std::string& why,
+// The version file of version `number`, or why it is none; `own` tells whether it is a file of
+// the history's own (a regular file with one name), which may be removed.
+std::optional<Version> ReadEntry(HeldDirectory& folder, std::uint64_t number, std::string& why,
                                  bool& own) {
   own = false;
-  const WholeFile whole = folder.ReadFile(entry.name, maxVersionBytes);
+  const WholeFile whole = folder.ReadFile(std::to_string(number), maxVersionBytes);
   const int error = whole.error;
   if (error == ELOOP || error == EPERM || error == EISDIR) {
     why = "not a regular file: left alone";
@@ -249,7 +253,7 @@ std::optional<Version> ReadEntry(HeldDirectory& folder, const Entry& entry, std:
     return std::nullopt;
   }
   own = true;
-  std::optional<Version> version = ParseVersionFile(whole.bytes, entry.number);
+  std::optional<Version> version = ParseVersionFile(whole.bytes, number);
   if (!version) why = "cut short or damaged";
   return version;
 }
@@ -295,14 +299,14 @@ struct Pending {
   std::string text;  // what the version's file is to hold
 };
 
-// Begins version `version` under its temporary name, for the owner of the file only. Gives why
-// it could not be, or nothing.
+// Begins version `version` under its temporary name, with the file's bits as far as they give
+// this user's group no more than others (MadeBits). Gives why it could not be, or nothing.
 std::optional<std::string> Begin(Folder& held, const Version& version, unsigned bits,
                                  Pending& pending) {
   pending.name = std::to_string(version.number);
   pending.temporary = TemporaryName(version.number);
   pending.text = VersionFileText(version);
-  Opened<OutputFile> made = held.folder->CreateExclusive(pending.temporary, 0600 & bits);
+  Opened<OutputFile> made = held.folder->CreateExclusive(pending.temporary, MadeBits(bits));
   if (!made.file) return held.name + ": " + ErrorText(made.error);
   pending.file = std::move(made.file);
   return std::nullopt;
@@ -315,8 +319,9 @@ void Discard(Folder& held, Pending& pending) {
   (void)held.folder->Remove(pending.temporary);
 }
 
-// Writes the pending version, gives it the owner, group and bits of the file of `status` and then
-// its number. Gives why it could not be, or nothing; the temporary is then gone.
+// Writes the pending version, gives it the owner, group and bits of the file of `status` (each
+// only where the version was not made with it already) and then its number. Gives why it could
+// not be, or nothing; the temporary is then gone.
 std::optional<std::string> Finish(Folder& held, Pending& pending, const FileStatus& status) {
   const auto failed = [&](int error) {
     Discard(held, pending);
@@ -325,15 +330,19 @@ std::optional<std::string> Finish(Folder& held, Pending& pending, const FileStat
   try {
     pending.file->Write(pending.text);
     unsigned bits = FileBits(status.permissionBits);
-    if (pending.file->ChangeOwner(status.owner, status.group) != 0 &&
+    const std::optional<FileStatus> made = pending.file->Status();
+    const bool owned = made && made->owner == status.owner && made->group == status.group;
+    if (!owned && pending.file->ChangeOwner(status.owner, status.group) != 0 &&
         pending.file->ChangeOwner(std::nullopt, status.group) != 0) {
       bits &= ~070u;
     }
     // A file system that keeps no modes gives the version what it gives every file, the file's
     // own among them.
-    if (const int error = pending.file->SetPermissionBits(bits);
-        error != 0 && !IsNotKeptByFileSystem(error)) {
-      return failed(error);
+    if (!owned || (made->permissionBits & 07777) != bits) {
+      if (const int error = pending.file->SetPermissionBits(bits);
+          error != 0 && !IsNotKeptByFileSystem(error)) {
+        return failed(error);
+      }
     }
     pending.file->Close();
   } catch (const FileError& error) {
@@ -354,7 +363,11 @@ struct Prepared {
   std::optional<std::string> onDisk;  // the file's bytes before the save; none where missing
   std::optional<FileStatus> onDiskStatus;
   std::int64_t onDiskModified = 0;
+  // The bytes and status above were read from the file itself, its modification time with them;
+  // otherwise they are the bytes that the save found the file to hold, kept by the load.
+  bool onDiskRead = false;
   bool folderMissing = false;  // made after the save, which the first version then follows
+  std::string saved;           // the bytes that the save writes
   Pending found;               // the file on disk, where it is not the newest version
   Pending pending;             // the save's own version
   std::string error;
@@ -379,26 +392,55 @@ void RecordFound(Prepared& prepared, const std::optional<Version>& newest) {
   prepared.versions.push_back(found.number);
 }
 
+// The whole of the file as the load read it, where the load kept every byte: the save has
+// compared the file with them once it accepted its target, so that they are what it holds.
+const std::string* BytesLoadedWhole(const std::optional<LoadedFile>& loaded) {
+  if (!loaded || !loaded->existed || !loaded->size) return nullptr;
+  if (*loaded->size != loaded->bytesRead || loaded->bytes.size() != loaded->bytesRead) {
+    return nullptr;
+  }
+  return &loaded->bytes;
+}
+
+// The file on disk read through one descriptor, its bytes, status and modification time. Gives
+// false, with the reason, where it cannot be read; a file that is not there is none.
+bool ReadOnDisk(Prepared& prepared) {
+  Folder& held = prepared.held;
+  WholeFile file = held.parent->ReadFile(held.target, maxVersionBytes);
+  if (file.error != 0 && file.error != ENOENT) {
+    prepared.error = Shown(held.target) + ": " + ErrorText(file.error);
+    held.folder.reset();
+    return false;
+  }
+  prepared.onDiskRead = true;
+  prepared.onDisk.reset();
+  prepared.onDiskStatus.reset();
+  if (file.error == 0) {
+    prepared.onDisk = std::move(file.bytes);
+    prepared.onDiskStatus = file.status;
+    prepared.onDiskModified = file.modified;
+  }
+  return true;
+}
+
 // The history held for a save of `target`, its versions known, the file on disk recorded where
-// it is new.
-Prepared Prepare(FileSystem& files, const std::string& target) {
+// it is new. The file is read only where the load did not keep it whole, or where it is to be
+// recorded (a version found takes its bytes and time from the file itself).
+Prepared Prepare(FileSystem& files, const SaveTarget& target,
+                 const std::optional<LoadedFile>& loaded) {
   Prepared prepared;
-  prepared.held = OpenFolder(files, target);
+  prepared.held = OpenFolder(files, target.name);
   Folder& held = prepared.held;
   if (!held.parent) {
     if (!held.unsupported) prepared.error = held.error;
     return prepared;
   }
-  const WholeFile file = held.parent->ReadFile(held.target, maxVersionBytes);
-  if (file.error != 0 && file.error != ENOENT) {
-    prepared.error = Shown(held.target) + ": " + ErrorText(file.error);
-    held.folder.reset();
+  const std::string* whole = BytesLoadedWhole(loaded);
+  if (whole != nullptr && held.folder && target.old && target.old->kind == FileKind::regular) {
+    prepared.onDisk = *whole;
+    prepared.onDiskStatus = target.old;
+  } else if (!ReadOnDisk(prepared)) {
     return prepared;
-  }
-  if (file.error == 0) {
-    prepared.onDisk = file.bytes;
-    prepared.onDiskStatus = file.status;
-    prepared.onDiskModified = file.modified;
   }
   if (!held.folder) {
     prepared.error = held.error;
@@ -409,7 +451,7 @@ Prepared Prepare(FileSystem& files, const std::string& target) {
   // Under the run lock no other run makes a version: every temporary of the history's is stale.
   int error = 0;
   std::vector<std::string> others;
-  std::vector<Entry> entries = Entries(folder, error, &others);
+  std::vector<std::uint64_t> entries = Entries(folder, error, &others);
   if (error != 0) {
     prepared.error = held.name + ": " + ErrorText(error);
     held.folder.reset();
@@ -420,20 +462,22 @@ Prepared Prepare(FileSystem& files, const std::string& target) {
     const NameStatus status = folder.StatusOf(name);
     if (status.status && status.status->kind == FileKind::regular) (void)folder.Remove(name);
   }
-  if (!entries.empty()) prepared.next = entries.back().number + 1;
+  if (!entries.empty()) prepared.next = entries.back() + 1;
   // The newest whole version; those after it that are cut short are removed.
   std::optional<Version> newest;
   while (!entries.empty() && !newest) {
-    const Entry& entry = entries.back();
     std::string why;
     bool own = false;
-    newest = ReadEntry(folder, entry, why, own);
-    if (!newest && own) (void)folder.Remove(entry.name);
+    newest = ReadEntry(folder, entries.back(), why, own);
+    if (!newest && own) (void)folder.Remove(std::to_string(entries.back()));
     if (!newest) entries.pop_back();
   }
   // Each is looked at only when the bound takes it.
-  for (const Entry& entry : entries) prepared.versions.push_back(entry.number);
-  if (prepared.onDisk && (!newest || newest->bytes != *prepared.onDisk)) {
+  prepared.versions = std::move(entries);
+  const auto isNew = [&] {
+    return prepared.onDisk && (!newest || newest->bytes != *prepared.onDisk);
+  };
+  if (isNew() && (prepared.onDiskRead || ReadOnDisk(prepared)) && isNew()) {
     RecordFound(prepared, newest);
   }
   return prepared;
@@ -462,8 +506,8 @@ void Discard(Prepared& prepared) {
   Discard(prepared.held, prepared.pending);
 }
 
-// The save's version begun, from the record it saves and the changes from `before` (or the file
-// found), and the oldest versions removed that the bound leaves no room for beside it: the
+// The save's version begun, from the bytes the save writes and the changes from `before` (or the
+// file found), and the oldest versions removed that the bound leaves no room for beside it: the
 // names are made and freed before the save, whose sync takes them along; the bytes come after.
 void BeginSave(Prepared& prepared, const SystemConfig& config, const VersionOrigin& origin,
                const SystemConfig* before) {
@@ -474,7 +518,7 @@ void BeginSave(Prepared& prepared, const SystemConfig& config, const VersionOrig
   version.how = origin.how;
   version.rollbackTo = origin.rollbackTo;
   version.who = origin.who;
-  version.bytes = ConfigFileLines(config).bytes;
+  version.bytes = prepared.saved;
   if (before != nullptr) {
     version.changes = SettingChanges(*before, config);
   } else {
@@ -574,7 +618,9 @@ std::string HistoryFolderOf(const std::string& target) {
 }
 
 std::string VersionFileText(const Version& version) {
-  std::string text(firstLine);
+  std::string text;
+  text.reserve(256 + 64 * version.changes.size() + version.bytes.size());
+  text = firstLine;
   text += "\nnumber: " + std::to_string(version.number);
   text += "\ntime: " + std::to_string(version.time);
   text += "\nhow: " + std::string(KindName(version.how));
@@ -592,7 +638,8 @@ std::string VersionFileText(const Version& version) {
   }
   text += "\nbytes: " + std::to_string(version.bytes.size()) + "\n";
   text += "digest: " + HexText(Digest(text, version.bytes)) + "\n\n";
-  return text + version.bytes;
+  text += version.bytes;
+  return text;
 }
 
 std::optional<Version> ParseVersionFile(std::string_view text, unsigned long number) {
@@ -674,11 +721,19 @@ std::vector<SettingChange> SettingChanges(const SystemConfig& old, const SystemC
     return HoldsNumber(*key.field) ? ShortestNumberText(NumberOf(config, key))
                                    : TextOf(config, key);
   };
-  ForEachKey([&](const ConfigKey& key) {
+  // Each list's entries in use in either record, their counts taken once for the list; those
+  // beyond both are in use in neither.
+  std::size_t oldEntries = 0;
+  std::size_t nextEntries = 0;
+  const auto entries = [&](const FieldList& list) {
+    oldEntries = EntriesInUse(CountOf(old, list), list.capacity);
+    nextEntries = EntriesInUse(CountOf(next, list), list.capacity);
+    return std::max(oldEntries, nextEntries);
+  };
+  WalkKeys(entries, [&](const ConfigKey& key) {
     if (key.field->kind == FieldKind::stamp) return;
-    const bool inOld = InUse(old, key);
-    const bool inNext = InUse(next, key);
-    if (!inOld && !inNext) return;
+    const bool inOld = key.list == nullptr || key.entry <= oldEntries;
+    const bool inNext = key.list == nullptr || key.entry <= nextEntries;
     if (inOld && inNext && SameValue(old, next, key)) return;
     SettingChange change{KeyName(key), std::nullopt, std::nullopt};
     if (inOld) change.old = value(old, key);
@@ -706,9 +761,10 @@ SaveFileResult SaveWithHistory(FileSystem& files, const SystemConfig& config,
   };
   // Only once the save has accepted its target (a file, through a link it may follow) is anything
   // read or written beside it.
-  const auto record = [&](const std::string& target) {
+  const auto record = [&](const SaveTarget& target) {
     step([&] {
-      prepared = Prepare(files, target);
+      prepared = Prepare(files, target, loaded);
+      prepared.saved = target.bytes;
       if (prepared.held.folder) BeginSave(prepared, config, origin, before);
     });
   };
@@ -741,7 +797,7 @@ HistoryRead ReadHistory(FileSystem& files) {
     return read;
   }
   int error = 0;
-  const std::vector<Entry> entries = Entries(*held.folder, error, nullptr);
+  const std::vector<std::uint64_t> entries = Entries(*held.folder, error, nullptr);
   if (error != 0) {
     read.error = held.name + ": " + ErrorText(error);
     return read;
@@ -753,7 +809,7 @@ HistoryRead ReadHistory(FileSystem& files) {
     if (version) {
       read.versions.push_back(std::move(*version));
     } else {
-      read.passedOver.push_back(held.name + "/" + entry->name + ": " + why);
+      read.passedOver.push_back(held.name + "/" + std::to_string(*entry) + ": " + why);
     }
   }
   return read;
@@ -773,7 +829,7 @@ VersionRead ReadVersion(FileSystem& files, unsigned long number) {
   }
   std::string why;
   bool own = false;
-  std::optional<Version> version = ReadEntry(*held.folder, {number, name}, why, own);
+  std::optional<Version> version = ReadEntry(*held.folder, number, why, own);
   if (!version) return {std::nullopt, held.name + "/" + name + ": " + why};
   return {std::move(version), {}};
 }

@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 
 #include "storage/file_system.h"
 #include "storage/stat_status.h"
@@ -75,6 +74,11 @@ class HeldOutputFile final : public OutputFile {
   int SetPermissionBits(unsigned bits) override {
     return ::fchmod(fd_, static_cast<mode_t>(bits & 07777)) == 0 ? 0 : errno;
   }
+  std::optional<FileStatus> Status() override {
+    struct stat status {};
+    if (::fstat(fd_, &status) != 0) return std::nullopt;
+    return StatusOfStat(status);
+  }
 
  private:
   int fd_;
@@ -94,8 +98,10 @@ class PosixHeldDirectory final : public HeldDirectory {
   }
 
   DirectoryListing List() override {
-    // The held descriptor read from its start, with no stream of its own to open and close.
-    if (::lseek(fd_, 0, SEEK_SET) < 0) return {{}, errno};
+    // The held descriptor read from its start, with no stream of its own to open and close; a
+    // descriptor not yet read is there already.
+    if (listed_ && ::lseek(fd_, 0, SEEK_SET) < 0) return {{}, errno};
+    listed_ = true;
     DirectoryListing listing;
     alignas(8) char buffer[16384];
     for (;;) {
@@ -106,8 +112,9 @@ class PosixHeldDirectory final : public HeldDirectory {
       for (long at = 0; at < n;) {
         const auto* entry = reinterpret_cast<const LinuxDirectoryEntry*>(buffer + at);
         at += entry->length;
-        if (std::strcmp(entry->name, ".") != 0 && std::strcmp(entry->name, "..") != 0) {
-          listing.names.emplace_back(entry->name);
+        const char* name = entry->name;
+        if (name[0] != '.' || (name[1] != '\0' && (name[1] != '.' || name[2] != '\0'))) {
+          listing.names.emplace_back(name);
         }
       }
     }
@@ -155,15 +162,18 @@ class PosixHeldDirectory final : public HeldDirectory {
     }
     whole.bytes.resize(static_cast<std::size_t>(status.st_size));
     std::size_t done = 0;
+    char more[4096];  // what a file that has grown holds beyond the size it had
     for (;;) {
-      if (done == whole.bytes.size()) whole.bytes.resize(done + 4096);  // one that has grown
-      const ssize_t n = ::read(fd, whole.bytes.data() + done, whole.bytes.size() - done);
+      const bool full = done == whole.bytes.size();
+      const ssize_t n = full ? ::read(fd, more, sizeof more)
+                             : ::read(fd, whole.bytes.data() + done, whole.bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         whole.error = errno;
         break;
       }
       if (n == 0) break;
+      if (full) whole.bytes.append(more, static_cast<std::size_t>(n));
       done += static_cast<std::size_t>(n);
       if (done > most) {
         whole.error = EFBIG;
@@ -217,6 +227,7 @@ class PosixHeldDirectory final : public HeldDirectory {
 
  private:
   int fd_;
+  bool listed_ = false;  // whether the descriptor has been read from
 };
 
 }  // namespace
