@@ -225,18 +225,29 @@ ScriptOutcome ListHistory(const Options& options, ScriptContext& context) {
         std::string(programName) + "no versions are kept in " + EscapedText(read.folder) + " yet\n";
     return outcome;
   }
+  // Each column as wide as its widest entry, so that every line's changes begin below the
+  // others'; "how" at least as wide as the name of every kind, so that a list grows wider only
+  // by a rollback's "to @N".
   std::size_t numberWidth = 0;
   std::size_t operatorWidth = 0;
+  std::size_t howWidth = 0;
+  for (const VersionKind kind :
+       {VersionKind::found, VersionKind::dialogue, VersionKind::set, VersionKind::load,
+        VersionKind::edit, VersionKind::restore, VersionKind::rollback}) {
+    howWidth = std::max(howWidth, KindName(kind).size());
+  }
   for (const Version& version : read.versions) {
     numberWidth = std::max(numberWidth, std::to_string(version.number).size());
     operatorWidth = std::max(operatorWidth, OperatorShown(version).size());
+    howWidth = std::max(howWidth, HowShown(version).size());
   }
   for (const Version& version : read.versions) {
     const std::string number = std::to_string(version.number);
-    std::string line =
-        std::string(numberWidth - number.size(), ' ') + number + "  " + LocalTime(version.time) +
-        "  " + Padded(OperatorShown(version), operatorWidth) + "  " + Padded(HowShown(version), 8) +
-        "  " + ChangesInShort(version, &version == &read.versions.back());
+    std::string line = std::string(numberWidth - number.size(), ' ') + number + "  " +
+                       LocalTime(version.time) + "  " +
+                       Padded(OperatorShown(version), operatorWidth) + "  " +
+                       Padded(HowShown(version), howWidth) + "  " +
+                       ChangesInShort(version, &version == &read.versions.back());
     while (line.ends_with(' ')) line.pop_back();
     outcome.out += line + "\n";
     if (!options.verbose) continue;
