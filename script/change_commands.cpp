@@ -27,9 +27,8 @@ namespace {
 
 // The whole content of `name` ("-": the standard input), or nothing with `error` set (EFBIG for
 // one beyond maxRequestBytes, such as a device that never ends: a regular file that is larger
-// is refused from its size, unread).
-// A file is reached only as the link rule lets a command that writes reach it (`refused`: the
-// link that it does not follow, EACCES).
+// is refused from its size, unread). The file is reached only as the link rule lets a command
+// that writes reach it: `refused` is the link on its way that it does not follow (EACCES).
 std::optional<std::string> ReadRequestFile(ScriptContext& context, const std::string& name,
                                            int& error, std::optional<RefusedLink>& refused) {
   if (name == "-") {
