@@ -113,6 +113,31 @@ WayToWrite FollowLinksToWrite(FileSystem& files, const std::string& name, unsign
   return way;
 }
 
+OpenedToWrite OpenForReadingToWrite(FileSystem& files, const std::string& name,
+                                    unsigned operatorId) {
+  constexpr int waysWalked = 3;
+  for (int walk = 0; walk < waysWalked; ++walk) {
+    WayToWrite way = FollowLinksToWrite(files, name, operatorId);
+    if (way.refused) return {{nullptr, EACCES}, std::move(way.refused)};
+    if (way.resolved.error != 0) return {{nullptr, way.resolved.error}, std::nullopt};
+    // The name at the end holds no link: the open says why none is there, as the system would.
+    Opened<InputFile> opened = files.OpenForReadingNoFollow(way.resolved.name);
+    if (!opened.file) {
+      if (opened.error == ELOOP) continue;  // a link put at the end since the walk
+      return {std::move(opened), std::nullopt};
+    }
+    const std::optional<FileStatus> open = opened.file->Status();
+    if (!open) return {std::move(opened), std::nullopt};
+    const std::optional<FileStatus>& walked = way.resolved.status;
+    if (!walked || open->device != walked->device || open->inode != walked->inode) continue;
+    if (open->kind != FileKind::regular) {
+      return {{nullptr, open->kind == FileKind::directory ? EISDIR : EPERM}, std::nullopt};
+    }
+    return {std::move(opened), std::nullopt};
+  }
+  return {{nullptr, EAGAIN}, std::nullopt};
+}
+
 unsigned OperatorId() {
   return static_cast<unsigned>(::geteuid());
 }

@@ -5,8 +5,10 @@
 // that writes follows a link only where whoever made the link could have written the file
 // anyway: the link's owner is the run's own user, or root, or the owner of the file at the end
 // of the way. A link with more than one name (a hard link of a symbolic link) tells nothing of
-// who gave it the name it is reached by, and is not followed. A run that only reads follows any
-// link: what it shows goes to its own user.
+// who gave it the name it is reached by, and is not followed. The file that a run that writes
+// takes settings from is reached by the same rule, since what it reads goes into a file that
+// others may read, or into its refusals. A run that only reads follows any link: what it shows
+// goes to its own user.
 
 #include <optional>
 #include <string>
@@ -40,6 +42,19 @@ struct WayToWrite {
   std::optional<RefusedLink> refused;
 };
 WayToWrite FollowLinksToWrite(FileSystem& files, const std::string& name, unsigned operatorId);
+
+// The file `name` opened for reading by a run of `operatorId` that writes (a file it takes
+// settings from): the way walked by FollowLinksToWrite, and the file at its end opened without
+// following a link and taken only where the open file itself (where it tells what it is) is a
+// regular file and the one the way was judged by. A way that changes between the walk and the
+// open is walked again, a few times at most (then EAGAIN). Where a link on the way is refused,
+// no file and EACCES, and the link.
+struct OpenedToWrite {
+  Opened<InputFile> opened;
+  std::optional<RefusedLink> refused;
+};
+OpenedToWrite OpenForReadingToWrite(FileSystem& files, const std::string& name,
+                                    unsigned operatorId);
 
 // The user this process acts for: its effective user id.
 unsigned OperatorId();

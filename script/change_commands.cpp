@@ -13,8 +13,11 @@
 #include "script/check_config.h"
 #include "script/command_save.h"
 #include "script/json_load.h"
+#include "script/link_refusal.h"
 #include "script/observed_load.h"
 #include "script/script_changes.h"
+#include "script/shown_names.h"
+#include "script/source_files.h"
 #include "storage/directory_lock.h"
 #include "storage/whole_read.h"
 
@@ -24,9 +27,10 @@ namespace {
 
 // The whole content of `name` ("-": the standard input), or nothing with `error` set (EFBIG for
 // one beyond maxRequestBytes, such as a device that never ends: a regular file that is larger
-// is refused from its size, unread).
+// is refused from its size, unread). The file is reached only as the link rule lets a command
+// that writes reach it: `refused` is the link on its way that it does not follow (EACCES).
 std::optional<std::string> ReadRequestFile(ScriptContext& context, const std::string& name,
-                                           int& error) {
+                                           int& error, std::optional<RefusedLink>& refused) {
   if (name == "-") {
     error = EIO;
     std::optional<std::string> input = context.readInput ? context.readInput(error) : std::nullopt;
@@ -36,9 +40,11 @@ std::optional<std::string> ReadRequestFile(ScriptContext& context, const std::st
     }
     return input;
   }
-  const Opened<InputFile> in = context.files.OpenForReading(name);
+  OpenedToWrite opened = OpenForReadingToWrite(context.files, name, OperatorId());
+  const Opened<InputFile>& in = opened.opened;
   if (!in.file) {
     error = in.error;
+    refused = std::move(opened.refused);
     return std::nullopt;
   }
   // A file that says it is larger is refused before a byte of it is read.
@@ -60,8 +66,15 @@ std::vector<Change> ReadChanges(const Options& options, ScriptContext& context,
   }
   const std::string& name = options.commandFile;
   int error = 0;
-  const std::optional<std::string> text = ReadRequestFile(context, name, error);
+  std::optional<RefusedLink> refused;
+  const std::optional<std::string> text = ReadRequestFile(context, name, error, refused);
   const std::string shownName = name == "-" ? "standard input" : ShownPath(context, name);
+  if (refused) {
+    refusals.Add(ExitStatus::fileTrouble,
+                 shownName + ": cannot be read: " +
+                     SourceLinkRefusalText(*refused, name, PathsShown(context)));
+    return changes;
+  }
   if (!text) {
     // A file of changes is a regular file (a pipe or a device is read as the standard input).
     const std::string notOpened =
@@ -112,7 +125,14 @@ ScriptOutcome SetSettings(const Options& options, ScriptContext& context) {
 ScriptOutcome RestoreSettings(const Options& options, ScriptContext& context) {
   Refusals refusals(ShownPath(context, configFileName));
   const std::string& name = options.commandFile;
-  const ObservedLoad restored = ObserveLoad(context.files, name);
+  // Read as the link rule lets a command that writes read it, however often the load opens it.
+  SourceFiles source(context.files, name, OperatorId());
+  const ObservedLoad restored = ObserveLoad(source, name);
+  if (source.Refused()) {
+    refusals.Add(ExitStatus::fileTrouble,
+                 SourceLinkRefusalLine(*source.Refused(), name, PathsShown(context)));
+    return refusals.Outcome();
+  }
   if (restored.failure) {
     refusals.Add(ExitStatus::fileTrouble, LoadFailureLine(context, restored));
     return refusals.Outcome();

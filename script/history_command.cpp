@@ -12,6 +12,7 @@
 #include "script/escaped_text.h"
 #include "script/script_changes.h"
 #include "script/script_text.h"
+#include "storage/passing_file_system.h"
 
 namespace vantorel {
 
@@ -36,14 +37,18 @@ class BytesInputFile final : public InputFile {
 
 // The working directory's file system with the versions named on the line as files of those
 // names ("@3"), to be read only; every other name is the inner file system's.
-class VersionFiles final : public FileSystem {
+class VersionFiles final : public PassingFileSystem {
  public:
   VersionFiles(FileSystem& inner, std::map<std::string, std::string> versions)
-      : inner_(inner), versions_(std::move(versions)) {}
+      : PassingFileSystem(inner), versions_(std::move(versions)) {}
 
   Opened<InputFile> OpenForReading(const std::string& name) override {
     if (const std::string* bytes = Named(name)) return {std::make_unique<BytesInputFile>(*bytes)};
     return inner_.OpenForReading(name);
+  }
+  Opened<InputFile> OpenForReadingNoFollow(const std::string& name) override {
+    if (const std::string* bytes = Named(name)) return {std::make_unique<BytesInputFile>(*bytes)};
+    return inner_.OpenForReadingNoFollow(name);
   }
   std::unique_ptr<OutputFile> OpenForWriting(const std::string& name) override {
     if (Named(name) != nullptr) throw FileError{EROFS};
@@ -77,41 +82,6 @@ class VersionFiles final : public FileSystem {
     if (Named(name) != nullptr) return EROFS;
     return inner_.CheckWritable(name);
   }
-  int Link(const std::string& existing, const std::string& newName) override {
-    return inner_.Link(existing, newName);
-  }
-  Opened<OutputFile> CreateExclusive(const std::string& name,
-                                     std::optional<unsigned> permissionBits) override {
-    return inner_.CreateExclusive(name, permissionBits);
-  }
-  Opened<OutputFile> CreateAnonymous(const std::string& directory,
-                                     std::optional<unsigned> permissionBits) override {
-    return inner_.CreateAnonymous(directory, permissionBits);
-  }
-  int Rename(const std::string& from, const std::string& to) override {
-    return inner_.Rename(from, to);
-  }
-  int RenameNoReplace(const std::string& from, const std::string& to) override {
-    return inner_.RenameNoReplace(from, to);
-  }
-  int Remove(const std::string& name) override { return inner_.Remove(name); }
-  int SyncDirectory(const std::string& directory) override {
-    return inner_.SyncDirectory(directory);
-  }
-  DirectoryListing ListDirectory(const std::string& directory) override {
-    return inner_.ListDirectory(directory);
-  }
-  bool ProcessExists(int pid) override { return inner_.ProcessExists(pid); }
-  Opened<LockableFile> OpenDirectoryForLocking(const std::string& name) override {
-    return inner_.OpenDirectoryForLocking(name);
-  }
-  Opened<LockableFile> OpenFileForLocking(const std::string& name,
-                                          std::optional<unsigned> createBits) override {
-    return inner_.OpenFileForLocking(name, createBits);
-  }
-  Opened<HeldDirectory> OpenHeldDirectory(const std::string& name) override {
-    return inner_.OpenHeldDirectory(name);
-  }
 
  private:
   const std::string* Named(const std::string& name) const {
@@ -119,7 +89,6 @@ class VersionFiles final : public FileSystem {
     return found == versions_.end() ? nullptr : &found->second;
   }
 
-  FileSystem& inner_;
   std::map<std::string, std::string> versions_;
 };
 
@@ -256,18 +225,29 @@ ScriptOutcome ListHistory(const Options& options, ScriptContext& context) {
         std::string(programName) + "no versions are kept in " + EscapedText(read.folder) + " yet\n";
     return outcome;
   }
+  // Each column as wide as its widest entry, so that every line's changes begin below the
+  // others'; "how" at least as wide as the name of every kind, so that a list grows wider only
+  // by a rollback's "to @N".
   std::size_t numberWidth = 0;
   std::size_t operatorWidth = 0;
+  std::size_t howWidth = 0;
+  for (const VersionKind kind :
+       {VersionKind::found, VersionKind::dialogue, VersionKind::set, VersionKind::load,
+        VersionKind::edit, VersionKind::restore, VersionKind::rollback}) {
+    howWidth = std::max(howWidth, KindName(kind).size());
+  }
   for (const Version& version : read.versions) {
     numberWidth = std::max(numberWidth, std::to_string(version.number).size());
     operatorWidth = std::max(operatorWidth, OperatorShown(version).size());
+    howWidth = std::max(howWidth, HowShown(version).size());
   }
   for (const Version& version : read.versions) {
     const std::string number = std::to_string(version.number);
-    std::string line =
-        std::string(numberWidth - number.size(), ' ') + number + "  " + LocalTime(version.time) +
-        "  " + Padded(OperatorShown(version), operatorWidth) + "  " + Padded(HowShown(version), 8) +
-        "  " + ChangesInShort(version, &version == &read.versions.back());
+    std::string line = std::string(numberWidth - number.size(), ' ') + number + "  " +
+                       LocalTime(version.time) + "  " +
+                       Padded(OperatorShown(version), operatorWidth) + "  " +
+                       Padded(HowShown(version), howWidth) + "  " +
+                       ChangesInShort(version, &version == &read.versions.back());
     while (line.ends_with(' ')) line.pop_back();
     outcome.out += line + "\n";
     if (!options.verbose) continue;

@@ -23,4 +23,15 @@ std::string LinkRefusalLine(const LinkRefusal& refusal,
                      RefusedLinkText(link, name, shown(link.link), shown(link.leadsTo)));
 }
 
+std::string SourceLinkRefusalText(const RefusedLink& refused, std::string_view name,
+                                  const std::function<std::string(std::string_view)>& shown) {
+  return RefusedLinkText(refused, shown(name), shown(refused.link), shown(refused.leadsTo));
+}
+
+std::string SourceLinkRefusalLine(const RefusedLink& refused, const std::string& name,
+                                  const std::function<std::string(std::string_view)>& shown) {
+  const LinkRefusal refusal = LinkRefusalAtLoad(refused);
+  return FailureText(refusal.failure, shown(name), SourceLinkRefusalText(refused, name, shown));
+}
+
 }  // namespace vantorel

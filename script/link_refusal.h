@@ -34,4 +34,15 @@ LinkRefusal LinkRefusalAtLoad(const RefusedLink& refused);
 std::string LinkRefusalLine(const LinkRefusal& refusal,
                             const std::function<std::string(std::string_view)>& shown);
 
+// What the refusal of the file `name` that a command that writes takes settings from tells of its
+// link (no program name, no line end): "../x.cnf is a symbolic link of user 65534 to
+// ../secret/target, a file of user 0: ...", each name as `shown` gives it.
+std::string SourceLinkRefusalText(const RefusedLink& refused, std::string_view name,
+                                  const std::function<std::string(std::string_view)>& shown);
+
+// The same as a failed load of that file tells it (--restore): "NAME: failure 75 in line# 310:
+// NAME is a symbolic link of user 65534 to ...".
+std::string SourceLinkRefusalLine(const RefusedLink& refused, const std::string& name,
+                                  const std::function<std::string(std::string_view)>& shown);
+
 }  // namespace vantorel

@@ -22,6 +22,7 @@
 #include "config/save_file.h"
 #include "storage/directory_lock.h"
 #include "tests/config/config_test_support.h"
+#include "tests/support/fault_file_system.h"
 #include "tests/support/temp_directory.h"
 
 namespace vantorel {
@@ -182,6 +183,98 @@ TEST_F(LinkRuleTest, TheWayIsWalkedAsTheSystemWalksItAndTheFirstLinkRefusedIsNam
       EXPECT_EQ(way.resolved.status->device, found->first);
       EXPECT_EQ(way.resolved.status->inode, found->second);
     }
+  }
+}
+
+// The file that a run that writes reads from, opened by the rule: a link of another user to a
+// file of a third is refused before anything is opened; the file is judged by what is open, so
+// that a way changed between the walk and the open (the end, or a directory on the way, made a
+// link of the other user's) is walked again and refused, and a named pipe that a link of root's
+// leads to is no file to read.
+TEST_F(LinkRuleTest, TheSourceOfARunThatWritesIsOpenedOnlyAtTheEndOfAWayItMayFollow) {
+  struct Case {
+    const char* what;
+    std::function<void(const Place&)> make;
+    std::string name;
+    std::function<void(const Place&)> between;  // done as the file is opened, once
+    std::string refused;                        // the link refused, empty where none is
+    int error = 0;
+  };
+  const auto secret = [](const Place& p) {
+    p.Directory("secret", rootId, 0700);
+    p.File("secret/target", rootId, 0600);
+  };
+  const auto renamedLink = [](const std::string& name, const std::string& text) {
+    return [name, text](const Place& p) {
+      p.Link("planted", text, otherId);
+      ASSERT_EQ(::rename(p.PathOf("planted").c_str(), p.PathOf(name).c_str()), 0);
+    };
+  };
+  const std::vector<Case> cases{
+      {"a file of root's", [](const Place& p) { p.File("source"); }, "source", {}, ""},
+      {"another user's link to that user's file",
+       [](const Place& p) {
+         p.File("theirs", otherId);
+         p.Link("source", "theirs", otherId);
+       },
+       "source",
+       {},
+       ""},
+      {"another user's link to root's file",
+       [&](const Place& p) {
+         secret(p);
+         p.Link("source", "secret/target", otherId);
+       },
+       "source",
+       {},
+       "source",
+       EACCES},
+      {"the file made another user's link as it is opened",
+       [&](const Place& p) {
+         secret(p);
+         p.File("source", otherId);
+       },
+       "source", renamedLink("source", "secret/target"), "source", EACCES},
+      {"a directory on the way made another user's link as the file is opened",
+       [&](const Place& p) {
+         secret(p);
+         p.Directory("way", otherId);
+         p.File("way/target", otherId);
+       },
+       "way/target",
+       [&](const Place& p) {
+         std::filesystem::remove_all(p.PathOf("way"));
+         renamedLink("way", "secret")(p);
+       },
+       "way", EACCES},
+      {"a named pipe through root's link",
+       [](const Place& p) {
+         ASSERT_EQ(::mkfifo(p.PathOf("pipe").c_str(), 0644), 0);
+         p.Link("source", "pipe", rootId);
+       },
+       "source",
+       {},
+       "",
+       EPERM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Place place;
+    c.make(place);
+    PosixFileSystem posix(place.directory.path());
+    testing::FaultFileSystem files(posix);
+    if (c.between) files.DoAt(testing::FileOperation::openForReading, 1, [&] { c.between(place); });
+    const OpenedToWrite opened = OpenForReadingToWrite(files, c.name, operatorId);
+    EXPECT_EQ(opened.opened.error, c.error);
+    EXPECT_EQ(opened.refused ? opened.refused->link : "", c.refused);
+    if (c.error != 0) {
+      EXPECT_EQ(opened.opened.file, nullptr);
+      continue;
+    }
+    ASSERT_NE(opened.opened.file, nullptr);
+    char bytes[64];
+    const std::size_t n = opened.opened.file->Read(bytes, sizeof bytes);
+    EXPECT_EQ(std::string(bytes, n), oldFile);
   }
 }
 

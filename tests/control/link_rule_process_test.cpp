@@ -1,8 +1,9 @@
 // The built program run by root in a directory that another user (65534, through setpriv) owns
 // and has put a symbolic link "QKT.CNF" in, to a file of root's that it may not even reach:
-// every command that writes, the dialogue included, refuses the link and changes nothing; the
-// commands that only read follow it; a link of root's or of the run's own user is followed, and
-// the backup it leaves is no way in for the other user.
+// every command that writes, the dialogue included, refuses the link and changes nothing, and so
+// does one that takes its settings through such a link; the commands that only read follow it; a
+// link of root's or of the run's own user is followed, and the backup it leaves is no way in for
+// the other user.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -146,6 +147,84 @@ TEST_F(LinkRuleProcessTest, EveryCommandThatWritesRefusesAnotherUsersLinkAndChan
     EXPECT_EQ(Everything(), before);
   }
   EXPECT_EQ(top.Read("secret/target"), secretFile);
+}
+
+// The file that a command that writes takes settings from is reached by the same rule: the other
+// user's link to a file that only root may read ("secret/keys", "secret/target"), at the name or
+// on the way, is refused before a byte of the file is read, and the secret reaches neither
+// "QKT.CNF" nor the output; the commands that only read still follow it.
+TEST_F(LinkRuleProcessTest, TheSourceOfACommandThatWritesIsReadThroughNoLinkOfAnotherUser) {
+  top.Write("secret/keys", "systemFile=SECRET\nnot a key line: SECRET\n");
+  ::chmod(top.PathOf("secret/keys").c_str(), 0600);
+  top.Write("attack/QKT.CNF", restoredFile);
+  ::chown(top.PathOf("attack/QKT.CNF").c_str(), otherId, otherId);
+  for (const char* name : {"theirs.cnf", "QKTCNF.BAK"}) {
+    ASSERT_EQ(RunAsOther(attack(), {"ln", "-s", "../secret/target", name}), 0);
+  }
+  ASSERT_EQ(RunAsOther(attack(), {"ln", "-s", "../secret/keys", "theirs.keys"}), 0);
+  ASSERT_EQ(RunAsOther(attack(), {"ln", "-s", "../secret", "way"}), 0);
+  const std::string rule =
+      ", a file of user 0: a run that writes follows only links owned by its own user, by root or "
+      "by the file's owner; QKT.CNF is unchanged\n";
+  const auto restoreRefusal = [&rule](const std::string& name, const std::string& link) {
+    return "vantorel-config: " + name + ": failure 75 in line# 310: " + name +
+           (link == name ? " is a symbolic link of user 65534"
+                         : " leads through " + link + ", a symbolic link of user 65534,") +
+           " to ../secret/target" + rule;
+  };
+  const auto loadRefusal = [&rule](const std::string& name, const std::string& link) {
+    return "vantorel-config: " + name + ": cannot be read: " + name +
+           (link == name ? " is a symbolic link of user 65534"
+                         : " leads through " + link + ", a symbolic link of user 65534,") +
+           " to ../secret/keys" + rule;
+  };
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const std::vector<Case> cases{
+      {{"--restore", "theirs.cnf"}, restoreRefusal("theirs.cnf", "theirs.cnf")},
+      {{"--restore", "--force", "theirs.cnf"}, restoreRefusal("theirs.cnf", "theirs.cnf")},
+      {{"--restore", "-n", "theirs.cnf"}, restoreRefusal("theirs.cnf", "theirs.cnf")},
+      {{"--restore", "QKTCNF.BAK"}, restoreRefusal("QKTCNF.BAK", "QKTCNF.BAK")},
+      {{"--restore", "way/target"}, restoreRefusal("way/target", "way")},
+      {{"--load", "theirs.keys"}, loadRefusal("theirs.keys", "theirs.keys")},
+      {{"--load", "-n", "theirs.keys"}, loadRefusal("theirs.keys", "theirs.keys")},
+      {{"--load", "way/keys"}, loadRefusal("way/keys", "way")},
+  };
+  const auto before = Everything();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments.back());
+    const Outcome outcome = RunConfigProgram(attack(), c.arguments, "", launch);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, c.err);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(Everything(), before);
+  }
+  EXPECT_EQ(SystemFileOf(top.Read("attack/QKT.CNF")), "RESTORED");
+  // What only reads follows the same links: what it shows goes to root.
+  for (const std::vector<std::string>& reads :
+       {std::vector<std::string>{"-f", "theirs.cnf", "--print"}, {"--diff", "theirs.cnf"}}) {
+    SCOPED_TRACE(reads[0] + " " + reads[1]);
+    const Outcome outcome = RunConfigProgram(attack(), reads, "", launch);
+    EXPECT_NE(outcome.out.find("SECRET"), std::string::npos) << outcome.err;
+  }
+  EXPECT_EQ(Everything(), before);
+}
+
+// A source of the other user's own, through that user's link, and root's own link to root's
+// file, are both read: the link's owner could read the file anyway, or is root.
+TEST_F(LinkRuleProcessTest, ASourceThroughALinkOfItsOwnerOrOfRootIsRead) {
+  top.Write("attack/QKT.CNF", restoredFile);
+  ASSERT_EQ(RunAsOther(attack(), {"sh", "-c", "echo systemFile=THEIRS >own.keys"}), 0);
+  ASSERT_EQ(RunAsOther(attack(), {"ln", "-s", "own.keys", "mine.keys"}), 0);
+  ASSERT_EQ(::symlink("../secret/target", top.PathOf("attack/roots.cnf").c_str()), 0);
+  Outcome outcome = RunConfigProgram(attack(), {"--load", "mine.keys"}, "", launch);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(SystemFileOf(top.Read("attack/QKT.CNF")), "THEIRS");
+  outcome = RunConfigProgram(attack(), {"--restore", "roots.cnf"}, "", launch);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(SystemFileOf(top.Read("attack/QKT.CNF")), "SECRET");
 }
 
 // What a command that only reads shows goes to the one who runs it: it follows any link.

@@ -1,6 +1,7 @@
 // The history of saves as the built program keeps it: the versions of the dialogue's and the
-// commands' saves after the file found, a change by another program found, @N read, compared and
-// rolled back to, the bound, a folder that cannot be written, and what another user plants in it.
+// commands' saves after the file found, the listing's columns, a change by another program found,
+// @N read, compared and rolled back to, the bound, a folder that cannot be written, and what
+// another user plants in it.
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -178,6 +179,34 @@ TEST(HistoryProcessTest, EverySaveIsListedAfterTheFileFoundAndVersionOneComesBac
   EXPECT_EQ(missing.err,
             "vantorel-config: @9: no version 9 in .QKT.CNF.history; QKT.CNF is unchanged\n");
   EXPECT_EQ(RunIn(directory, {"--diff", "@9"}).status, 2);
+}
+
+// A rollback's "how" is the widest of the list: the column is as wide as it, and every line's
+// changes begin below one another.
+TEST(HistoryProcessTest, TheListingKeepsItsColumnsWithARollbackAmongTheVersions) {
+  TempDirectory directory;
+  directory.Write(configFileName, ExampleConfig());
+  ASSERT_EQ(RunIn(directory, {"--set", "topEndFrequency=550"}).status, 0);
+  ASSERT_EQ(RunIn(directory, {"--restore", "@1"}).status, 0);
+  ASSERT_EQ(RunIn(directory, {"--set", "systemFile=NEWNAME"}).status, 0);
+  const Outcome listed = RunIn(directory, {"--history"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  const std::vector<std::string> lines = Lines(listed.out);
+  // Each line after the number, date and operator, which are as wide on every line.
+  const std::vector<std::string> ends{
+      "set             systemFile",
+      "rollback to @1  topEndFrequency",
+      "set             topEndFrequency",
+      "found           the file as it was found",
+  };
+  ASSERT_EQ(lines.size(), ends.size()) << listed.out;
+  const std::size_t before = lines[0].size() - ends[0].size();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    ASSERT_TRUE(lines[i].ends_with(ends[i])) << listed.out;
+    EXPECT_EQ(lines[i].size() - ends[i].size(), before) << listed.out;
+    EXPECT_EQ(lines[i].substr(before - 2, 2), "  ");
+  }
 }
 
 // The dialogue's screens are the same with the history as without it.

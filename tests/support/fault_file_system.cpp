@@ -3,18 +3,37 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "storage/path_name.h"
+
 namespace vantorel::testing {
 
 namespace {
 
+// The operations by which the calls of a file made are logged and failed.
+struct OutputOperations {
+  FileOperation write;
+  FileOperation truncate;
+  FileOperation sync;
+  FileOperation close;
+  FileOperation changeOwner;
+  FileOperation setPermissionBits;
+};
+constexpr OutputOperations fileOperations{
+    FileOperation::write, FileOperation::truncate,    FileOperation::sync,
+    FileOperation::close, FileOperation::changeOwner, FileOperation::setPermissionBits};
+constexpr OutputOperations heldFileOperations{
+    FileOperation::heldWrite, FileOperation::heldTruncate,    FileOperation::heldSync,
+    FileOperation::heldClose, FileOperation::heldChangeOwner, FileOperation::heldSetPermissionBits};
+
 class FaultOutputFile final : public OutputFile {
  public:
-  FaultOutputFile(FaultFileSystem& files, std::unique_ptr<OutputFile> inner, std::string name)
-      : files_(files), inner_(std::move(inner)), name_(std::move(name)) {}
+  FaultOutputFile(FaultFileSystem& files, std::unique_ptr<OutputFile> inner, std::string name,
+                  const OutputOperations& operations = fileOperations)
+      : files_(files), inner_(std::move(inner)), name_(std::move(name)), operations_(operations) {}
 
   void Write(std::string_view bytes) override {
     files_.writes.emplace_back(bytes);
-    if (const auto* fault = files_.Enter(FileOperation::write, name_)) {
+    if (const auto* fault = files_.Enter(operations_.write, name_)) {
       std::size_t written = std::min(fault->bytesBefore, bytes.size());
       files_.Passed([&] { inner_->Write(bytes.substr(0, written)); });
       throw FileError{fault->error, written};
@@ -22,27 +41,27 @@ class FaultOutputFile final : public OutputFile {
     files_.Passed([&] { inner_->Write(bytes); });
   }
   void Truncate(std::size_t size) override {
-    files_.Check(FileOperation::truncate, name_ + " " + std::to_string(size));
+    files_.Check(operations_.truncate, name_ + " " + std::to_string(size));
     files_.Passed([&] { inner_->Truncate(size); });
   }
   void Sync() override {
-    files_.Check(FileOperation::sync, name_);
+    files_.Check(operations_.sync, name_);
     files_.Passed([&] { inner_->Sync(); });
   }
   void Close() override {
-    files_.Check(FileOperation::close, name_);
+    files_.Check(operations_.close, name_);
     files_.Passed([&] { inner_->Close(); });
   }
   int ChangeOwner(std::optional<unsigned> owner, unsigned group) override {
     if (const int error = files_.ErrorAt(
-            FileOperation::changeOwner,
+            operations_.changeOwner,
             name_ + " " + (owner ? std::to_string(*owner) : "-") + ":" + std::to_string(group))) {
       return error;
     }
     return files_.Passed([&] { return inner_->ChangeOwner(owner, group); });
   }
   int SetPermissionBits(unsigned bits) override {
-    if (const int error = files_.ErrorAt(FileOperation::setPermissionBits, name_)) return error;
+    if (const int error = files_.ErrorAt(operations_.setPermissionBits, name_)) return error;
     return files_.Passed([&] { return inner_->SetPermissionBits(bits); });
   }
   int LinkAs(const std::string& name) override {
@@ -73,6 +92,95 @@ class FaultOutputFile final : public OutputFile {
  private:
   FaultFileSystem& files_;
   std::unique_ptr<OutputFile> inner_;
+  std::string name_;
+  OutputOperations operations_;
+};
+
+// A directory held open by the inner file system, its calls logged and failed under `name`, the
+// path it was opened by.
+class FaultHeldDirectory final : public HeldDirectory {
+ public:
+  FaultHeldDirectory(FaultFileSystem& files, std::unique_ptr<HeldDirectory> inner, std::string name)
+      : files_(files), inner_(std::move(inner)), name_(std::move(name)) {}
+
+  std::optional<FileStatus> Status() override {
+    if (files_.ErrorAt(FileOperation::heldStatus, name_) != 0) return std::nullopt;
+    return files_.Passed([&] { return inner_->Status(); });
+  }
+  DirectoryListing List() override {
+    if (const int error = files_.ErrorAt(FileOperation::heldList, name_)) return {{}, error};
+    return files_.Passed([&] { return inner_->List(); });
+  }
+  NameStatus StatusOf(const std::string& name) override {
+    if (const int error = files_.ErrorAt(FileOperation::heldStatusOf, PathOf(name))) {
+      return {std::nullopt, error};
+    }
+    return files_.Passed([&] { return inner_->StatusOf(name); });
+  }
+  WholeFile ReadFile(const std::string& name, std::size_t most) override {
+    if (const int error = files_.ErrorAt(FileOperation::heldReadFile, PathOf(name))) {
+      WholeFile failed;
+      failed.error = error;
+      return failed;
+    }
+    return files_.Passed([&] { return inner_->ReadFile(name, most); });
+  }
+  Opened<OutputFile> CreateExclusive(const std::string& name, unsigned permissionBits) override {
+    if (const int error = files_.ErrorAt(FileOperation::heldCreateExclusive, PathOf(name))) {
+      return {nullptr, error};
+    }
+    Opened<OutputFile> made =
+        files_.Passed([&] { return inner_->CreateExclusive(name, permissionBits); });
+    if (!made.file) return made;
+    return {std::make_unique<FaultOutputFile>(files_, std::move(made.file), PathOf(name),
+                                              heldFileOperations),
+            0};
+  }
+  int RenameNoReplace(const std::string& from, const std::string& to) override {
+    if (const int error =
+            files_.ErrorAt(FileOperation::heldRenameNoReplace, PathOf(from) + " " + PathOf(to))) {
+      return error;
+    }
+    return files_.Passed([&] { return inner_->RenameNoReplace(from, to); });
+  }
+  int Remove(const std::string& name) override {
+    if (const int error = files_.ErrorAt(FileOperation::heldRemove, PathOf(name))) return error;
+    return files_.Passed([&] { return inner_->Remove(name); });
+  }
+  int MakeDirectory(const std::string& name, unsigned permissionBits) override {
+    if (const int error = files_.ErrorAt(FileOperation::heldMakeDirectory, PathOf(name))) {
+      return error;
+    }
+    return files_.Passed([&] { return inner_->MakeDirectory(name, permissionBits); });
+  }
+  Opened<HeldDirectory> OpenDirectory(const std::string& name) override {
+    if (const int error = files_.ErrorAt(FileOperation::heldOpenDirectory, PathOf(name))) {
+      return {nullptr, error};
+    }
+    Opened<HeldDirectory> opened = files_.Passed([&] { return inner_->OpenDirectory(name); });
+    if (!opened.file) return opened;
+    return {std::make_unique<FaultHeldDirectory>(files_, std::move(opened.file), PathOf(name)), 0};
+  }
+  int ChangeOwner(std::optional<unsigned> owner, unsigned group) override {
+    if (const int error = files_.ErrorAt(
+            FileOperation::heldChangeOwner,
+            name_ + " " + (owner ? std::to_string(*owner) : "-") + ":" + std::to_string(group))) {
+      return error;
+    }
+    return files_.Passed([&] { return inner_->ChangeOwner(owner, group); });
+  }
+  int SetPermissionBits(unsigned bits) override {
+    if (const int error = files_.ErrorAt(FileOperation::heldSetPermissionBits, name_)) {
+      return error;
+    }
+    return files_.Passed([&] { return inner_->SetPermissionBits(bits); });
+  }
+
+ private:
+  std::string PathOf(const std::string& name) const { return JoinedPath(name_, name); }
+
+  FaultFileSystem& files_;
+  std::unique_ptr<HeldDirectory> inner_;
   std::string name_;
 };
 
@@ -138,6 +246,36 @@ const char* OperationName(FileOperation operation) {
       return "open-file-for-locking";
     case FileOperation::openHeldDirectory:
       return "open-held-directory";
+    case FileOperation::heldStatus:
+      return "held-status";
+    case FileOperation::heldList:
+      return "held-list";
+    case FileOperation::heldStatusOf:
+      return "held-status-of";
+    case FileOperation::heldReadFile:
+      return "held-read";
+    case FileOperation::heldCreateExclusive:
+      return "held-create";
+    case FileOperation::heldRenameNoReplace:
+      return "held-rename-no-replace";
+    case FileOperation::heldRemove:
+      return "held-remove";
+    case FileOperation::heldMakeDirectory:
+      return "held-make-directory";
+    case FileOperation::heldOpenDirectory:
+      return "held-open-directory";
+    case FileOperation::heldChangeOwner:
+      return "held-change-owner";
+    case FileOperation::heldSetPermissionBits:
+      return "held-set-permissions";
+    case FileOperation::heldWrite:
+      return "held-write";
+    case FileOperation::heldTruncate:
+      return "held-truncate";
+    case FileOperation::heldSync:
+      return "held-sync";
+    case FileOperation::heldClose:
+      return "held-close";
   }
   return "?";
 }
@@ -314,7 +452,9 @@ Opened<LockableFile> FaultFileSystem::OpenFileForLocking(const std::string& name
 
 Opened<HeldDirectory> FaultFileSystem::OpenHeldDirectory(const std::string& name) {
   if (const int error = ErrorAt(FileOperation::openHeldDirectory, name)) return {nullptr, error};
-  return Passed([&] { return inner_.OpenHeldDirectory(name); });
+  Opened<HeldDirectory> opened = Passed([&] { return inner_.OpenHeldDirectory(name); });
+  if (!opened.file) return opened;
+  return {std::make_unique<FaultHeldDirectory>(*this, std::move(opened.file), name), 0};
 }
 
 }  // namespace vantorel::testing

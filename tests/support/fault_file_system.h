@@ -44,6 +44,25 @@ enum class FileOperation {
   openDirectoryForLocking,
   openFileForLocking,
   openHeldDirectory,
+  // The calls of a held directory (and of one opened in it), each named as its directory's path
+  // and the name given.
+  heldStatus,
+  heldList,
+  heldStatusOf,
+  heldReadFile,
+  heldCreateExclusive,
+  heldRenameNoReplace,
+  heldRemove,
+  heldMakeDirectory,
+  heldOpenDirectory,
+  heldChangeOwner,  // the directory's, and a file's made in it
+  heldSetPermissionBits,
+  // A file made in a held directory: its writes, cut, sync and close (its links, attributes and
+  // flags are those of any file).
+  heldWrite,
+  heldTruncate,
+  heldSync,
+  heldClose,
 };
 
 const char* OperationName(FileOperation operation);
@@ -120,8 +139,8 @@ class FaultFileSystem final : public FileSystem {
   Opened<LockableFile> OpenDirectoryForLocking(const std::string& name) override;
   Opened<LockableFile> OpenFileForLocking(const std::string& name,
                                           std::optional<unsigned> createBits) override;
-  // The inner file system's directory, passed on as it is: what is done in it is neither logged
-  // nor failed here.
+  // The inner file system's directory, each of its calls (and those of the directories opened in
+  // it and of the files made there) logged and failed as the held operations.
   Opened<HeldDirectory> OpenHeldDirectory(const std::string& name) override;
 
   struct Fault {
