@@ -139,7 +139,9 @@ TEST(HistoryFaultsTest, AFailingStepOfTheHistoryCostsNoSaveAndLeavesNoStrayName)
         }
         if (step.lost) {
           EXPECT_TRUE(failedAtAll);
-          if (occurrence == 0) EXPECT_FALSE(result.historyNotKept.empty());
+          if (occurrence == 0) {
+            EXPECT_FALSE(result.historyNotKept.empty());
+          }
         }
         // One line at most, which says why: the name of the folder or of the file, and the
         // error.
