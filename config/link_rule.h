@@ -40,6 +40,10 @@ struct WayToWrite {
   std::optional<RefusedLink> refused;
 };
 WayToWrite FollowLinksToWrite(FileSystem& files, const std::string& name, unsigned operatorId);
+// The same, where FollowLinks has just given `resolved` for `name`: a name of one part that
+// stands for itself crossed no link, and is not looked at again.
+WayToWrite FollowLinksToWrite(FileSystem& files, const std::string& name, unsigned operatorId,
+                              const ResolvedName& resolved);
 
 // The user this process acts for: its effective user id.
 unsigned OperatorId();
