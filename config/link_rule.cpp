@@ -138,6 +138,15 @@ OpenedToWrite OpenForReadingToWrite(FileSystem& files, const std::string& name,
   return {{nullptr, EAGAIN}, std::nullopt};
 }
 
+WayToWrite FollowLinksToWrite(FileSystem& files, const std::string& name, unsigned operatorId,
+                              const ResolvedName& resolved) {
+  // A link on the way would have changed the name (one that leads back to it goes round, ELOOP).
+  const bool onePart =
+      !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
+  if (onePart && resolved.error == 0 && resolved.name == name) return {resolved, std::nullopt};
+  return FollowLinksToWrite(files, name, operatorId);
+}
+
 unsigned OperatorId() {
   return static_cast<unsigned>(::geteuid());
 }

@@ -42,6 +42,10 @@ struct WayToWrite {
   std::optional<RefusedLink> refused;
 };
 WayToWrite FollowLinksToWrite(FileSystem& files, const std::string& name, unsigned operatorId);
+// The same, where FollowLinks has just given `resolved` for `name`: a name of one part that
+// stands for itself crossed no link, and is not looked at again.
+WayToWrite FollowLinksToWrite(FileSystem& files, const std::string& name, unsigned operatorId,
+                              const ResolvedName& resolved);
 
 // The file `name` opened for reading by a run of `operatorId` that writes (a file it takes
 // settings from): the way walked by FollowLinksToWrite, and the file at its end opened without

@@ -630,14 +630,15 @@ Result<SaveFileResult> RunStages(FileSystem& files, const SystemConfig& config,
   return result;
 }
 
-void RemoveStaleIn(FileSystem& files, const std::string& directory,
-                   const std::vector<std::string>& destinations) {
-  const DirectoryListing listing = files.ListDirectory(directory);
-  for (const std::string& name : listing.names) {
-    int pid = 0;  // whose it was: under the lock, a run's that ended, whoever has it now
+// Removes the temporaries of `destinations` among the `names` of `directory`. Under the lock a
+// temporary is one that a run which ended left, whoever has the number in its name now.
+void RemoveStaleAmong(FileSystem& files, const std::string& directory,
+                      const std::vector<std::string>& names,
+                      const std::vector<std::string>& destinations) {
+  for (const std::string& name : names) {
     bool temporary = false;
     for (const std::string& destination : destinations) {
-      temporary = temporary || IsTemporaryName(name, destination, pid);
+      temporary = temporary || IsTemporaryName(name, destination);
     }
     if (!temporary) continue;
     const std::string path = JoinedPath(directory, name);
@@ -731,17 +732,22 @@ std::vector<std::string> SaveFileNotes(const SaveFileResult& result) {
   return lines;
 }
 
-void RemoveStaleTemporaries(FileSystem& files, const DirectoryLock& lock) {
-  if (lock.Holds(".")) RemoveStaleIn(files, ".", {configFileName, backupFileName, rescueFileName});
+void RemoveStaleTemporaries(FileSystem& files, const DirectoryLock& lock,
+                            const std::vector<std::string>& here) {
+  if (lock.Holds(".")) {
+    RemoveStaleAmong(files, ".", here, {configFileName, backupFileName, rescueFileName});
+  }
   // Nothing is removed where a save would not follow the links.
-  const WayToWrite way = FollowLinksToWrite(files, configFileName, OperatorId());
+  const WayToWrite way =
+      lock.Resolved() ? FollowLinksToWrite(files, configFileName, OperatorId(), *lock.Resolved())
+                      : FollowLinksToWrite(files, configFileName, OperatorId());
   const ResolvedName& target = way.resolved;
   if (target.error != 0 || way.refused) return;
   const std::string directory = DirectoryOf(target.name);
   const std::string base = BaseNameOf(target.name);
   if (!lock.Holds(directory)) return;
   if (directory != "." || (base != configFileName && base != backupFileName)) {
-    RemoveStaleIn(files, directory, {base});
+    RemoveStaleAmong(files, directory, files.ListDirectory(directory).names, {base});
   }
 }
 

@@ -110,7 +110,10 @@ std::vector<std::string> SaveFileNotes(const SaveFileResult& result);
 // files, only under the names a save or a rescue copy gives them, and only in a directory whose
 // lock `lock` holds. There no other run of this program is at work, so every such file is one
 // that a run which ended left, whatever process now has the number in its name (after a restart,
-// any process may). Failures are passed over.
-void RemoveStaleTemporaries(FileSystem& files, const DirectoryLock& lock);
+// any process may). `here` holds the names of the working directory as listed under the lock
+// (one listing serves every removal there); a directory the link leads to is listed here.
+// Failures are passed over.
+void RemoveStaleTemporaries(FileSystem& files, const DirectoryLock& lock,
+                            const std::vector<std::string>& here);
 
 }  // namespace vantorel

@@ -9,7 +9,7 @@
 #include "control/menus.h"
 #include "editors/editors.h"
 #include "editors/save_config.h"
-#include "script/edit_form.h"
+#include "script/change_base.h"
 #include "script/run_lock.h"
 
 namespace vantorel {
@@ -90,8 +90,7 @@ RunEnd RunProgram(Dialogue& dialogue, DirectoryLock* lock,
           return Reported(dialogue.console, std::move(end));
         }
         // Only a run that holds the directory may clear what ended runs left in it.
-        RemoveStaleTemporaries(dialogue.files, *lock);
-        RemoveUnchangedForms(dialogue.files, *lock, ::geteuid());
+        RemoveWhatEndedRunsLeft(dialogue.files, *lock, ::geteuid());
       }
       LoadedConfig load = LoadConfigFile(dialogue.files);
       dialogue.config = std::move(load.config);

@@ -26,9 +26,11 @@ std::string NumberShown(double seconds) {
 }
 
 // Adds the refusal of a "QKT.CNF" whose links a command that writes does not follow, before it
-// locks or loads anything through them; true where it is refused.
-bool RefusedByLink(ScriptContext& context, Refusals& refusals) {
-  const std::optional<RefusedLink> refused = LinkRefusedToWrite(context.files);
+// locks or loads anything through them; true where it is refused. `resolved`: what FollowLinks
+// gave for it just now, where it was asked.
+bool RefusedByLink(ScriptContext& context, Refusals& refusals,
+                   const std::optional<ResolvedName>& resolved = std::nullopt) {
+  const std::optional<RefusedLink> refused = LinkRefusedToWrite(context.files, resolved);
   if (!refused) return false;
   refusals.Add(ExitStatus::fileTrouble,
                LinkRefusalLine(LinkRefusalAtLoad(*refused), PathsShown(context)));
@@ -53,9 +55,10 @@ std::optional<ConfigKey> SettingASaveChanges(const ObservedLoad& load,
 
 }  // namespace
 
-std::optional<Base> LoadBase(const Options& options, ScriptContext& context, Refusals& refusals,
+std::optional<Base> LoadBase(const Options& options, ScriptContext& context,
+                             const DirectoryLock& lock, Refusals& refusals,
                              const std::optional<std::vector<ConfigKey>>& named) {
-  if (RefusedByLink(context, refusals)) return std::nullopt;
+  if (RefusedByLink(context, refusals, lock.Resolved())) return std::nullopt;
   const ObservedLoad load = ObserveLoad(context.files);
   if (!load.failure) {
     const std::optional<ConfigKey> key = named ? SettingASaveChanges(load, *named) : std::nullopt;
@@ -89,21 +92,25 @@ std::optional<Base> LoadBase(const Options& options, ScriptContext& context, Ref
   return std::nullopt;
 }
 
-bool TakeLock(const Options& options, ScriptContext& context, DirectoryLock& lock,
-              Refusals& refusals) {
-  if (RefusedByLink(context, refusals)) return false;
+std::vector<std::string> RemoveWhatEndedRunsLeft(FileSystem& files, const DirectoryLock& lock,
+                                                 unsigned user) {
+  std::vector<std::string> here;
+  if (lock.Holds(".")) here = files.ListDirectory(".").names;
+  RemoveStaleTemporaries(files, lock, here);
+  return RemoveUnchangedForms(files, lock, user, here);
+}
+
+std::optional<std::vector<std::string>> TakeLock(const Options& options, ScriptContext& context,
+                                                 DirectoryLock& lock, Refusals& refusals) {
+  if (RefusedByLink(context, refusals)) return std::nullopt;
   const std::optional<LockHolder> holder = lock.TakeWaiting(LockPatience(options));
-  if (!holder) {
-    RemoveStaleTemporaries(context.files, lock);
-    RemoveUnchangedForms(context.files, lock, ::geteuid());
-    return true;
-  }
+  if (!holder) return RemoveWhatEndedRunsLeft(context.files, lock, ::geteuid());
   std::string what = "another run holds the lock of this directory";
   if (options.waitSeconds) what += " (after a wait of " + NumberShown(*options.waitSeconds) + " s)";
   refusals.Add(ExitStatus::locked,
                FailureText(LockRefusal(), ShownPath(context, configFileName), what));
   refusals.Note(LockRefusalLine(*holder));
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace vantorel

@@ -3,6 +3,7 @@
 // it changes, "QKT.CNF" loaded under that lock.
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "config/config_fields.h"
@@ -30,15 +31,23 @@ struct Base {
 
 // The record that a command changes: "QKT.CNF" loaded, or refused into `refusals`. `named`: the
 // keys the command sets; nothing where it replaces the whole record (--restore), which also
-// replaces a file that does not load.
-std::optional<Base> LoadBase(const Options& options, ScriptContext& context, Refusals& refusals,
+// replaces a file that does not load. The link rule is asked with what `lock` found of the file
+// as it took the lock (a file that is no link is not looked at again), or, where it was not
+// taken (-n), with a walk of its own.
+std::optional<Base> LoadBase(const Options& options, ScriptContext& context,
+                             const DirectoryLock& lock, Refusals& refusals,
                              const std::optional<std::vector<ConfigKey>>& named);
 
+// What ended runs left where `lock` holds the directory, removed after one listing of the
+// working directory: the temporaries of saves (RemoveStaleTemporaries) and the forms of edits
+// as written (RemoveUnchangedForms, whose names of the forms left it gives).
+std::vector<std::string> RemoveWhatEndedRunsLeft(FileSystem& files, const DirectoryLock& lock,
+                                                 unsigned user);
+
 // Takes the run lock of the directory, waiting for it as long as --wait says, and then, as a run
-// does, removes what ended runs left (the temporary files of saves, the forms of edits that
-// hold just what they were written with); false, with the refusal added, when another run
-// holds it.
-bool TakeLock(const Options& options, ScriptContext& context, DirectoryLock& lock,
-              Refusals& refusals);
+// does, removes what ended runs left (RemoveWhatEndedRunsLeft): the names of the forms left with
+// changes in them; nothing, with the refusal added, when another run holds it.
+std::optional<std::vector<std::string>> TakeLock(const Options& options, ScriptContext& context,
+                                                 DirectoryLock& lock, Refusals& refusals);
 
 }  // namespace vantorel

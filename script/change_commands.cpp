@@ -115,7 +115,7 @@ ScriptOutcome SetSettings(const Options& options, ScriptContext& context) {
   if (!options.dryRun && !TakeLock(options, context, lock, refusals)) return refusals.Outcome();
   std::vector<ConfigKey> named;
   for (const Change& change : changes) named.push_back(change.key);
-  const std::optional<Base> base = LoadBase(options, context, refusals, named);
+  const std::optional<Base> base = LoadBase(options, context, lock, refusals, named);
   if (!base) return refusals.Outcome();
   std::optional<SystemConfig> next = ChangedRecord(*base->config, changes, refusals);
   if (!next) return refusals.Outcome();
@@ -161,7 +161,7 @@ ScriptOutcome RestoreSettings(const Options& options, ScriptContext& context) {
   }
   DirectoryLock lock(context.files, configFileName);
   if (!options.dryRun && !TakeLock(options, context, lock, refusals)) return refusals.Outcome();
-  const std::optional<Base> base = LoadBase(options, context, refusals, std::nullopt);
+  const std::optional<Base> base = LoadBase(options, context, lock, refusals, std::nullopt);
   if (!base) return refusals.Outcome();
   ScriptOutcome outcome = SaveAndReport(options, context, *base, restored.config, refusals);
   outcome.err = forced + outcome.err;

@@ -237,12 +237,12 @@ ScriptOutcome EditSettings(const Options& options, ScriptContext& context, const
   Refusals refusals(shownFile);
   // The lock is held from the load to the end of the edit, as a dialogue holds it.
   DirectoryLock lock(context.files, configFileName);
-  if (!TakeLock(options, context, lock, refusals)) return refusals.Outcome();
-  // The form is the operator's own file: only a regular file of theirs under its name is read.
-  const unsigned user = ::geteuid();
+  const std::optional<std::vector<std::string>> formsLeft =
+      TakeLock(options, context, lock, refusals);
+  if (!formsLeft) return refusals.Outcome();
   // Forms that ended edits left with changes in them, named before this edit begins, as an
   // editor names the swap file of an earlier session (those left as written are gone now).
-  for (const std::string& name : RemoveUnchangedForms(context.files, lock, user)) {
+  for (const std::string& name : *formsLeft) {
     if (hooks.tell) {
       hooks.tell(programName + std::string("an earlier edit was left in ") +
                  ShownPath(context, name) + "; load it with --load, or remove it\n");
@@ -251,7 +251,7 @@ ScriptOutcome EditSettings(const Options& options, ScriptContext& context, const
   // Every setting stands in the form, so none is changed unnamed.
   std::vector<ConfigKey> every;
   ForEachKey([&every](const ConfigKey& key) { every.push_back(key); });
-  const std::optional<Base> base = LoadBase(options, context, refusals, every);
+  const std::optional<Base> base = LoadBase(options, context, lock, refusals, every);
   if (!base) return refusals.Outcome();
 
   const std::string original = ClosedForm(FormText(*base, context.encoding));

@@ -171,10 +171,10 @@ std::unique_ptr<LockableFile> HoldForm(FileSystem& files, const std::string& nam
 }
 
 std::vector<std::string> RemoveUnchangedForms(FileSystem& files, const DirectoryLock& lock,
-                                              unsigned user) {
+                                              unsigned user, const std::vector<std::string>& here) {
   if (!lock.Holds(".")) return {};
   std::vector<std::pair<int, std::string>> left;
-  for (const std::string& name : files.ListDirectory(".").names) {
+  for (const std::string& name : here) {
     const std::optional<int> number = FormNumber(name);
     if (!number || EditFormName(*number) != name) continue;
     // What is not the operator's own regular file is not even opened.

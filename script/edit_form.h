@@ -52,11 +52,12 @@ void RemoveOwnForm(FileSystem& files, const std::string& name, unsigned user,
 // not lock (a spare place such as /tmp); nothing where it cannot be locked.
 std::unique_ptr<LockableFile> HoldForm(FileSystem& files, const std::string& name);
 
-// In the working directory, where `lock` holds it: removes each form that an edit which ended
-// left just as it was written, and gives the names of the others that are `user`'s own regular
-// files (forms that hold what an operator typed), in the order of their numbers. A form whose
-// edit still runs is passed over, and so is anything that is not `user`'s own regular file.
+// In the working directory, where `lock` holds it: removes each form among `here` (its names,
+// as listed under the lock) that an edit which ended left just as it was written, and gives the
+// names of the others that are `user`'s own regular files (forms that hold what an operator
+// typed), in the order of their numbers. A form whose edit still runs is passed over, and so is
+// anything that is not `user`'s own regular file.
 std::vector<std::string> RemoveUnchangedForms(FileSystem& files, const DirectoryLock& lock,
-                                              unsigned user);
+                                              unsigned user, const std::vector<std::string>& here);
 
 }  // namespace vantorel

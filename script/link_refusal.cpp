@@ -5,8 +5,11 @@
 
 namespace vantorel {
 
-std::optional<RefusedLink> LinkRefusedToWrite(FileSystem& files) {
-  const WayToWrite way = FollowLinksToWrite(files, configFileName, OperatorId());
+std::optional<RefusedLink> LinkRefusedToWrite(FileSystem& files,
+                                              const std::optional<ResolvedName>& resolved) {
+  const WayToWrite way = resolved
+                             ? FollowLinksToWrite(files, configFileName, OperatorId(), *resolved)
+                             : FollowLinksToWrite(files, configFileName, OperatorId());
   if (way.resolved.error != 0) return std::nullopt;
   return way.refused;
 }

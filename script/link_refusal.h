@@ -17,8 +17,10 @@ namespace vantorel {
 
 // The first link on the way from "QKT.CNF" that a run of this process's user that writes does
 // not follow; nothing where it may follow them all (or where the way cannot be walked, which the
-// load and the save then report).
-std::optional<RefusedLink> LinkRefusedToWrite(FileSystem& files);
+// load and the save then report). `resolved`: what FollowLinks gave for "QKT.CNF" just now, which
+// spares a file that is no link a second look.
+std::optional<RefusedLink> LinkRefusedToWrite(
+    FileSystem& files, const std::optional<ResolvedName>& resolved = std::nullopt);
 
 // A run refused by a link: the failure it reports and the link.
 struct LinkRefusal {

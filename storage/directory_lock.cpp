@@ -19,13 +19,6 @@ bool SearchableWithoutReading(unsigned mode) {
          ((mode & 0001) && !(mode & 0004));
 }
 
-// The directory of the file that `name` stands for, its links followed.
-std::optional<std::string> RealDirectory(FileSystem& files, const std::string& name) {
-  const ResolvedName resolved = FollowLinks(files, name);
-  if (resolved.error != 0) return std::nullopt;
-  return DirectoryOf(resolved.name);
-}
-
 }  // namespace
 
 DirectoryLock::Kept DirectoryLock::Keep(std::unique_ptr<LockableFile>& file,
@@ -69,13 +62,16 @@ std::optional<LockHolder> DirectoryLock::Take() {
   if (Held()) return std::nullopt;
   std::optional<LockHolder> holder = LockDirectory(".");
   if (!holder) {
-    const std::optional<std::string> real = RealDirectory(files_, file_);
-    if (real && *real != ".") holder = LockDirectory(*real);
+    // The directory of the file that `file_` stands for, its links followed.
+    resolved_ = FollowLinks(files_, file_);
+    const std::string real = DirectoryOf(resolved_->name);
+    if (resolved_->error == 0 && real != ".") holder = LockDirectory(real);
   }
   if (holder) {
     locks_.clear();
     locked_.clear();
     directories_.clear();
+    resolved_.reset();
   }
   return holder;
 }

@@ -55,6 +55,9 @@ class DirectoryLock {
   // Whether the lock of `directory` (".", or the one that the file's links lead to, as Take
   // named it) is held here, so that no other run of this program works in it.
   bool Holds(const std::string& directory) const;
+  // The file with its links followed, as the last Take found it once the working directory was
+  // locked (FollowLinks); nothing before a Take has looked.
+  const std::optional<ResolvedName>& Resolved() const { return resolved_; }
 
  private:
   struct Identity {
@@ -75,6 +78,7 @@ class DirectoryLock {
   std::vector<std::unique_ptr<LockableFile>> locks_;
   std::vector<Identity> locked_;          // what locks_ hold, so that nothing is locked twice
   std::vector<std::string> directories_;  // the directories whose lock is held
+  std::optional<ResolvedName> resolved_;
 };
 
 }  // namespace vantorel

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -99,17 +98,17 @@ int NotRegular(mode_t mode) {
   return S_ISDIR(mode) ? EISDIR : EPERM;
 }
 
-// The error number where the open descriptor `fd` is no regular file, 0 where it is one.
-int RefusedUnlessRegular(int fd) {
-  struct stat status {};
+// The error number where the open descriptor `fd` is no regular file, 0 where it is one; its
+// status in `status`.
+int RefusedUnlessRegular(int fd, struct stat& status) {
   if (::fstat(fd, &status) != 0) return errno;
   return S_ISREG(status.st_mode) ? 0 : NotRegular(status.st_mode);
 }
 
 // Opens `path` for reading or writing without waiting (a named pipe would hold the open up for
 // ever) and refuses what is no regular file.
-// Gives the descriptor, or the error number negated.
-int OpenRegularDescriptor(const std::string& path, int flags) {
+// Gives the descriptor, or the error number negated; the status it was judged by in `opened`.
+int OpenRegularDescriptor(const std::string& path, int flags, struct stat& opened) {
   const int descriptor = OpenDescriptor(path, flags | O_NONBLOCK);
   if (descriptor < 0) {
     // A socket, or a device without its driver, refuses the open itself.
@@ -121,7 +120,7 @@ int OpenRegularDescriptor(const std::string& path, int flags) {
     return descriptor;
   }
   Descriptor fd(descriptor);
-  if (const int error = RefusedUnlessRegular(fd.get())) return -error;
+  if (const int error = RefusedUnlessRegular(fd.get(), opened)) return -error;
   // Reads and writes of a regular file never wait in the way O_NONBLOCK changes (Linux ignores
   // it there), so the descriptor keeps it rather than costing two more calls per open.
   return fd.Release();
@@ -129,14 +128,17 @@ int OpenRegularDescriptor(const std::string& path, int flags) {
 
 // The same, throwing FileError where the file cannot be opened.
 int OpenRegularFile(const std::string& path, int flags) {
-  const int fd = OpenRegularDescriptor(path, flags);
+  struct stat opened {};
+  const int fd = OpenRegularDescriptor(path, flags, opened);
   if (fd < 0) throw FileError{-fd};
   return fd;
 }
 
+// A regular file open for reading, its size as it was when it was opened.
 class PosixInputFile final : public InputFile {
  public:
-  explicit PosixInputFile(int fd) : fd_(fd) {}
+  PosixInputFile(int fd, const struct stat& opened)
+      : fd_(fd), size_(static_cast<std::uint64_t>(opened.st_size)) {}
 
   std::size_t Read(char* buffer, std::size_t size) override {
     for (;;) {
@@ -150,16 +152,14 @@ class PosixInputFile final : public InputFile {
   }
 
   std::optional<std::uint64_t> BytesLeft() override {
-    struct stat status {};
-    if (::fstat(fd_.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-    const auto size = static_cast<std::uint64_t>(status.st_size);
-    return offset_ < size ? size - offset_ : 0;
+    return offset_ < size_ ? size_ - offset_ : 0;
   }
 
   std::optional<FileStatus> Status() override { return StatusOfDescriptor(fd_.get()); }
 
  private:
   Descriptor fd_;
+  std::uint64_t size_;        // from the status by which the open judged it a regular file
   std::uint64_t offset_ = 0;  // how far the reads have come: the file is read from its start
 };
 
@@ -356,9 +356,6 @@ Opened<OutputFile> FileSystem::CreateAnonymous(const std::string&, std::optional
 DirectoryListing FileSystem::ListDirectory(const std::string&) {
   return {{}, EOPNOTSUPP};
 }
-bool FileSystem::ProcessExists(int) {
-  return true;
-}
 Opened<LockableFile> FileSystem::OpenDirectoryForLocking(const std::string&) {
   return {nullptr, EOPNOTSUPP};
 }
@@ -387,15 +384,17 @@ std::string PosixFileSystem::Path(const std::string& name) const {
 }
 
 Opened<InputFile> PosixFileSystem::OpenForReading(const std::string& name) {
-  const int fd = OpenRegularDescriptor(Path(name), O_RDONLY);
+  struct stat opened {};
+  const int fd = OpenRegularDescriptor(Path(name), O_RDONLY, opened);
   if (fd < 0) return {nullptr, -fd};
-  return {std::make_unique<PosixInputFile>(fd), 0};
+  return {std::make_unique<PosixInputFile>(fd, opened), 0};
 }
 
 Opened<InputFile> PosixFileSystem::OpenForReadingNoFollow(const std::string& name) {
-  const int fd = OpenRegularDescriptor(Path(name), O_RDONLY | O_NOFOLLOW);
+  struct stat opened {};
+  const int fd = OpenRegularDescriptor(Path(name), O_RDONLY | O_NOFOLLOW, opened);
   if (fd < 0) return {nullptr, -fd};
-  return {std::make_unique<PosixInputFile>(fd), 0};
+  return {std::make_unique<PosixInputFile>(fd, opened), 0};
 }
 
 std::unique_ptr<OutputFile> PosixFileSystem::OpenForWriting(const std::string& name) {
@@ -479,7 +478,8 @@ AttributesRead PosixFileSystem::ExtendedAttributes(const std::string& name) {
 InodeFlagsRead PosixFileSystem::InodeFlags(const std::string& name) {
   // Opened without waiting and only as a regular file, like every open here: a named pipe or a
   // device put under the name since it was looked at is neither waited for nor asked.
-  const int descriptor = OpenRegularDescriptor(Path(name), O_RDONLY | O_NOFOLLOW);
+  struct stat opened {};
+  const int descriptor = OpenRegularDescriptor(Path(name), O_RDONLY | O_NOFOLLOW, opened);
   if (descriptor < 0) return {0, -descriptor};
   Descriptor fd(descriptor);
   return FlagsOfDescriptor(fd.get());
@@ -575,10 +575,6 @@ DirectoryListing PosixFileSystem::ListDirectory(const std::string& directory) {
   return listing;
 }
 
-bool PosixFileSystem::ProcessExists(int pid) {
-  return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH);
-}
-
 Opened<LockableFile> PosixFileSystem::OpenDirectoryForLocking(const std::string& name) {
   const int fd = OpenDescriptor(Path(name), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return {nullptr, -fd};
@@ -602,7 +598,8 @@ Opened<LockableFile> PosixFileSystem::OpenFileForLocking(const std::string& name
   const int descriptor = OpenDescriptor(path, flags);
   if (descriptor < 0) return {nullptr, -descriptor};
   Descriptor fd(descriptor);
-  if (const int error = RefusedUnlessRegular(fd.get())) return {nullptr, error};
+  struct stat opened {};
+  if (const int error = RefusedUnlessRegular(fd.get(), opened)) return {nullptr, error};
   return {std::make_unique<PosixLockableFile>(fd.Release()), 0};
 }
 

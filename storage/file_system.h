@@ -149,7 +149,7 @@ class InputFile {
   // Reads up to `size` bytes into `buffer`; returns how many, 0 at the end of the file.
   virtual std::size_t Read(char* buffer, std::size_t size) = 0;
   // How many bytes reads would still give, where the system tells it without reading (a regular
-  // file); nothing otherwise.
+  // file, by its size as it was opened: what is added later is no part of it); nothing otherwise.
   virtual std::optional<std::uint64_t> BytesLeft() { return std::nullopt; }
   // What is open (its kind, owner, device and inode), whatever its name has become since;
   // nothing where the system does not tell it.
@@ -289,8 +289,6 @@ class FileSystem {
   [[nodiscard]] virtual int SyncDirectory(const std::string& directory) = 0;
   // The names in `directory`, "." and ".." left out, in no particular order.
   virtual DirectoryListing ListDirectory(const std::string& directory);
-  // False only when no process has the number `pid` any more (true where it cannot be told).
-  virtual bool ProcessExists(int pid);
   // The directory `name`, its links followed, opened for its lock.
   virtual Opened<LockableFile> OpenDirectoryForLocking(const std::string& name);
   // The regular file `name` opened for its lock; a link under the name is not followed (ELOOP)
@@ -337,7 +335,6 @@ class PosixFileSystem final : public FileSystem {
   int Remove(const std::string& name) override;
   int SyncDirectory(const std::string& directory) override;
   DirectoryListing ListDirectory(const std::string& directory) override;
-  bool ProcessExists(int pid) override;
   Opened<LockableFile> OpenDirectoryForLocking(const std::string& name) override;
   Opened<LockableFile> OpenFileForLocking(const std::string& name,
                                           std::optional<unsigned> createBits) override;

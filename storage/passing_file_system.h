@@ -57,7 +57,6 @@ class PassingFileSystem : public FileSystem {
   DirectoryListing ListDirectory(const std::string& directory) override {
     return inner_.ListDirectory(directory);
   }
-  bool ProcessExists(int pid) override { return inner_.ProcessExists(pid); }
   Opened<LockableFile> OpenDirectoryForLocking(const std::string& name) override {
     return inner_.OpenDirectoryForLocking(name);
   }

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <string_view>
 
 namespace vantorel {
@@ -19,8 +18,10 @@ bool HasNoAnonymousFiles(int error) {
          error == ENOSYS;
 }
 
+// The temporary name of the `attempt`th try: the process's number is asked only where a name is
+// given, as a file without a name needs none.
 std::string AttemptName(const std::string& stem, int attempt) {
-  std::string name = stem;
+  std::string name = stem + std::to_string(::getpid());
   if (attempt != 0) name.append(".").append(std::to_string(attempt));
   return name.append(temporaryEnding);
 }
@@ -35,23 +36,25 @@ bool AllDigits(std::string_view text) {
 
 }  // namespace
 
-bool IsTemporaryName(const std::string& name, const std::string& destinationBaseName, int& pid) {
-  std::string_view rest(name);
-  const std::string prefix = "." + destinationBaseName + ".";
-  if (!rest.starts_with(prefix) || !rest.ends_with(temporaryEnding)) return false;
-  rest.remove_prefix(prefix.size());
+bool IsTemporaryName(std::string_view name, std::string_view destinationBaseName) {
+  std::string_view rest = name;
+  if (!rest.starts_with('.')) return false;
+  rest.remove_prefix(1);
+  if (!rest.starts_with(destinationBaseName)) return false;
+  rest.remove_prefix(destinationBaseName.size());
+  if (!rest.starts_with('.') || !rest.ends_with(temporaryEnding)) return false;
+  rest.remove_prefix(1);
+  if (rest.size() < temporaryEnding.size()) return false;
   rest.remove_suffix(temporaryEnding.size());
   std::string_view number = rest.substr(0, rest.find('.'));
   if (number.size() < rest.size() && !AllDigits(rest.substr(number.size() + 1))) return false;
-  if (!AllDigits(number) || number.size() > 9) return false;
-  std::from_chars(number.data(), number.data() + number.size(), pid);
-  return true;
+  return AllDigits(number) && number.size() <= 9;
 }
 
 TemporaryFile::TemporaryFile(FileSystem& files, std::string destination)
     : files_(files), destination_(std::move(destination)), directory_(DirectoryOf(destination_)) {
   std::string stem(1, '.');
-  stem.append(BaseNameOf(destination_)).append(".").append(std::to_string(::getpid()));
+  stem.append(BaseNameOf(destination_)).append(".");
   stem_ = JoinedPath(directory_, stem);
 }
 

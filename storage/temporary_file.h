@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "storage/file_system.h"
 #include "storage/path_name.h"
@@ -12,9 +13,10 @@
 namespace vantorel {
 
 // The names a temporary file for `destination` may take while it is not committed: in the
-// destination's directory, "." + the destination's last part + "." + `pid`, then nothing or "."
-// and a number, then ".tmp". No operator gives a file such a name.
-bool IsTemporaryName(const std::string& name, const std::string& destinationBaseName, int& pid);
+// destination's directory, "." + the destination's last part + "." + the number of the process
+// that made it, then nothing or "." and a number, then ".tmp". No operator gives a file such a
+// name.
+bool IsTemporaryName(std::string_view name, std::string_view destinationBaseName);
 
 class TemporaryFile {
  public:
@@ -73,7 +75,7 @@ class TemporaryFile {
   FileSystem& files_;
   std::string destination_;
   std::string directory_;
-  std::string stem_;  // the temporary name without its ending
+  std::string stem_;  // the temporary name up to the process number
   std::string name_;  // the temporary name; empty while the file has none
   std::unique_ptr<OutputFile> file_;
   bool sealed_ = false;

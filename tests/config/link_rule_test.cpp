@@ -81,6 +81,9 @@ TEST_F(LinkRuleTest, TheWayIsWalkedAsTheSystemWalksItAndTheFirstLinkRefusedIsNam
   };
   const std::vector<Case> cases{
       {"no link", [](const Place& p) { p.File(configFileName); }, operatorId, "", configFileName},
+      {"no file", [](const Place&) {}, operatorId, "", configFileName},
+      {"a directory", [](const Place& p) { p.Directory(configFileName); }, operatorId, "",
+       configFileName},
       {"a link of the run's own user to root's file",
        [](const Place& p) {
          p.Directory("sub");
@@ -183,6 +186,14 @@ TEST_F(LinkRuleTest, TheWayIsWalkedAsTheSystemWalksItAndTheFirstLinkRefusedIsNam
       EXPECT_EQ(way.resolved.status->device, found->first);
       EXPECT_EQ(way.resolved.status->inode, found->second);
     }
+    // Walked from what FollowLinks found (as the lock finds it), the way is the same: only a
+    // name that crossed no link is spared the walk.
+    const WayToWrite known =
+        FollowLinksToWrite(files, configFileName, c.runFor, FollowLinks(files, configFileName));
+    EXPECT_EQ(known.resolved.name, way.resolved.name);
+    EXPECT_EQ(known.resolved.status, way.resolved.status);
+    EXPECT_EQ(known.resolved.error, way.resolved.error);
+    EXPECT_EQ(known.refused, way.refused);
   }
 }
 
@@ -410,7 +421,7 @@ TEST_F(LinkRuleTest, StaleTemporariesAreRemovedOnlyWhereASaveWouldFollowTheLink)
     DirectoryLock lock(files, configFileName);
     ASSERT_EQ(lock.Take(), std::nullopt);
     ASSERT_TRUE(lock.Holds(place.PathOf("elsewhere")) || lock.Holds("elsewhere"));
-    RemoveStaleTemporaries(files, lock);
+    RemoveStaleTemporaries(files, lock, files.ListDirectory(".").names);
     EXPECT_EQ(place.directory.Exists("elsewhere/" + stale), owner == otherId);
   }
 }

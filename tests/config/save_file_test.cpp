@@ -511,7 +511,7 @@ TEST(RemoveStaleTemporariesTest, RemovesWhatEndedRunsLeftWhereTheLockHoldsTheDir
     EXPECT_TRUE(lock.Holds("."));
     EXPECT_EQ(lock.Holds(target.path()), targetLocked);
 
-    RemoveStaleTemporaries(files, lock);
+    RemoveStaleTemporaries(files, lock, files.ListDirectory(".").names);
     Names left = kept;
     left.insert(left.end(),
                 {"QKT.CNF", ".QKTCNF.BAK." + ended + ".1.tmp", ".QKT.CNF." + ended + ".3.tmp"});
@@ -541,7 +541,7 @@ TEST(RemoveStaleTemporariesTest, RemovesNothingWithoutTheLock) {
   DirectoryLock lock(files, configFileName);
   ASSERT_EQ(lock.Take(), std::nullopt);
   ASSERT_FALSE(lock.Held());
-  RemoveStaleTemporaries(files, lock);
+  RemoveStaleTemporaries(files, lock, files.ListDirectory(".").names);
   EXPECT_EQ(d.Names(), (Names{stale, "QKT.CNF"}));
 }
 
@@ -583,7 +583,7 @@ TEST(RoutineWayTest, ARunsLockLoadAndSavesThrowNothing) {
     DirectoryLock lock(files, configFileName);
     EXPECT_EQ(lock.Take(), std::nullopt);
     EXPECT_TRUE(lock.Held());
-    RemoveStaleTemporaries(files, lock);
+    RemoveStaleTemporaries(files, lock, files.ListDirectory(".").names);
     // Taken after the clearing, as by a file that another process makes meanwhile.
     if (c.temporaryNameTaken) directory.Write(taken, "somebody's");
     std::optional<std::string> firstOld;  // what the backup keeps

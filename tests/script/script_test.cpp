@@ -379,7 +379,7 @@ TEST_F(ScriptTest, AFailingStepOfTheSaveLeavesTheFileAndBackupAsTheyWere) {
   }
   int failedSaves = 0;
   for (const bool withBackup : {false, true}) {
-    for (int operation = 0; operation <= static_cast<int>(FileOperation::processExists);
+    for (int operation = 0; operation <= static_cast<int>(FileOperation::listDirectory);
          ++operation) {
       for (int occurrence = 1; occurrence <= 3; ++occurrence) {
         TempDirectory here;

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -155,7 +154,7 @@ TEST_F(FileSystemOperationsTest, ChangesTheOwnerAndGroupWhereAllowed) {
   }
 }
 
-TEST_F(FileSystemOperationsTest, ListsTheDirectoryAndTellsWhetherAProcessRuns) {
+TEST_F(FileSystemOperationsTest, ListsTheDirectory) {
   directory.Write("a", "");
   directory.Write(".b", "");
   std::filesystem::create_directory(directory.PathOf("sub"));
@@ -168,14 +167,6 @@ TEST_F(FileSystemOperationsTest, ListsTheDirectoryAndTellsWhetherAProcessRuns) {
   const DirectoryListing none = files.ListDirectory("none");
   EXPECT_EQ(none.error, ENOENT);
   EXPECT_EQ(none.names, Names{});
-
-  EXPECT_TRUE(files.ProcessExists(::getpid()));
-  pid_t child = ::fork();
-  if (child == 0) _exit(0);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_FALSE(files.ProcessExists(child));
-  EXPECT_FALSE(files.ProcessExists(0));
 }
 
 TEST_F(FileSystemOperationsTest, SyncsANamedDirectory) {

@@ -32,17 +32,15 @@ TEST(TemporaryNameTest, TellsTheNamesASaveGivesItsFiles) {
   struct Case {
     const char* name;
     bool temporary;
-    int pid;
   };
-  for (const Case& c : {Case{".QKT.CNF.123.tmp", true, 123}, Case{".QKT.CNF.77.4.tmp", true, 77},
-                        Case{"QKT.CNF.123.tmp", false, 0}, Case{".QKT.CNF..tmp", false, 0},
-                        Case{".QKT.CNF.12a.tmp", false, 0}, Case{".QKT.CNF.12.x.tmp", false, 0},
-                        Case{".QKT.CNF.123.tmp~", false, 0}, Case{".QKTCNF.BAK.9.tmp", false, 0}}) {
-    int pid = 0;
-    EXPECT_EQ(IsTemporaryName(c.name, "QKT.CNF", pid), c.temporary) << c.name;
-    if (c.temporary) {
-      EXPECT_EQ(pid, c.pid) << c.name;
-    }
+  for (const Case& c :
+       {Case{".QKT.CNF.123.tmp", true}, Case{".QKT.CNF.77.4.tmp", true},
+        Case{".QKT.CNF.123456789.tmp", true}, Case{".QKT.CNF.1234567890.tmp", false},
+        Case{"QKT.CNF.123.tmp", false}, Case{".QKT.CNF..tmp", false}, Case{".QKT.CNF.tmp", false},
+        Case{".QKT.CNF.12a.tmp", false}, Case{".QKT.CNF.12.x.tmp", false},
+        Case{".QKT.CNF.123.tmp~", false}, Case{".QKTCNF.BAK.9.tmp", false},
+        Case{".QKT.CNFX.9.tmp", false}, Case{".QKT.CNF.9.tmp.tmp", false}}) {
+    EXPECT_EQ(IsTemporaryName(c.name, "QKT.CNF"), c.temporary) << c.name;
   }
 }
 

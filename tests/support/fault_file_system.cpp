@@ -230,8 +230,6 @@ const char* OperationName(FileOperation operation) {
       return "sync-directory";
     case FileOperation::listDirectory:
       return "list";
-    case FileOperation::processExists:
-      return "process-exists";
     case FileOperation::extendedAttributes:
       return "attributes";
     case FileOperation::setExtendedAttribute:
@@ -429,12 +427,6 @@ int FaultFileSystem::SyncDirectory(const std::string& directory) {
 DirectoryListing FaultFileSystem::ListDirectory(const std::string& directory) {
   if (const int error = ErrorAt(FileOperation::listDirectory, directory)) return {{}, error};
   return Passed([&] { return inner_.ListDirectory(directory); });
-}
-
-bool FaultFileSystem::ProcessExists(int pid) {
-  // A fault makes it tell what it tells where it cannot tell.
-  if (ErrorAt(FileOperation::processExists, std::to_string(pid)) != 0) return true;
-  return Passed([&] { return inner_.ProcessExists(pid); });
 }
 
 Opened<LockableFile> FaultFileSystem::OpenDirectoryForLocking(const std::string& name) {

@@ -36,7 +36,6 @@ enum class FileOperation {
   remove,
   syncDirectory,
   listDirectory,
-  processExists,
   extendedAttributes,
   setExtendedAttribute,
   inodeFlags,
@@ -135,7 +134,6 @@ class FaultFileSystem final : public FileSystem {
   int Remove(const std::string& name) override;
   int SyncDirectory(const std::string& directory) override;
   DirectoryListing ListDirectory(const std::string& directory) override;
-  bool ProcessExists(int pid) override;
   Opened<LockableFile> OpenDirectoryForLocking(const std::string& name) override;
   Opened<LockableFile> OpenFileForLocking(const std::string& name,
                                           std::optional<unsigned> createBits) override;

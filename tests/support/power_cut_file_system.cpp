@@ -494,10 +494,6 @@ DirectoryListing PowerCutFileSystem::ListDirectory(const std::string& directory)
   return {image_.Names(directory), 0};
 }
 
-bool PowerCutFileSystem::ProcessExists(int) {
-  return false;
-}
-
 Opened<LockableFile> PowerCutFileSystem::OpenDirectoryForLocking(const std::string& name) {
   const auto directory = image_.directories.find(name);
   if (directory == image_.directories.end()) return {nullptr, ENOENT};

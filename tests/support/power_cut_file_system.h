@@ -33,7 +33,7 @@
 // The file system itself: one device, files numbered in the order they are made. A name is
 // looked up in its directory (DirectoryOf); the directories are those of the image, so that a
 // name in another directory is ENOENT. Symbolic links are followed where the interface says.
-// Locks are always granted. No process of the logged run survives it: ProcessExists is false.
+// Locks are always granted.
 // A directory held open (OpenHeldDirectory) takes its names in the image's directory of that
 // name, and every step it makes is logged as the file system's own are; its modification times
 // are all 0.
@@ -155,7 +155,6 @@ class PowerCutFileSystem final : public FileSystem {
   int Remove(const std::string& name) override;
   int SyncDirectory(const std::string& directory) override;
   DirectoryListing ListDirectory(const std::string& directory) override;
-  bool ProcessExists(int pid) override;
   Opened<LockableFile> OpenDirectoryForLocking(const std::string& name) override;
   Opened<HeldDirectory> OpenHeldDirectory(const std::string& name) override;
 
