@@ -373,9 +373,11 @@ TEST(EditProcessTest, AKilledEditsFormIsRemovedAsWrittenAndNamedChanged) {
           WithEnvironment({"EDITOR=" + editor, "TOOLS=" + tools.path()}));
       ASSERT_TRUE(AwaitFile(tools.PathOf("editor.pid")));
       ::kill(program.Id(), SIGKILL);
+      // The editor goes too, before the run's end is awaited: the shell that ran it holds the
+      // run's output open until it ends.
+      ::kill(std::stoi(tools.Read("editor.pid")), SIGKILL);
       const Outcome killed = program.Finish("");
       EXPECT_EQ(killed.signal, SIGKILL);
-      ::kill(std::stoi(tools.Read("editor.pid")), SIGKILL);
     }
     ASSERT_TRUE(directory.Exists("QKTCNF.EDT"));
     const std::string stale = ".QKT.CNF.1.tmp";
