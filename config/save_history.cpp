@@ -1,6 +1,5 @@
 #include "config/save_history.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 
 #include "config/config_keys.h"
 #include "config/failure.h"
+#include "config/login_name.h"
 #include "storage/path_name.h"
 
 namespace vantorel {
@@ -590,23 +590,7 @@ VersionOrigin ThisRun(VersionKind how, unsigned long rollbackTo) {
   origin.keep = VersionsKept(std::getenv("VANTOREL_HISTORY"));
   // With no history kept, nobody is looked up.
   if (origin.keep == 0) return origin;
-  // The login name as the system set it at the login (LOGNAME, which su and sudo set to the
-  // user they run as); the user database only where it is unset, for its lookup costs more than
-  // the history's own file steps.
-  const char* login = std::getenv("LOGNAME");
-  if (login != nullptr && *login != '\0') {
-    origin.who.login = login;
-  } else {
-    const uid_t user = ::getuid();
-    passwd entry{};
-    passwd* found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(user, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) {
-      origin.who.login = found->pw_name;
-    } else {
-      origin.who.login = std::to_string(user);
-    }
-  }
+  origin.who.login = LoginName();
   if (const char* sudo = std::getenv("SUDO_USER")) origin.who.sudoUser = sudo;
   char host[256] = {};
   if (::gethostname(host, sizeof host - 1) == 0) origin.who.host = host;

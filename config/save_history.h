@@ -95,8 +95,8 @@ struct VersionOrigin {
 // `defaultVersionsKept` where it is unset, empty or no such number.
 unsigned long VersionsKept(const char* variable);
 
-// This run's origin for a save of kind `how`: the login name (LOGNAME, or the real user's name
-// where it is unset), SUDO_USER, the host's name, the time now and VANTOREL_HISTORY; where that
+// This run's origin for a save of kind `how`: the login name (LoginName: LOGNAME, or the real
+// user's name where it is unset), SUDO_USER, the host's name, the time now and VANTOREL_HISTORY; where that
 // keeps no versions, only the kind and the 0.
 VersionOrigin ThisRun(VersionKind how, unsigned long rollbackTo = 0);
 
