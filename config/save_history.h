@@ -96,8 +96,8 @@ struct VersionOrigin {
 unsigned long VersionsKept(const char* variable);
 
 // This run's origin for a save of kind `how`: the login name (LoginName: LOGNAME, or the real
-// user's name where it is unset), SUDO_USER, the host's name, the time now and VANTOREL_HISTORY; where that
-// keeps no versions, only the kind and the 0.
+// user's name where it is unset), SUDO_USER, the host's name, the time now and VANTOREL_HISTORY;
+// where that keeps no versions, only the kind and the 0.
 VersionOrigin ThisRun(VersionKind how, unsigned long rollbackTo = 0);
 
 // The history folder of the file `target` (a name with its links followed).
