@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <spawn.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -25,6 +26,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace vantorel::bench {
 
@@ -47,6 +50,29 @@ inline std::string ProgramPath() {
 
 inline double Milliseconds(Clock::duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// A program run to its end in `directory`, its standard output to /dev/null, in ms.
+inline double RunToEnd(const std::vector<std::string>& arguments,
+                       const std::string& directory = ".") {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const std::string here = std::filesystem::current_path();
+  std::filesystem::current_path(directory);
+  const auto start = Clock::now();
+  pid_t child = 0;
+  if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) std::abort();
+  int status = 0;
+  waitpid(child, &status, 0);
+  const double elapsed = Milliseconds(Clock::now() - start);
+  std::filesystem::current_path(here);
+  posix_spawn_file_actions_destroy(&actions);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+  return elapsed;
 }
 
 inline double Median(std::vector<double> values) {

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "config/config_keys.h"
+#include "config/field_reader.h"
 #include "script/escaped_text.h"
 #include "script/script_changes.h"
 #include "script/script_text.h"
@@ -17,23 +17,6 @@
 namespace vantorel {
 
 namespace {
-
-// A version's bytes, read as a file is read.
-class BytesInputFile final : public InputFile {
- public:
-  explicit BytesInputFile(const std::string& bytes) : bytes_(bytes) {}
-  std::size_t Read(char* buffer, std::size_t size) override {
-    const std::size_t n = std::min(size, bytes_.size() - position_);
-    std::memcpy(buffer, bytes_.data() + position_, n);
-    position_ += n;
-    return n;
-  }
-  std::optional<std::uint64_t> BytesLeft() override { return bytes_.size() - position_; }
-
- private:
-  const std::string& bytes_;
-  std::size_t position_ = 0;
-};
 
 // The working directory's file system with the versions named on the line as files of those
 // names ("@3"), to be read only; every other name is the inner file system's.

@@ -37,38 +37,15 @@
 #include "config/config_keys.h"
 #include "script/script.h"
 
-extern char** environ;
-
 namespace vantorel {
 namespace {
 
 using bench::Clock;
+using bench::RunToEnd;
 
 int PairCount() {
   const char* pairs = std::getenv("VANTOREL_BENCH_PAIRS");
   return pairs != nullptr && std::atoi(pairs) > 0 ? std::atoi(pairs) : 101;
-}
-
-// A program run to its end in `directory`, its standard output to /dev/null, in ms.
-double RunToEnd(const std::vector<std::string>& arguments, const std::string& directory = ".") {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const std::string here = std::filesystem::current_path();
-  std::filesystem::current_path(directory);
-  const auto start = Clock::now();
-  pid_t child = 0;
-  if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) std::abort();
-  int status = 0;
-  waitpid(child, &status, 0);
-  const double elapsed = bench::Milliseconds(Clock::now() - start);
-  std::filesystem::current_path(here);
-  posix_spawn_file_actions_destroy(&actions);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
-  return elapsed;
 }
 
 // A scratch directory under `parent`.

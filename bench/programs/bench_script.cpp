@@ -28,14 +28,13 @@
 #include "script/script.h"
 #include "storage/file_system.h"
 
-extern char** environ;
-
 namespace vantorel {
 namespace {
 
 using bench::Clock;
 using bench::FullConfig;
 using bench::ReadAll;
+using bench::RunToEnd;
 
 // One --set in process, in ms; each run changes the top end frequency, so that each saves.
 double SetOnce(const std::string& directory, int run) {
@@ -158,25 +157,6 @@ BENCHMARK_CAPTURE(LoadJsonAgainstKeyLines, saved, false)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-
-// A program run to its end with its standard output to /dev/null, in ms.
-double RunToEnd(const std::vector<std::string>& arguments) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const auto start = Clock::now();
-  pid_t child = 0;
-  if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) std::abort();
-  int status = 0;
-  waitpid(child, &status, 0);
-  const double elapsed = bench::Milliseconds(Clock::now() - start);
-  posix_spawn_file_actions_destroy(&actions);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
-  return elapsed;
-}
 
 // One --set with the history of saves (the newest 50 versions kept, as by default) against one
 // with VANTOREL_HISTORY=0, each in a directory of its own, alternated in one run: in process,
